@@ -1,0 +1,45 @@
+#ifndef PLATFORM_SYSTEM_H
+#define PLATFORM_SYSTEM_H
+
+// What the program needs of the operating system: read-only registry values, the system's default
+// language and the program's own folder. Plain C++ so that the Windows implementation stays free
+// of Qt.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RootKey { CurrentUser, LocalMachine };
+
+// Key path below a root key, one name per element, such as {L"Software", L"WOW6432Node"}.
+using KeyPath = std::vector<std::wstring>;
+
+class System
+{
+public:
+    virtual ~System() = default;
+
+    // True when the key at the path can be opened for reading.
+    virtual bool keyExists(RootKey root, const KeyPath &path) const = 0;
+    // The string value of that name in the key at the path; empty optional when the key or the
+    // value is missing or the value is not a string.
+    virtual std::optional<std::wstring> readString(RootKey root, const KeyPath &path,
+                                                   const std::wstring &name) const = 0;
+    // The system's default language identifier (primary language in the low byte: 7 is German).
+    virtual unsigned short systemDefaultLangId() const = 0;
+    // The folder of the program's executable, with a trailing separator.
+    virtual std::wstring programFolder() const = 0;
+    // A Windows path as stored in the registry, turned into one this system's file functions
+    // open. The identity on Windows.
+    virtual std::wstring localPath(const std::wstring &windowsPath) const = 0;
+};
+
+// The implementation the build was made for: the Windows registry, or a Wine prefix elsewhere.
+std::unique_ptr<System> createSystem();
+
+} // namespace platform
+
+#endif // PLATFORM_SYSTEM_H

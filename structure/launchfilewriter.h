@@ -1,0 +1,16 @@
+#ifndef LAUNCHFILEWRITER_H
+#define LAUNCHFILEWRITER_H
+
+#include <QByteArray>
+#include <QString>
+
+class AddonStructure;
+
+// Formats the structure as the bytes of a launch file: the document element SimBase.Document with
+// Type and version, one element per node indented by two spaces a level, CR LF line ends, UTF-8
+// without a byte-order mark, no declaration, and an empty last line. Returns false with a reason
+// when a label is not an element name or a value holds a character XML 1.0 cannot carry: such a
+// file could not be read back.
+bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *error);
+
+#endif // LAUNCHFILEWRITER_H

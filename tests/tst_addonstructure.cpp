@@ -1,0 +1,186 @@
+#include "addonstructure.h"
+#include "treedump.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+class tst_AddonStructure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultStructure();
+    void addonEntry_data();
+    void addonEntry();
+    void entryAfterContainerGetsItsOwnValues();
+    void removingMiddleEntryShiftsLaterValues();
+    void removingLastNodeOfNestedSubtree();
+    void clearThenDefaultLeavesFourNodes();
+    void childOfEarlierNodeKeepsValuesInStep();
+    void absoluteIndexAndNodeAtAgree();
+    void setValueChangesOnlyThatNode();
+    void modelStaysConsistent();
+};
+
+void tst_AddonStructure::defaultStructure()
+{
+    AddonStructure s;
+    s.setLaunchFileName(QStringLiteral("dll.xml"));
+    s.buildDefaultStructure();
+    QCOMPARE(dumpTree(s),
+             QStringList({ "Descr=Launch", "Filename=dll.xml", "Disabled=False",
+                           "Launch.ManualLoad=False" }));
+    QCOMPARE(s.rootType(), QStringLiteral("Launch"));
+    QCOMPARE(s.rootVersion(), QStringLiteral("1,0"));
+}
+
+void tst_AddonStructure::addonEntry_data()
+{
+    QTest::addColumn<LaunchMode>("mode");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList common { "Launch.Addon=", "  Disabled=True", "  ManualLoad=False",
+                               "  Name=AddOn", "  Path=" };
+    QTest::newRow("exe") << LaunchMode::Exe
+                         << common + QStringList { "  CommandLine=", "  NewConsole=True" };
+    QTest::newRow("dll") << LaunchMode::Dll << common;
+}
+
+void tst_AddonStructure::addonEntry()
+{
+    QFETCH(LaunchMode, mode);
+    QFETCH(QStringList, expected);
+
+    AddonStructure s;
+    s.buildDefaultStructure();
+    const QModelIndex entry = s.appendAddonEntry(mode);
+
+    QCOMPARE(s.absoluteIndex(entry), 4);
+    QCOMPARE(s.nodeCount(), 4 + expected.size());
+    QCOMPARE(s.nodeValues().size(), s.nodeCount());
+    QCOMPARE(dumpTree(s).mid(4), expected);
+}
+
+void tst_AddonStructure::entryAfterContainerGetsItsOwnValues()
+{
+    AddonStructure s;
+    s.buildDefaultStructure();
+    const QModelIndex first = s.appendAddonEntry(LaunchMode::Exe);
+    s.setValue(s.index(2, 0, first), QStringLiteral("First"));
+    const QModelIndex second = s.appendAddonEntry(LaunchMode::Exe);
+
+    QCOMPARE(s.absoluteIndex(second), 11);
+    QCOMPARE(s.value(s.index(2, 0, first)), QStringLiteral("First"));
+    QCOMPARE(s.value(s.index(2, 0, second)), QStringLiteral("AddOn"));
+    QCOMPARE(s.nodeValues().mid(11),
+             QStringList({ "", "True", "False", "AddOn", "", "", "True" }));
+}
+
+void tst_AddonStructure::removingMiddleEntryShiftsLaterValues()
+{
+    AddonStructure s;
+    s.buildDefaultStructure();
+    for (const char *name : { "One", "Two", "Three" }) {
+        const QModelIndex entry = s.appendAddonEntry(LaunchMode::Dll);
+        s.setValue(s.index(2, 0, entry), QString::fromLatin1(name));
+        s.setValue(s.index(3, 0, entry), QStringLiteral("C:\\%1.dll").arg(name));
+    }
+
+    s.removeSubtree(s.index(5, 0));
+
+    QCOMPARE(s.nodeCount(), 4 + 5 + 5);
+    const QStringList tree = dumpTree(s);
+    QCOMPARE(tree.mid(4),
+             QStringList({ "Launch.Addon=", "  Disabled=True", "  ManualLoad=False", "  Name=One",
+                           "  Path=C:\\One.dll", "Launch.Addon=", "  Disabled=True",
+                           "  ManualLoad=False", "  Name=Three", "  Path=C:\\Three.dll" }));
+}
+
+void tst_AddonStructure::removingLastNodeOfNestedSubtree()
+{
+    AddonStructure s;
+    const QModelIndex a = s.appendTopLevel(QStringLiteral("A"), QString());
+    const QModelIndex b = s.appendChild(a, QStringLiteral("B"), QString());
+    s.appendChild(b, QStringLiteral("C"), QStringLiteral("c"));
+    s.appendTopLevel(QStringLiteral("D"), QStringLiteral("d"));
+
+    s.removeSubtree(b);
+
+    QCOMPARE(dumpTree(s), QStringList({ "A=", "D=d" }));
+    QCOMPARE(s.nodeValues(), QStringList({ "", "d" }));
+}
+
+void tst_AddonStructure::clearThenDefaultLeavesFourNodes()
+{
+    AddonStructure s;
+    s.buildDefaultStructure();
+    s.appendAddonEntry(LaunchMode::Exe);
+    s.clear();
+    QCOMPARE(s.nodeCount(), 0);
+    QCOMPARE(s.rowCount(), 0);
+    s.buildDefaultStructure();
+    QCOMPARE(s.nodeCount(), 4);
+    QCOMPARE(s.rowCount(), 4);
+}
+
+// Appending below a node that is not at the end of the list puts the value right after that
+// node's subtree, not at the end.
+void tst_AddonStructure::childOfEarlierNodeKeepsValuesInStep()
+{
+    AddonStructure s;
+    const QModelIndex a = s.appendTopLevel(QStringLiteral("A"), QString());
+    s.appendChild(a, QStringLiteral("A1"), QStringLiteral("a1"));
+    s.appendTopLevel(QStringLiteral("B"), QStringLiteral("b"));
+    s.appendChild(a, QStringLiteral("A2"), QStringLiteral("a2"));
+
+    QCOMPARE(dumpTree(s), QStringList({ "A=", "  A1=a1", "  A2=a2", "B=b" }));
+    QCOMPARE(s.nodeValues(), QStringList({ "", "a1", "a2", "b" }));
+}
+
+void tst_AddonStructure::absoluteIndexAndNodeAtAgree()
+{
+    AddonStructure s;
+    s.buildDefaultStructure();
+    s.appendAddonEntry(LaunchMode::Exe);
+    s.appendAddonEntry(LaunchMode::Dll);
+    for (int i = 0; i < s.nodeCount(); ++i) {
+        const QModelIndex node = s.nodeAt(i);
+        QVERIFY2(node.isValid(), qPrintable(QString::number(i)));
+        QCOMPARE(s.absoluteIndex(node), i);
+    }
+    QVERIFY(!s.nodeAt(-1).isValid());
+    QVERIFY(!s.nodeAt(s.nodeCount()).isValid());
+    QCOMPARE(s.absoluteIndex(QModelIndex()), -1);
+    QCOMPARE(s.label(s.nodeAt(4)), QStringLiteral("Launch.Addon"));
+    QCOMPARE(s.label(s.nodeAt(10)), QStringLiteral("NewConsole"));
+    QCOMPARE(s.label(s.nodeAt(11)), QStringLiteral("Launch.Addon"));
+}
+
+void tst_AddonStructure::setValueChangesOnlyThatNode()
+{
+    AddonStructure s;
+    s.buildDefaultStructure();
+    const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
+    QStringList expected = s.nodeValues();
+    s.setValue(s.index(3, 0, entry), QStringLiteral("C:\\x.exe"));
+    expected[8] = QStringLiteral("C:\\x.exe");
+    QCOMPARE(s.nodeValues(), expected);
+}
+
+void tst_AddonStructure::modelStaysConsistent()
+{
+    AddonStructure s;
+    QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    s.buildDefaultStructure();
+    const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
+    s.appendAddonEntry(LaunchMode::Dll);
+    s.removeSubtree(entry);
+    s.removeSubtree(s.index(0, 0));
+    s.clear();
+    s.buildDefaultStructure();
+    QCOMPARE(s.rowCount(), 4);
+    QCOMPARE(s.data(s.index(3, 0)).toString(), QStringLiteral("Launch.ManualLoad"));
+    QVERIFY(!(s.flags(s.index(0, 0)) & Qt::ItemIsEditable));
+}
+
+QTEST_GUILESS_MAIN(tst_AddonStructure)
+#include "tst_addonstructure.moc"
