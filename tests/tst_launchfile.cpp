@@ -1,0 +1,476 @@
+#include "addonstructure.h"
+#include "launchfile.h"
+#include "launchfilereader.h"
+#include "launchfilewriter.h"
+#include "treedump.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot open " + path.toUtf8() + ">");
+    return file.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray format(const AddonStructure &structure)
+{
+    QByteArray bytes;
+    QString error;
+    if (!saveTreeToXml(structure, &bytes, &error))
+        return "<not written: " + error.toUtf8() + ">";
+    return bytes;
+}
+
+// Compares byte arrays line by line first, so a failure names the line that differs.
+bool sameBytes(const QByteArray &actual, const QByteArray &expected)
+{
+    if (actual == expected)
+        return true;
+    const QList<QByteArray> a = actual.split('\n');
+    const QList<QByteArray> e = expected.split('\n');
+    for (int i = 0; i < qMax(a.size(), e.size()); ++i) {
+        const QByteArray al = a.value(i, "<missing>");
+        const QByteArray el = e.value(i, "<missing>");
+        if (al != el) {
+            qWarning("line %d differs:\n  actual:   %s\n  expected: %s", i + 1,
+                     al.toPercentEncoding(" <>/=\"").constData(),
+                     el.toPercentEncoding(" <>/=\"").constData());
+            break;
+        }
+    }
+    return false;
+}
+
+QStringList corpusFiles(bool malformed)
+{
+    QStringList files;
+    const QDir dir(QStringLiteral(TEST_DATA_DIR "/corpus"));
+    for (const QString &name : dir.entryList({ QStringLiteral("*.xml") }, QDir::Files)) {
+        if (name.contains(QLatin1String("-malformed-")) == malformed)
+            files << dir.filePath(name);
+    }
+    return files;
+}
+
+} // namespace
+
+// Writing the structure in the launch file layout, and the launch file on disk: backup, safe
+// save, and what happens to files that cannot be read.
+class tst_LaunchFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void goldenDefaultWithAddon();
+    void goldenReadsAndWritesBackUnchanged();
+    void layout_data();
+    void layout();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void refusesWhatCannotBeReadBack_data();
+    void refusesWhatCannotBeReadBack();
+
+    void corpusRoundTrip_data();
+    void corpusRoundTrip();
+    void corpusMalformed_data();
+    void corpusMalformed();
+
+    void loadWritesBackupOfTheBytesRead();
+    void loadUnreadable_data();
+    void loadUnreadable();
+    void backupFailureIsReportedAndFileStillRead();
+    void saveFailsWithPathAndReason_data();
+    void saveFailsWithPathAndReason();
+    void refusedSaveLeavesFileUntouched();
+    void unreadableFileIsKeptBeforeItIsReplaced();
+    void emptyUnreadableFileIsNotKept();
+    void readableFileIsNotCopied();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_LaunchFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_LaunchFile::goldenDefaultWithAddon()
+{
+    AddonStructure s;
+    s.buildDefaultStructure();
+    s.appendAddonEntry(LaunchMode::Exe);
+
+    const QByteArray golden = readBytes(QStringLiteral(TEST_DATA_DIR "/golden/default-with-addon.xml"));
+    QCOMPARE(golden.size(), 402);
+    QVERIFY(sameBytes(format(s), golden));
+}
+
+void tst_LaunchFile::goldenReadsAndWritesBackUnchanged()
+{
+    const QString golden = QStringLiteral(TEST_DATA_DIR "/golden/default-with-addon.xml");
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    QVERIFY(QFile::copy(golden, path));
+
+    LaunchFile file(path);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    QVERIFY(sameBytes(readBytes(path), readBytes(golden)));
+}
+
+void tst_LaunchFile::layout_data()
+{
+    QTest::addColumn<QStringList>("tree"); // "Label=value", two blanks a level, as dumpTree
+    QTest::addColumn<QByteArray>("expected"); // lines between the document element's tags
+
+    QTest::newRow("escaping in text")
+            << QStringList { "Path=C:\\R&D\\<new>\\\"x\".exe" }
+            << QByteArray("  <Path>C:\\R&amp;D\\&lt;new&gt;\\\"x\".exe</Path>\r\n");
+    QTest::newRow("non-ASCII as UTF-8 characters")
+            << QStringList { QStringLiteral("Path=C:\\Users\\Jürgen\\€.exe") }
+            << QByteArray("  <Path>C:\\Users\\J\xC3\xBCrgen\\\xE2\x82\xAC.exe</Path>\r\n");
+    QTest::newRow("whitespace-only values as empty-element tags")
+            << QStringList { "CommandLine=   ", "Path=", "Name=\t" }
+            << QByteArray("  <CommandLine/>\r\n  <Path/>\r\n  <Name/>\r\n");
+    QTest::newRow("blanks around text kept, none added")
+            << QStringList { "CommandLine= -auto " }
+            << QByteArray("  <CommandLine> -auto </CommandLine>\r\n");
+    QTest::newRow("nested containers")
+            << QStringList { "A=", "  B=", "    C=c", "  D=" }
+            << QByteArray("  <A>\r\n    <B>\r\n      <C>c</C>\r\n    </B>\r\n    <D/>\r\n"
+                          "  </A>\r\n");
+    QTest::newRow("container with text shares its line with the first child")
+            << QStringList { "A=note", "  B=b", "  C=c" }
+            << QByteArray("  <A>note  <B>b</B>\r\n    <C>c</C>\r\n  </A>\r\n");
+    QTest::newRow("line feed kept, carriage return as reference")
+            << QStringList { "CommandLine=a\nb\rc" }
+            << QByteArray("  <CommandLine>a\nb&#13;c</CommandLine>\r\n");
+}
+
+static void buildFromDump(AddonStructure &s, const QStringList &tree)
+{
+    QList<QModelIndex> parents; // parents[depth] is the open node at that depth
+    for (const QString &line : tree) {
+        int depth = 0;
+        while (line.mid(2 * depth, 2) == QLatin1String("  "))
+            ++depth;
+        const QString rest = line.mid(2 * depth);
+        const int eq = rest.indexOf(u'=');
+        const QString label = rest.left(eq);
+        const QString value = rest.mid(eq + 1);
+        const QModelIndex node = depth == 0 ? s.appendTopLevel(label, value)
+                                            : s.appendChild(parents.at(depth - 1), label, value);
+        parents.resize(depth + 1);
+        parents[depth] = node;
+    }
+}
+
+void tst_LaunchFile::layout()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QByteArray, expected);
+
+    AddonStructure s;
+    buildFromDump(s, tree);
+    QVERIFY(sameBytes(format(s),
+                      "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n" + expected
+                              + "</SimBase.Document>\r\n\r\n"));
+}
+
+void tst_LaunchFile::valuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("markup characters") << "C:\\R&D\\<x>\\\"q\" 'a'.exe" << "C:\\R&D\\<x>\\\"q\" 'a'.exe";
+    QTest::newRow("umlaut and euro") << QStringLiteral("C:\\Jürgen\\€") << QStringLiteral("C:\\Jürgen\\€");
+    QTest::newRow("outside the BMP") << QStringLiteral("\U0001F6E9") << QStringLiteral("\U0001F6E9");
+    QTest::newRow("three blanks read back empty") << "   " << "";
+    QTest::newRow("line breaks") << "a\r\nb\rc\nd" << "a\r\nb\rc\nd";
+    QTest::newRow("entity-like text") << "&amp; &#65;" << "&amp; &#65;";
+}
+
+void tst_LaunchFile::valuesRoundTrip()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+
+    AddonStructure s;
+    s.setRootType(value.trimmed().isEmpty() ? QStringLiteral("Launch") : value);
+    s.setRootVersion(value);
+    s.appendTopLevel(QStringLiteral("Path"), value);
+
+    AddonStructure again;
+    QString rootName;
+    QString error;
+    QVERIFY2(loadTreeFromXml(format(s), again, &rootName, &error), qPrintable(error));
+    QCOMPARE(again.value(again.index(0, 0)), readBack);
+    QCOMPARE(again.rootVersion(), value);
+    QCOMPARE(again.rootType(), s.rootType());
+}
+
+void tst_LaunchFile::refusesWhatCannotBeReadBack_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named"); // what the reason must mention
+
+    QTest::newRow("comment node") << "#comment" << "" << "#comment";
+    QTest::newRow("text node") << "#text" << "" << "#text";
+    QTest::newRow("cdata node") << "#cdata-section" << "" << "#cdata-section";
+    QTest::newRow("name with a blank") << "Add On" << "" << "Add On";
+    QTest::newRow("name starting with a digit") << "1st" << "" << "1st";
+    QTest::newRow("empty name") << "" << "" << "";
+    QTest::newRow("control character") << "Path" << QStringLiteral("C:\\a\x01.exe") << "Path";
+    QTest::newRow("NUL") << "Name" << QString(QChar(0)) << "Name";
+    QTest::newRow("lone surrogate") << "Name" << QString(QChar(0xD800)) << "Name";
+    QTest::newRow("non-character") << "Name" << QString(QChar(0xFFFF)) << "Name";
+}
+
+void tst_LaunchFile::refusesWhatCannotBeReadBack()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+
+    AddonStructure s;
+    s.buildDefaultStructure();
+    const QModelIndex entry = s.appendAddonEntry(LaunchMode::Dll);
+    s.appendChild(entry, label, value);
+
+    QByteArray bytes = "untouched";
+    QString error;
+    QVERIFY(!saveTreeToXml(s, &bytes, &error));
+    QCOMPARE(bytes, QByteArray("untouched"));
+    QVERIFY2(error.contains(u'"' + named + u'"'), qPrintable(error));
+}
+
+void tst_LaunchFile::corpusRoundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString &path : corpusFiles(false))
+        QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
+}
+
+// Every well-formed file from the field reads, writes and reads again to the same tree, and the
+// written form is stable.
+void tst_LaunchFile::corpusRoundTrip()
+{
+    QFETCH(QString, path);
+
+    AddonStructure first;
+    QString rootName;
+    QString error;
+    QVERIFY2(loadTreeFromXml(readBytes(path), first, &rootName, &error), qPrintable(error));
+    QVERIFY(first.nodeCount() > 0);
+    const QByteArray written = format(first);
+
+    AddonStructure second;
+    QVERIFY2(loadTreeFromXml(written, second, &rootName, &error), qPrintable(error));
+    QCOMPARE(dumpTree(second), dumpTree(first));
+    QCOMPARE(second.rootType(), first.rootType());
+    QCOMPARE(second.rootVersion(), first.rootVersion());
+    QVERIFY(sameBytes(format(second), written));
+}
+
+void tst_LaunchFile::corpusMalformed_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString &path : corpusFiles(true))
+        QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
+}
+
+void tst_LaunchFile::corpusMalformed()
+{
+    QFETCH(QString, path);
+
+    const QString launch = m_dir->filePath(QStringLiteral("exe.xml"));
+    QVERIFY(QFile::copy(path, launch));
+    LaunchFile file(launch);
+    AddonStructure s;
+    const LoadReport report = file.load(s);
+    QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
+    QCOMPARE(s.nodeCount(), 0);
+    QVERIFY(!QFile::exists(file.backupPath()));
+}
+
+void tst_LaunchFile::loadWritesBackupOfTheBytesRead()
+{
+    const QString path = m_dir->filePath(QStringLiteral("dll.xml"));
+    const QByteArray original = "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n"
+                                "<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
+                                "\t<Descr>Launch</Descr>\n\t<Filename>dll.xml</Filename>\n"
+                                "</SimBase.Document>\n";
+    writeBytes(path, original);
+    writeBytes(m_dir->filePath(QStringLiteral("dll.bak")), "an older backup");
+
+    LaunchFile file(path);
+    QCOMPARE(file.backupPath(), m_dir->filePath(QStringLiteral("dll.bak")));
+    AddonStructure s;
+    const LoadReport report = file.load(s);
+
+    QCOMPARE(report.outcome, LoadReport::Outcome::Loaded);
+    QCOMPARE(report.header, QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
+    QVERIFY(report.backupError.isEmpty());
+    QCOMPARE(readBytes(file.backupPath()), original);
+    QCOMPARE(s.launchFileName(), path);
+    QCOMPARE(dumpTree(s), QStringList({ "Descr=Launch", "Filename=dll.xml" }));
+    QCOMPARE(readBytes(path), original);
+}
+
+void tst_LaunchFile::loadUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not XML") << QByteArray("MZ\x90\x00\x03", 5);
+    QTest::newRow("unclosed") << QByteArray("<SimBase.Document><Launch.Addon></SimBase.Document>");
+}
+
+void tst_LaunchFile::loadUnreadable()
+{
+    QFETCH(QByteArray, bytes);
+
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, bytes);
+    LaunchFile file(path);
+    AddonStructure s;
+    s.buildDefaultStructure();
+    const LoadReport report = file.load(s);
+
+    QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
+    QVERIFY(report.header.isEmpty());
+    QCOMPARE(s.nodeCount(), 0);
+    QCOMPARE(s.launchFileName(), QStringLiteral("exe.xml"));
+    QVERIFY(!QFile::exists(file.backupPath()));
+    QCOMPARE(readBytes(path), bytes);
+}
+
+void tst_LaunchFile::backupFailureIsReportedAndFileStillRead()
+{
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, "<SimBase.Document><Descr>Launch</Descr></SimBase.Document>");
+    // A folder where the backup should go: nothing can replace it.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("exe.bak")));
+
+    LaunchFile file(path);
+    AddonStructure s;
+    const LoadReport report = file.load(s);
+
+    QCOMPARE(report.outcome, LoadReport::Outcome::Loaded);
+    QVERIFY2(report.backupError.contains(QDir::toNativeSeparators(file.backupPath())),
+             qPrintable(report.backupError));
+    QCOMPARE(dumpTree(s), QStringList { "Descr=Launch" });
+}
+
+void tst_LaunchFile::saveFailsWithPathAndReason_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing folder") << "no-such-folder/exe.xml";
+    QTest::newRow("a folder in the way") << "folder";
+}
+
+void tst_LaunchFile::saveFailsWithPathAndReason()
+{
+    QFETCH(QString, name);
+
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString path = m_dir->filePath(name);
+    LaunchFile file(path);
+    AddonStructure s;
+    s.buildDefaultStructure();
+    QString error;
+    QVERIFY(!file.save(s, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    // The reason follows the path.
+    QVERIFY2(error.size() > QDir::toNativeSeparators(path).size() + 20, qPrintable(error));
+}
+
+void tst_LaunchFile::refusedSaveLeavesFileUntouched()
+{
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    const QByteArray original = "<SimBase.Document><!-- keep --><Descr>x</Descr></SimBase.Document>";
+    writeBytes(path, original);
+    LaunchFile file(path);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+
+    QString error;
+    QVERIFY(!file.save(s, &error));
+    QVERIFY2(error.contains(QLatin1String("#comment")), qPrintable(error));
+    QCOMPARE(readBytes(path), original);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             QStringList({ "exe.bak", "exe.xml" }));
+}
+
+void tst_LaunchFile::unreadableFileIsKeptBeforeItIsReplaced()
+{
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    const QByteArray damaged = "<SimBase.Document><Launch.Addon><Name>Kept</Name>"
+                               "</SimBase.Document>";
+    writeBytes(path, damaged);
+
+    LaunchFile file(path);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Unreadable);
+    s.buildDefaultStructure();
+
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    const QString copy = file.unreadableCopyPath();
+    QVERIFY(!copy.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("/exe\\.unreadable-\\d{8}-\\d{6}\\.xml$"))
+                     .match(copy)
+                     .hasMatch(),
+             qPrintable(copy));
+    QCOMPARE(readBytes(copy), damaged);
+    QVERIFY(sameBytes(readBytes(path), format(s)));
+
+    // A second save in the same run replaces what the program wrote: no further copy.
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("*.unreadable-*") }).size(), 1);
+}
+
+void tst_LaunchFile::emptyUnreadableFileIsNotKept()
+{
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, QByteArray());
+    LaunchFile file(path);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Unreadable);
+    s.buildDefaultStructure();
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    QVERIFY(file.unreadableCopyPath().isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { "exe.xml" });
+}
+
+void tst_LaunchFile::readableFileIsNotCopied()
+{
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, "<SimBase.Document><Descr>Launch</Descr></SimBase.Document>");
+    LaunchFile file(path);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ "exe.bak", "exe.xml" }));
+}
+
+QTEST_GUILESS_MAIN(tst_LaunchFile)
+#include "tst_launchfile.moc"
