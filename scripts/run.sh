@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine, builds, and starts the program. Arguments go to the program ("-d"
+# edits dll.xml instead of exe.xml).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-debian.sh
+bash scripts/build.sh
+if [ ! -x build/app/trelvane ]; then
+    echo "The program itself is not built yet; the libraries and tests are."
+    exit 0
+fi
+exec build/app/trelvane "$@"
