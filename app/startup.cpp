@@ -1,0 +1,121 @@
+#include "startup.h"
+
+#include "system.h"
+
+#include <QCoreApplication>
+
+namespace startup {
+
+namespace {
+
+const QString SimulatorCacheFolder
+        = QStringLiteral("\\Packages\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\");
+
+// The companion products whose installers record where they live; the first one installed names
+// the folder the browse dialog opens in.
+const wchar_t *const CompanionKeys[] = {
+    L"Kestrow Panel Suite FS2020",
+    L"Kestrow Dial Bridge FS2020",
+    L"Marnoch Link-Suite FS2020",
+};
+
+QString fromWide(const std::wstring &text)
+{
+    return QString::fromStdWString(text);
+}
+
+// Opens the names one at a time below the root; a name that cannot be opened is skipped and the
+// walk goes on from the last key that opened.
+platform::KeyPath walk(const platform::System &system, platform::RootKey root,
+                       std::initializer_list<const wchar_t *> names)
+{
+    platform::KeyPath reached;
+    for (const wchar_t *name : names) {
+        platform::KeyPath next = reached;
+        next.emplace_back(name);
+        if (system.keyExists(root, next))
+            reached = std::move(next);
+    }
+    return reached;
+}
+
+} // namespace
+
+QString startOptionFrom(const QStringList &arguments)
+{
+    return arguments.size() > 1 ? arguments.at(1) : QString();
+}
+
+LaunchMode modeFor(const QString &startOption)
+{
+    return startOption == QLatin1String("-d") ? LaunchMode::Dll : LaunchMode::Exe;
+}
+
+QString launchFileNameFor(LaunchMode mode)
+{
+    return mode == LaunchMode::Dll ? QStringLiteral("dll.xml") : QStringLiteral("exe.xml");
+}
+
+bool isGerman(unsigned short systemLangId)
+{
+    return (systemLangId & 0xFF) == 7;
+}
+
+QString launchFolder(const platform::System &system)
+{
+    const platform::KeyPath shellFolders
+            = walk(system, platform::RootKey::CurrentUser,
+                   { L"Software", L"microsoft", L"Windows", L"CurrentVersion", L"Explorer",
+                     L"Shell Folders" });
+    const auto localAppData
+            = system.readString(platform::RootKey::CurrentUser, shellFolders, L"Local AppData");
+    if (!localAppData)
+        return fromWide(system.programFolder());
+    return fromWide(system.localPath(*localAppData + SimulatorCacheFolder.toStdWString()));
+}
+
+std::optional<QString> browseFolder(const platform::System &system)
+{
+    const platform::KeyPath software
+            = walk(system, platform::RootKey::LocalMachine, { L"Software", L"WOW6432Node" });
+    for (const wchar_t *name : CompanionKeys) {
+        platform::KeyPath key = software;
+        key.emplace_back(name);
+        if (!system.keyExists(platform::RootKey::LocalMachine, key))
+            continue;
+        // Only the first installed product counts, even when it names no folder.
+        const auto path = system.readString(platform::RootKey::LocalMachine, key, L"Path");
+        if (!path)
+            return std::nullopt;
+        return fromWide(system.localPath(*path));
+    }
+    return fromWide(system.programFolder());
+}
+
+Messages composeMessages(const QString &launchFileName)
+{
+    Messages messages;
+    messages.savePrompt
+            = QCoreApplication::translate("startup", "Save tree items to %1 file?").arg(launchFileName);
+    messages.loadErrorText = QCoreApplication::translate("startup", "File is empty or incorrect!");
+    messages.notFoundText
+            = QCoreApplication::translate("startup",
+                                          "File %1 not found or empty, new structure is created!")
+                      .arg(launchFileName);
+    return messages;
+}
+
+Settings settle(const QString &startOption, const platform::System &system)
+{
+    Settings settings;
+    settings.startOption = startOption;
+    settings.mode = modeFor(startOption);
+    settings.launchFileName = launchFileNameFor(settings.mode);
+    settings.launchPath = launchFolder(system) + settings.launchFileName;
+    settings.browseFolder = browseFolder(system);
+    settings.systemLangId = system.systemDefaultLangId();
+    settings.german = isGerman(settings.systemLangId);
+    return settings;
+}
+
+} // namespace startup
