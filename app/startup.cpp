@@ -118,4 +118,24 @@ Settings settle(const QString &startOption, const platform::System &system)
     return settings;
 }
 
+FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFile &launchFile,
+                    AddonStructure &structure)
+{
+    FirstLoad result;
+    structure.setLaunchFileName(settings.launchFileName);
+    launchFile.setPath(settings.launchPath);
+    if (launchFile.exists()) {
+        const LoadReport report = launchFile.load(structure);
+        if (report.outcome == LoadReport::Outcome::Loaded) {
+            result.header = report.header;
+            result.error = report.backupError;
+            return result;
+        }
+        result.message = messages.loadErrorText;
+    }
+    structure.buildDefaultStructure();
+    result.header = messages.notFoundText;
+    return result;
+}
+
 } // namespace startup

@@ -2,6 +2,7 @@
 #define STARTUP_H
 
 #include "addonstructure.h"
+#include "launchfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,18 @@ struct Settings
     bool german = false;
 };
 Settings settle(const QString &startOption, const platform::System &system);
+
+// What the first load leaves for the window to show.
+struct FirstLoad
+{
+    QString header; // the header line: the file's root and header, or NotFoundText
+    QString message; // LoadErrorText for the plain message box when the file was unreadable
+    QString error; // for the error box: the backup could not be written (the file was still read)
+};
+// Binds the launch file to its path and fills the empty structure: from the file when it
+// exists, else (or when it cannot be read) with the default structure.
+FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFile &launchFile,
+                    AddonStructure &structure);
 
 } // namespace startup
 

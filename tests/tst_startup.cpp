@@ -1,4 +1,5 @@
 #include "startup.h"
+#include "treedump.h"
 #include "winesystem.h"
 
 #include <QtTest>
@@ -22,6 +23,8 @@ private slots:
     void settleComposesThePath_data();
     void settleComposesThePath();
     void messagesNameTheShortFileName();
+    void firstLoad_data();
+    void firstLoad();
 
 private:
     void writeRegistry(const QString &fileName, const QByteArray &sections);
@@ -228,6 +231,75 @@ void tst_Startup::messagesNameTheShortFileName()
     QCOMPARE(messages.loadErrorText, QStringLiteral("File is empty or incorrect!"));
     QCOMPARE(messages.notFoundText,
              QStringLiteral("File dll.xml not found or empty, new structure is created!"));
+}
+
+void tst_Startup::firstLoad_data()
+{
+    QTest::addColumn<QString>("startOption");
+    QTest::addColumn<QByteArray>("file"); // "<none>": no launch file
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<bool>("backup");
+
+    const QStringList defaultExe { "Descr=Launch", "Filename=exe.xml", "Disabled=False",
+                                   "Launch.ManualLoad=False" };
+    QTest::newRow("readable")
+            << "" << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">"
+                                "<Descr>Mine</Descr></SimBase.Document>")
+            << "SimBase.Document  Type=Launch  Version=1,0" << "" << QStringList { "Descr=Mine" }
+            << true;
+    QTest::newRow("missing")
+            << "" << QByteArray("<none>")
+            << "File exe.xml not found or empty, new structure is created!" << "" << defaultExe
+            << false;
+    QTest::newRow("empty")
+            << "" << QByteArray()
+            << "File exe.xml not found or empty, new structure is created!"
+            << "File is empty or incorrect!" << defaultExe << false;
+    QTest::newRow("unreadable, dll mode")
+            << "-d" << QByteArray("<SimBase.Document><Launch.Addon>")
+            << "File dll.xml not found or empty, new structure is created!"
+            << "File is empty or incorrect!"
+            << QStringList { "Descr=Launch", "Filename=dll.xml", "Disabled=False",
+                             "Launch.ManualLoad=False" }
+            << false;
+}
+
+void tst_Startup::firstLoad()
+{
+    QFETCH(QString, startOption);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, header);
+    QFETCH(QString, message);
+    QFETCH(QStringList, tree);
+    QFETCH(bool, backup);
+
+    writeRegistry(QStringLiteral("user.reg"),
+                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+                  "Shell Folders] 1797311591\n"
+                  "\"Local AppData\"=\"C:\\\\Local\"\n\n");
+    const startup::Settings settings = startup::settle(startOption, system());
+    QVERIFY(QDir().mkpath(QFileInfo(settings.launchPath).path()));
+    if (file != "<none>") {
+        QFile launch(settings.launchPath);
+        QVERIFY(launch.open(QIODevice::WriteOnly));
+        launch.write(file);
+    }
+
+    LaunchFile launchFile;
+    AddonStructure structure;
+    const startup::FirstLoad result = startup::firstLoad(
+            settings, startup::composeMessages(settings.launchFileName), launchFile, structure);
+
+    QCOMPARE(launchFile.path(), settings.launchPath);
+    QCOMPARE(result.header, header);
+    QCOMPARE(result.message, message);
+    QVERIFY(result.error.isEmpty());
+    QCOMPARE(dumpTree(structure), tree);
+    QCOMPARE(QFile::exists(launchFile.backupPath()), backup);
+    // Clear Structure later puts the full path into "Filename" only after a successful read.
+    QCOMPARE(structure.launchFileName(), backup ? settings.launchPath : settings.launchFileName);
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
