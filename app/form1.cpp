@@ -1,0 +1,548 @@
+#include "form1.h"
+
+#include "addonstructure.h"
+#include "clickableimage.h"
+#include "dialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QStyleFactory>
+#include <QTreeView>
+#include <QUrl>
+
+#include <exception>
+#include <limits>
+
+namespace {
+
+const char exeCaption[] = "FS2020 Trelvane (exe.xml)";
+const char dllCaption[] = "FS2020 Trelvane (dll.xml)";
+const char makerName[] = "Trelvane Tools";
+const char webAddress[] = "https://example.org/trelvane";
+// The open dialog's filters as pairs of description and pattern.
+const char openDialogFilter[] = "exe-Files|*.exe|dll-Files|*.dll";
+
+// Labels are element names; they are compared in ASCII lower case only, whatever the locale.
+QString asciiLower(const QString &text)
+{
+    QString lower = text;
+    for (QChar &c : lower) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return lower;
+}
+
+bool isBooleanLabel(const QString &lowerLabel)
+{
+    return lowerLabel == QLatin1String("disabled") || lowerLabel == QLatin1String("manualload")
+        || lowerLabel == QLatin1String("newconsole")
+        || lowerLabel == QLatin1String("launch.manualload");
+}
+
+bool isTrue(const QString &value)
+{
+    return asciiLower(value) == QLatin1String("true");
+}
+
+// "exe-Files|*.exe|dll-Files|*.dll" -> "exe-Files (*.exe)", "dll-Files (*.dll)".
+QStringList nameFiltersFrom(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts.at(i), parts.at(i + 1));
+    return filters;
+}
+
+QIcon spannerIcon()
+{
+    QIcon icon;
+    for (int size : { 16, 20, 24, 28, 32, 40, 48, 64 })
+        icon.addFile(QStringLiteral(":/images/spanner-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// Draws the tree's connecting lines and plus/minus boxes, which the desktop styles leave out.
+class BranchLineStyle : public QProxyStyle
+{
+public:
+    BranchLineStyle()
+        : m_lines(QStyleFactory::create(QStringLiteral("Windows")))
+    { }
+    ~BranchLineStyle() override { delete m_lines; }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        if (element == PE_IndicatorBranch && m_lines)
+            m_lines->drawPrimitive(element, option, painter, widget);
+        else
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    QStyle *m_lines;
+};
+
+} // namespace
+
+TForm1::TForm1(
+    const QString &startOption, const platform::System &system, Dialogs &dialogs, QWidget *parent)
+    : QWidget(parent)
+    , m_dialogs(dialogs)
+    , m_structure(new AddonStructure(this))
+{
+    createControls();
+    try {
+        FormCreate(startOption, system);
+    } catch (const std::exception &error) {
+        // The window opens all the same, with whatever was set up before the error.
+        m_dialogs.showError(this, QString::fromUtf8(error.what()));
+    }
+}
+
+TForm1::~TForm1()
+{
+    // The focused box loses the focus only after this destructor has run.
+    CheckBox1->removeEventFilter(this);
+    tree->removeEventFilter(this);
+}
+
+void TForm1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(exeCaption));
+    setWindowIcon(spannerIcon());
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    resize(529, 250);
+
+    // Fixed places, no layout: resizing the window moves nothing.
+    const auto place
+        = [this](QWidget *control, const char *name, int left, int top, int width, int height) {
+              control->setObjectName(QString::fromLatin1(name));
+              control->setGeometry(left, top, width, height);
+          };
+
+    tree = new QTreeView(this);
+    place(tree, "tree", 0, 43, 217, 208);
+    tree->setModel(m_structure);
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(true);
+    tree->setIndentation(19);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *branchStyle = new BranchLineStyle;
+    branchStyle->setParent(tree);
+    tree->setStyle(branchStyle);
+
+    Label3 = new QLabel(this);
+    place(Label3, "Label3", 0, 5, 369, 13);
+    QPalette maroon = Label3->palette();
+    maroon.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    Label3->setPalette(maroon);
+
+    Label1 = new QLabel(this);
+    place(Label1, "Label1", 0, 24, 457, 13);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    Image1 = new ClickableImage(this);
+    place(Image1, "Image1", 448, 16, 73, 33);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
+    Image1->setScaledContents(true);
+    Image1->setCursor(Qt::PointingHandCursor);
+
+    Edit1 = new QLineEdit(this);
+    place(Edit1, "Edit1", 223, 66, 259, 21);
+    // A value longer than QLineEdit's default limit would be cut when a node is merely selected.
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
+
+    CheckBox1 = new QCheckBox(this);
+    place(CheckBox1, "CheckBox1", 223, 68, 259, 17);
+
+    Button3 = new QPushButton(this);
+    place(Button3, "Button3", 488, 66, 33, 21);
+    Button2 = new QPushButton(this);
+    place(Button2, "Button2", 223, 187, 83, 25);
+    Label2 = new QLabel(this);
+    place(Label2, "Label2", 312, 192, 113, 13);
+    Button1 = new QPushButton(this);
+    place(Button1, "Button1", 223, 218, 83, 25);
+    Button5 = new QPushButton(this);
+    place(Button5, "Button5", 431, 187, 90, 25);
+    Button4 = new QPushButton(this);
+    place(Button4, "Button4", 431, 218, 90, 25);
+
+    for (QWidget *hidden : { static_cast<QWidget *>(Edit1), static_cast<QWidget *>(CheckBox1),
+             static_cast<QWidget *>(Button3), static_cast<QWidget *>(Button2),
+             static_cast<QWidget *>(Label2) })
+        hidden->hide();
+
+    setTabOrder(tree, Edit1);
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, CheckBox1);
+    setTabOrder(CheckBox1, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Button5);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+#ifndef Q_OS_WIN
+    // Qt's own dialog: the same on every desktop, and it works without a desktop session.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilters(nameFiltersFrom(QString::fromLatin1(openDialogFilter)));
+
+    applyTexts();
+
+    connect(
+        tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::treeChange);
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &TForm1::keepCurrentSelected);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Image1, &ClickableImage::clicked, this, &TForm1::Image1Click);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::commitData);
+#endif
+    CheckBox1->installEventFilter(this);
+    tree->installEventFilter(this);
+
+    tree->setFocus();
+    showTreeHighlight(false);
+}
+
+void TForm1::applyTexts()
+{
+    Button1->setText(tr("New AddOn"));
+    Button1->setToolTip(tr("Adds entries for a new addon"));
+    Button2->setText(tr("Del AddOn"));
+    Button2->setToolTip(tr("Removes entries of the specified addon"));
+    Button3->setText(QStringLiteral("->"));
+    Button3->setToolTip(tr("Opens a window to search the addon"));
+    Button4->setText(tr("Exit"));
+    Button4->setToolTip(tr("Closes the program with a request for saving the structure"));
+    Button5->setText(tr("Clear Structure"));
+    Button5->setToolTip(tr("Clears the structure and defines a new"));
+    Label3->setText(tr("Hint for making changes in dll.xml"));
+    Label3->setToolTip(tr("Create a new link.\nAdd the start option -d in the properties of the "
+                          "link at the end of the command line"));
+}
+
+void TForm1::FormCreate(const QString &startOption, const platform::System &system)
+{
+    m_settings = startup::settle(startOption, system);
+
+    if (m_settings.mode == LaunchMode::Dll) {
+        m_structure->setLaunchFileName(m_settings.launchFileName);
+        setWindowTitle(QString::fromLatin1(dllCaption));
+        Label3->hide();
+    }
+
+    if (m_settings.browseFolder)
+        OpenDialog1->setDirectory(*m_settings.browseFolder);
+    m_launchFile.setPath(m_settings.launchPath);
+
+    Image1->setToolTip(
+        QStringLiteral("%1\n%2").arg(QLatin1String(makerName), QLatin1String(webAddress)));
+    const startup::Messages messages = startup::composeMessages(m_settings.launchFileName);
+    SavePrompt = messages.savePrompt;
+    LoadErrorText = messages.loadErrorText;
+    NotFoundText = messages.notFoundText;
+
+    m_structure->clear();
+
+    if (m_launchFile.exists()) {
+        const LoadReport report = m_launchFile.load(*m_structure);
+        if (report.outcome == LoadReport::Outcome::Unreadable) {
+            m_dialogs.showMessage(this, LoadErrorText);
+            m_structure->buildDefaultStructure();
+            Label1->setText(NotFoundText);
+        } else {
+            Label1->setText(report.header);
+            if (!report.backupError.isEmpty())
+                m_dialogs.showError(this, report.backupError);
+        }
+    } else {
+        Label1->setText(NotFoundText);
+        m_structure->buildDefaultStructure();
+    }
+
+    // Nothing is selected at start. Marking "no current node" keeps the tree from making its
+    // first node current, unselected and without an editor, when it gets the focus.
+    tree->setCurrentIndex(QModelIndex());
+}
+
+QModelIndex TForm1::selectedNode() const
+{
+    return tree->currentIndex();
+}
+
+// Ctrl+click could unselect the current node while its editor stays: select it again.
+void TForm1::keepCurrentSelected()
+{
+    const QModelIndex current = tree->currentIndex();
+    if (current.isValid() && !tree->selectionModel()->isSelected(current))
+        tree->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+}
+
+// Lets go of the selected node before its rows go, so that no neighbour becomes current while
+// the structure is half changed.
+void TForm1::forgetSelection()
+{
+    tree->selectionModel()->clearCurrentIndex();
+    tree->selectionModel()->clearSelection();
+}
+
+void TForm1::treeChange()
+{
+    // Hiding the focused check box stores its value into the node it was entered for, before
+    // the box is loaded for the new node.
+    CheckBox1->hide();
+    Button2->hide();
+    Button3->hide();
+    Label2->hide();
+
+    const QModelIndex node = selectedNode();
+    if (!node.isValid())
+        return;
+
+    Edit1->setText(m_structure->value(node));
+    Edit1->setVisible(!m_structure->hasChildren(node));
+
+    const QString label = asciiLower(m_structure->label(node));
+    if (isBooleanLabel(label)) {
+        CheckBox1->show();
+        CheckBox1->setText(m_structure->label(node));
+        CheckBox1->setChecked(false);
+        if (isTrue(m_structure->value(node)))
+            CheckBox1->setChecked(true);
+        Edit1->hide();
+    }
+    if (label == QLatin1String("path"))
+        Button3->show();
+    if (label == QLatin1String("launch.addon")) {
+        Button2->show();
+        for (int row = 0; row < m_structure->rowCount(node); ++row) {
+            const QModelIndex child = m_structure->index(row, 0, node);
+            if (asciiLower(m_structure->label(child)) == QLatin1String("name")) {
+                Label2->show();
+                Label2->setText(m_structure->value(child));
+            }
+        }
+    }
+}
+
+void TForm1::Edit1Change(const QString &text)
+{
+    const QModelIndex node = selectedNode();
+    if (node.isValid())
+        m_structure->setValue(node, text);
+}
+
+void TForm1::CheckBox1Enter()
+{
+    const QModelIndex node = selectedNode();
+    if (!node.isValid())
+        return;
+    CheckNodeIndex = m_structure->absoluteIndex(node);
+    if (isTrue(m_structure->value(node)))
+        CheckBox1->setChecked(true);
+}
+
+void TForm1::CheckBox1Exit()
+{
+    const QModelIndex node = m_structure->nodeAt(CheckNodeIndex);
+    if (node.isValid())
+        m_structure->setValue(
+            node, CheckBox1->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void TForm1::Button1Click()
+{
+    const QModelIndex entry = m_structure->appendAddonEntry(m_settings.mode);
+    Edit1->hide();
+    CheckBox1->hide();
+    Label2->hide();
+    tree->setCurrentIndex(entry);
+    tree->collapseAll();
+    tree->expandRecursively(entry);
+    tree->scrollTo(entry, QAbstractItemView::PositionAtTop);
+    tree->setFocus();
+}
+
+void TForm1::Button2Click()
+{
+    const QModelIndex node = selectedNode();
+    if (m_structure->hasChildren(node)
+        && asciiLower(m_structure->label(node)) == QLatin1String("launch.addon")) {
+        forgetSelection();
+        m_structure->removeSubtree(node);
+    }
+    const QModelIndex first = m_structure->nodeAt(0);
+    if (first.isValid())
+        tree->setCurrentIndex(first);
+    tree->collapseAll();
+    tree->scrollTo(first, QAbstractItemView::PositionAtTop);
+    tree->setFocus();
+}
+
+void TForm1::Button3Click()
+{
+    OpenDialog1->selectFile(QString());
+    // In exe mode the dialog keeps the filter the user picked last time.
+    if (m_settings.mode == LaunchMode::Dll)
+        OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().value(1));
+
+    const QString chosen = m_dialogs.chooseFile(*OpenDialog1);
+    if (!chosen.isEmpty()) {
+        const QModelIndex pathNode = selectedNode();
+        Edit1->setText(QDir::toNativeSeparators(chosen));
+        const QString ChosenFileName = QFileInfo(chosen).fileName();
+        // Only the last extension goes: Gauge.Bridge.exe is named Gauge.Bridge.
+        const QString name = QFileInfo(ChosenFileName).completeBaseName();
+        const QModelIndex entry = pathNode.parent();
+        for (int row = 0; entry.isValid() && row < m_structure->rowCount(entry); ++row) {
+            const QModelIndex sibling = m_structure->index(row, 0, entry);
+            const QString label = asciiLower(m_structure->label(sibling));
+            if (label == QLatin1String("name"))
+                m_structure->setValue(sibling, name);
+            else if (label == QLatin1String("disabled"))
+                m_structure->setValue(sibling, QStringLiteral("False"));
+        }
+    }
+    Button2->hide();
+    Label2->hide();
+    CheckBox1->hide();
+}
+
+void TForm1::Button4Click()
+{
+    close();
+}
+
+void TForm1::Button5Click()
+{
+    forgetSelection();
+    m_structure->clear();
+    m_structure->buildDefaultStructure();
+    Button2->hide();
+    Label2->hide();
+    Edit1->hide();
+    CheckBox1->hide();
+    const QModelIndex first = m_structure->nodeAt(0);
+    tree->setCurrentIndex(first);
+    tree->scrollTo(first, QAbstractItemView::PositionAtTop);
+    tree->setFocus();
+}
+
+void TForm1::Image1Click()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(webAddress)));
+}
+
+void TForm1::FormCloseQuery(bool &canClose)
+{
+    switch (m_dialogs.askToSave(this, SavePrompt)) {
+    case QMessageBox::Yes: {
+        QString error;
+        canClose = m_launchFile.save(*m_structure, &error);
+        if (!canClose)
+            m_dialogs.showError(this, error);
+        break;
+    }
+    case QMessageBox::No:
+        canClose = true;
+        break;
+    default:
+        canClose = false;
+        break;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // An error while asking or saving must not let the window close.
+    event->ignore();
+    if (m_closeConfirmed) {
+        event->accept();
+        return;
+    }
+    // Closing from the title bar, the system menu or Alt+F4 moves no focus: the box's value would
+    // otherwise not be stored before the question is asked.
+    if (CheckBox1->hasFocus())
+        CheckBox1Exit();
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    event->setAccepted(canClose);
+}
+
+#ifndef QT_NO_SESSIONMANAGER
+void TForm1::commitData(QSessionManager &manager)
+{
+    if (!manager.allowsInteraction())
+        return;
+    if (CheckBox1->hasFocus())
+        CheckBox1Exit();
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    manager.release();
+    if (canClose)
+        m_closeConfirmed = true;
+    else
+        manager.cancel();
+}
+#endif
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == CheckBox1) {
+        if (event->type() == QEvent::FocusIn)
+            CheckBox1Enter();
+        else if (event->type() == QEvent::FocusOut)
+            CheckBox1Exit();
+    } else if (watched == tree) {
+        if (event->type() == QEvent::FocusIn)
+            showTreeHighlight(true);
+        else if (event->type() == QEvent::FocusOut)
+            showTreeHighlight(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The selected node is highlighted only while the tree has the keyboard focus.
+void TForm1::showTreeHighlight(bool shown)
+{
+    if (shown) {
+        tree->setPalette(QPalette());
+        return;
+    }
+    QPalette hidden = tree->palette();
+    for (auto group : { QPalette::Active, QPalette::Inactive }) {
+        hidden.setColor(group, QPalette::Highlight, hidden.color(group, QPalette::Base));
+        hidden.setColor(group, QPalette::HighlightedText, hidden.color(group, QPalette::Text));
+    }
+    tree->setPalette(hidden);
+}

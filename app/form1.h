@@ -1,0 +1,91 @@
+#ifndef FORM1_H
+#define FORM1_H
+
+#include "launchfile.h"
+#include "startup.h"
+
+#include <QModelIndex>
+#include <QWidget>
+
+class AddonStructure;
+class ClickableImage;
+class Dialogs;
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSessionManager;
+class QTreeView;
+
+namespace platform {
+class System;
+}
+
+// The program's one window: the launch file's structure tree, the editor of the selected node and
+// the commands. It owns the structure for the whole run and writes it only when the user answers
+// Yes to the close question.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TForm1(const QString &startOption, const platform::System &system, Dialogs &dialogs,
+        QWidget *parent = nullptr);
+    ~TForm1() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void applyTexts();
+
+    void FormCreate(const QString &startOption, const platform::System &system);
+    void FormCloseQuery(bool &canClose);
+    void treeChange();
+    void Edit1Change(const QString &text);
+    void CheckBox1Enter();
+    void CheckBox1Exit();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Image1Click();
+    void commitData(QSessionManager &manager);
+
+    QModelIndex selectedNode() const;
+    void keepCurrentSelected();
+    void forgetSelection();
+    void showTreeHighlight(bool shown);
+
+    Dialogs &m_dialogs;
+    AddonStructure *m_structure = nullptr;
+    LaunchFile m_launchFile;
+    startup::Settings m_settings;
+    QString SavePrompt;
+    QString LoadErrorText;
+    QString NotFoundText;
+    // The node whose value the check box edits, captured when the box gets the focus.
+    int CheckNodeIndex = -1;
+    // Set when a log-off or shut-down has already had its answer to the close question.
+    bool m_closeConfirmed = false;
+
+    QLabel *Label3 = nullptr;
+    QLabel *Label1 = nullptr;
+    ClickableImage *Image1 = nullptr;
+    QTreeView *tree = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QLabel *Label2 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QPushButton *Button4 = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
+};
+
+#endif // FORM1_H
