@@ -1,0 +1,398 @@
+#include "wineregistry.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Value types as Windows numbers them; Wine writes them in hex after "str(" and "hex(".
+constexpr int RegSz = 1;
+constexpr int RegBinary = 3;
+constexpr int RegDword = 4;
+constexpr int RegUnknown = -1;
+
+const char fileHeader[] = "WINE REGISTRY Version 2";
+
+// One line of the file, without its line end.
+struct Line
+{
+    const char *begin = nullptr;
+    const char *end = nullptr;
+};
+
+class LineReader
+{
+public:
+    explicit LineReader(const QByteArray &text)
+        : m_pos(text.constData())
+        , m_end(text.constData() + text.size())
+    { }
+
+    bool next(Line &line)
+    {
+        if (m_pos == m_end)
+            return false;
+        line.begin = m_pos;
+        const auto *newline = static_cast<const char *>(std::memchr(m_pos, '\n', m_end - m_pos));
+        line.end = newline ? newline : m_end;
+        m_pos = newline ? newline + 1 : m_end;
+        if (line.end > line.begin && line.end[-1] == '\r')
+            --line.end;
+        return true;
+    }
+
+    const char *position() const { return m_pos; }
+    void rewind(const char *position) { m_pos = position; }
+
+private:
+    const char *m_pos;
+    const char *m_end;
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+const char *skipBlanks(const char *p, const char *end)
+{
+    while (p < end && isBlank(*p))
+        ++p;
+    return p;
+}
+
+bool isBlankLine(const Line &line)
+{
+    return skipBlanks(line.begin, line.end) == line.end;
+}
+
+// The line ends in a backslash: the value goes on in the next line.
+bool continues(const Line &line)
+{
+    const char *end = line.end;
+    while (end > line.begin && isBlank(end[-1]))
+        --end;
+    return end > line.begin && end[-1] == '\\';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool startsWith(const char *p, const char *end, const char *prefix)
+{
+    const auto length = std::strlen(prefix);
+    return size_t(end - p) >= length && std::memcmp(p, prefix, length) == 0;
+}
+
+// Decodes Wine's escapes from p up to the unescaped closing character and leaves p after it.
+// Nothing when the line ends before the closing character. Wine writes only ASCII; any other
+// byte is taken as the code unit of the same number.
+std::optional<QString> unescape(const char *&p, const char *end, char closing)
+{
+    QString result;
+    while (p < end && *p != closing) {
+        if (*p != '\\') {
+            result += QChar(char16_t(uchar(*p++)));
+            continue;
+        }
+        if (++p == end)
+            return std::nullopt;
+        const char c = *p++;
+        switch (c) {
+        case 'a':
+            result += QChar(u'\a');
+            break;
+        case 'b':
+            result += QChar(u'\b');
+            break;
+        case 'e':
+            result += QChar(char16_t(0x1b));
+            break;
+        case 'f':
+            result += QChar(u'\f');
+            break;
+        case 'n':
+            result += QChar(u'\n');
+            break;
+        case 'r':
+            result += QChar(u'\r');
+            break;
+        case 't':
+            result += QChar(u'\t');
+            break;
+        case 'v':
+            result += QChar(u'\v');
+            break;
+        case 'x': {
+            // Up to four hex digits make one UTF-16 code unit; "\x" without one is a plain x.
+            if (p == end || hexDigit(*p) < 0) {
+                result += QChar(u'x');
+                break;
+            }
+            char16_t unit = 0;
+            for (int i = 0; i < 4 && p < end && hexDigit(*p) >= 0; ++i)
+                unit = char16_t(unit * 16 + hexDigit(*p++));
+            result += QChar(unit);
+            break;
+        }
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7': {
+            char16_t unit = char16_t(c - '0');
+            for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; ++i)
+                unit = char16_t(unit * 8 + (*p++ - '0'));
+            result += QChar(unit);
+            break;
+        }
+        default:
+            // \\, \", \] and any other character stand for themselves.
+            result += QChar(char16_t(uchar(c)));
+            break;
+        }
+    }
+    if (p == end)
+        return std::nullopt;
+    ++p;
+    return result;
+}
+
+// Reads the hex type number of "str(N):" or "hex(N):" after the opening parenthesis and leaves p
+// after the colon.
+std::optional<int> typeNumber(const char *&p, const char *end)
+{
+    int type = 0;
+    const char *digits = p;
+    while (p < end && hexDigit(*p) >= 0 && p - digits < 8)
+        type = type * 16 + hexDigit(*p++);
+    if (p == digits || !startsWith(p, end, "):"))
+        return std::nullopt;
+    p += 2;
+    return type;
+}
+
+// Appends the bytes of a "hex:" list ("41,00,42,\") to bytes; false on anything else.
+bool appendHexBytes(const char *p, const char *end, QByteArray &bytes)
+{
+    while (p < end) {
+        if (isBlank(*p) || *p == ',' || *p == '\\') {
+            ++p;
+            continue;
+        }
+        if (hexDigit(*p) < 0)
+            return false;
+        int byte = hexDigit(*p++);
+        if (p < end && hexDigit(*p) >= 0)
+            byte = byte * 16 + hexDigit(*p++);
+        bytes += char(byte);
+    }
+    return true;
+}
+
+// A string ends at its first NUL, as it does for a program that reads it from the registry.
+QString cutAtNul(QString text)
+{
+    const auto nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+// Wine writes a REG_SZ value that lacks its terminator (or has an odd length) as hex(1) bytes:
+// UTF-16, little endian. A last odd byte is the low half of a code unit.
+QString stringFromUtf16Bytes(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve((bytes.size() + 1) / 2);
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        const auto low = uchar(bytes[i]);
+        const auto high = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : uchar(0);
+        text += QChar(char16_t(low | high << 8));
+    }
+    return cutAtNul(text);
+}
+
+} // namespace
+
+bool WineRegistry::load(const QString &fileName)
+{
+    m_keys.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+
+    // Wine itself refuses a file without its header line, so the program would see no keys.
+    LineReader reader(text);
+    Line header;
+    if (!reader.next(header))
+        return false;
+    while (header.end > header.begin && isBlank(header.end[-1]))
+        --header.end;
+    if (QByteArray::fromRawData(header.begin, header.end - header.begin) != fileHeader)
+        return false;
+
+    const char *rest = reader.position();
+    parse(QByteArray::fromRawData(rest, text.constData() + text.size() - rest));
+    return true;
+}
+
+void WineRegistry::parse(const QByteArray &text)
+{
+    LineReader reader(text);
+    // The values of the key whose section is being read; none between a blank line and the next
+    // section. Safe to hold: no key is added to m_keys until the next section line.
+    QHash<QString, QString> *values = nullptr;
+
+    Line line;
+    while (reader.next(line)) {
+        const char *p = skipBlanks(line.begin, line.end);
+        if (p == line.end) {
+            values = nullptr;
+            continue;
+        }
+
+        if (*p == '[') {
+            // "[Software\\Wine] 1797311591": the key path relative to the root, then a stamp.
+            ++p;
+            values = nullptr;
+            const auto path = unescape(p, line.end, ']');
+            if (!path)
+                continue;
+            QString key;
+            // Every key on the way exists too, whether or not Wine wrote a section for it.
+            const auto names = path->toCaseFolded().split(u'\\', Qt::SkipEmptyParts);
+            for (const QString &name : names) {
+                if (!key.isEmpty())
+                    key += u'\\';
+                key += name;
+                m_keys[key];
+            }
+            values = &m_keys[key];
+            continue;
+        }
+
+        if (*p != '"' && *p != '@')
+            continue; // comments (;;), options (#time=...) and anything unknown
+
+        std::optional<QString> name;
+        if (*p == '@') {
+            ++p;
+            name = QString();
+        } else {
+            ++p;
+            name = unescape(p, line.end, '"');
+        }
+        if (name)
+            p = skipBlanks(p, line.end);
+        if (!name || p == line.end || *p != '=')
+            continue;
+        p = skipBlanks(p + 1, line.end);
+
+        int type = RegUnknown;
+        bool quoted = false;
+        if (p < line.end && *p == '"') {
+            type = RegSz;
+            quoted = true;
+        } else if (startsWith(p, line.end, "str(")) {
+            p += 4;
+            type = typeNumber(p, line.end).value_or(RegUnknown);
+            quoted = type != RegUnknown && p < line.end && *p == '"';
+        } else if (startsWith(p, line.end, "dword:")) {
+            type = RegDword;
+        } else if (startsWith(p, line.end, "hex:")) {
+            p += 4;
+            type = RegBinary;
+        } else if (startsWith(p, line.end, "hex(")) {
+            p += 4;
+            type = typeNumber(p, line.end).value_or(RegUnknown);
+        }
+
+        std::optional<QString> text;
+        if (quoted) {
+            ++p;
+            if (const auto decoded = unescape(p, line.end, '"'))
+                text = cutAtNul(*decoded);
+        } else {
+            // Binary data runs on over lines that end in a backslash. A string stored without
+            // its terminator comes as hex(1) and is the only kind whose bytes are needed.
+            QByteArray bytes;
+            bool bytesOk = type == RegSz && appendHexBytes(p, line.end, bytes);
+            Line current = line;
+            while (continues(current)) {
+                const char *before = reader.position();
+                if (!reader.next(current))
+                    break;
+                if (isBlankLine(current)) {
+                    reader.rewind(before); // the blank line still ends the key
+                    break;
+                }
+                bytesOk = bytesOk && appendHexBytes(current.begin, current.end, bytes);
+            }
+            if (bytesOk)
+                text = stringFromUtf16Bytes(bytes);
+        }
+
+        if (!values)
+            continue;
+        const QString foldedName = name->toCaseFolded();
+        if (type == RegSz && text)
+            values->insert(foldedName, *text);
+        else
+            values->remove(foldedName); // a later line of the same name wins, whatever its type
+    }
+}
+
+std::optional<QString> WineRegistry::lookupKey(const QStringList &path)
+{
+    QString key;
+    for (const QString &name : path) {
+        // One key name per element: Windows key names are never empty and hold no backslash.
+        if (name.isEmpty() || name.contains(u'\\'))
+            return std::nullopt;
+        if (!key.isEmpty())
+            key += u'\\';
+        key += name.toCaseFolded();
+    }
+    return key;
+}
+
+bool WineRegistry::keyExists(const QStringList &path) const
+{
+    const auto key = lookupKey(path);
+    return key && (key->isEmpty() || m_keys.contains(*key));
+}
+
+std::optional<QString> WineRegistry::readString(const QStringList &path, const QString &name) const
+{
+    const auto key = lookupKey(path);
+    if (!key)
+        return std::nullopt;
+    const auto keyIt = m_keys.constFind(*key);
+    if (keyIt == m_keys.constEnd())
+        return std::nullopt;
+    const auto valueIt = keyIt->constFind(name.toCaseFolded());
+    if (valueIt == keyIt->constEnd())
+        return std::nullopt;
+    return *valueIt;
+}
+
+} // namespace platform

@@ -1,0 +1,170 @@
+#include "winesystem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned short LangGerman = 0x0407;
+constexpr unsigned short LangEnglishUs = 0x0409;
+
+QStringList toQt(const KeyPath &path)
+{
+    QStringList names;
+    names.reserve(qsizetype(path.size()));
+    for (const std::wstring &name : path)
+        names.append(QString::fromStdWString(name));
+    return names;
+}
+
+bool isDriveLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Wine finds files without regard to case, so a Windows path may name a folder in another
+// spelling than the one on disk. Follows the path from base as long as its folders exist and
+// takes their spelling from the disk; the part after the first missing name stays as given.
+// path is empty or starts with a slash.
+QString matchCase(const QString &base, const QString &path)
+{
+    QStringList names = path.split(u'/');
+    QString reached = base;
+    for (QString &name : names) {
+        if (name.isEmpty())
+            continue;
+        if (name == u"." || name == u"..")
+            break;
+        const QString exact = reached + u'/' + name;
+        if (!QFileInfo::exists(exact)) {
+            const QStringList entries = QDir(reached.isEmpty() ? QStringLiteral("/") : reached)
+                                            .entryList(QDir::AllEntries | QDir::Hidden
+                                                    | QDir::System | QDir::NoDotAndDotDot,
+                                                QDir::Name);
+            const auto found
+                = std::find_if(entries.cbegin(), entries.cend(), [&name](const QString &entry) {
+                      return entry.compare(name, Qt::CaseInsensitive) == 0;
+                  });
+            if (found == entries.cend())
+                break;
+            name = *found;
+        }
+        reached += u'/' + name;
+    }
+    return base + names.join(u'/');
+}
+
+QString executableFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Without an application object Qt does not know the executable; Linux still does.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return executable.isEmpty() ? QString() : QFileInfo(executable).path();
+}
+
+} // namespace
+
+WineSystem::WineSystem(
+    const QString &prefix, const QString &localeName, const QString &programFolder)
+    : m_prefix(prefix.isEmpty() ? prefix : QDir::cleanPath(prefix))
+    , m_localeName(localeName)
+    , m_programFolder(programFolder)
+{
+    if (!m_programFolder.isEmpty() && !m_programFolder.endsWith(u'/'))
+        m_programFolder += u'/';
+    // A missing file reads as an empty registry, as in a prefix that Wine has not made yet.
+    m_currentUser.load(m_prefix + QStringLiteral("/user.reg"));
+    m_localMachine.load(m_prefix + QStringLiteral("/system.reg"));
+}
+
+std::unique_ptr<WineSystem> WineSystem::fromEnvironment()
+{
+    QString prefix = qEnvironmentVariable("WINEPREFIX");
+    if (prefix.isEmpty())
+        prefix = QDir::homePath() + QStringLiteral("/.wine");
+
+    // The order in which the C library picks the language of messages.
+    QString localeName;
+    for (const char *variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        localeName = qEnvironmentVariable(variable);
+        if (!localeName.isEmpty())
+            break;
+    }
+
+    return std::make_unique<WineSystem>(prefix, localeName, executableFolder());
+}
+
+const WineRegistry &WineSystem::registry(RootKey root) const
+{
+    return root == RootKey::CurrentUser ? m_currentUser : m_localMachine;
+}
+
+bool WineSystem::keyExists(RootKey root, const KeyPath &path) const
+{
+    return registry(root).keyExists(toQt(path));
+}
+
+std::optional<std::wstring> WineSystem::readString(
+    RootKey root, const KeyPath &path, const std::wstring &name) const
+{
+    const auto value = registry(root).readString(toQt(path), QString::fromStdWString(name));
+    if (!value)
+        return std::nullopt;
+    return value->toStdWString();
+}
+
+unsigned short WineSystem::systemDefaultLangId() const
+{
+    // "de", "de_DE.UTF-8", "de_AT@euro"; not "C", "POSIX" or a longer language code.
+    const bool german = m_localeName.startsWith(QLatin1String("de"), Qt::CaseInsensitive)
+        && (m_localeName.size() == 2 || !m_localeName.at(2).isLetter());
+    return german ? LangGerman : LangEnglishUs;
+}
+
+std::wstring WineSystem::programFolder() const
+{
+    return m_programFolder.toStdWString();
+}
+
+// Wine keeps a drive as the link dosdevices/<letter>: (c: to ../drive_c, z: to /). A prefix
+// without that link still has drive_c for C:. Other letters without a link map to where their
+// link would be: a path that does not exist until the drive is set up in Wine.
+QString WineSystem::driveFolder(QChar letter) const
+{
+    const QString link = m_prefix + QStringLiteral("/dosdevices/") + letter + u':';
+    const QString target = QFileInfo(link).canonicalFilePath();
+    if (!target.isEmpty())
+        return target;
+    if (letter == u'c')
+        return m_prefix + QStringLiteral("/drive_c");
+    return link;
+}
+
+std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
+{
+    QString path = QString::fromStdWString(windowsPath);
+    path.replace(u'\\', u'/');
+    if (path.size() < 2 || path.at(1) != u':' || !isDriveLetter(path.at(0)))
+        return path.toStdWString();
+
+    QString drive = driveFolder(path.at(0).toLower());
+    if (drive.endsWith(u'/'))
+        drive.chop(1); // z: is the root folder
+    QString rest = path.mid(2);
+    if (!rest.startsWith(u'/'))
+        rest.prepend(u'/'); // "C:" and "C:x" start at the drive's root
+    return matchCase(drive, rest).toStdWString();
+}
+
+std::unique_ptr<System> createSystem()
+{
+    return WineSystem::fromEnvironment();
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#ifndef WINESYSTEM_H
+#define WINESYSTEM_H
+
+#include "system.h"
+#include "wineregistry.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+// The system as a Windows program under Wine sees it: the registry of a Wine prefix, read once
+// from its user.reg (HKEY_CURRENT_USER) and system.reg (HKEY_LOCAL_MACHINE), and Windows paths
+// mapped onto the prefix's drives. A missing prefix or file is an empty registry.
+class WineSystem : public System
+{
+public:
+    // localeName is a POSIX locale name such as "de_DE.UTF-8"; programFolder gets a trailing
+    // slash when it has none.
+    WineSystem(const QString &prefix, const QString &localeName, const QString &programFolder);
+
+    // The prefix from WINEPREFIX, else ~/.wine; the locale from the first non-empty of LC_ALL,
+    // LC_MESSAGES and LANG; the folder of the running executable.
+    static std::unique_ptr<WineSystem> fromEnvironment();
+
+    bool keyExists(RootKey root, const KeyPath &path) const override;
+    std::optional<std::wstring> readString(
+        RootKey root, const KeyPath &path, const std::wstring &name) const override;
+    // German (0x0407) for a locale of the German language, English (US, 0x0409) for any other.
+    unsigned short systemDefaultLangId() const override;
+    std::wstring programFolder() const override;
+    // "C:\x\" becomes "<prefix>/drive_c/x/" (through dosdevices/c:); a path without a drive
+    // letter only has its backslashes turned into slashes.
+    std::wstring localPath(const std::wstring &windowsPath) const override;
+
+    QString prefix() const { return m_prefix; }
+
+private:
+    const WineRegistry &registry(RootKey root) const;
+    QString driveFolder(QChar letter) const;
+
+    QString m_prefix;
+    QString m_localeName;
+    QString m_programFolder;
+    WineRegistry m_currentUser;
+    WineRegistry m_localMachine;
+};
+
+} // namespace platform
+
+#endif // WINESYSTEM_H

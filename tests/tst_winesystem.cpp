@@ -1,0 +1,455 @@
+#include "winesystem.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using platform::KeyPath;
+using platform::RootKey;
+using platform::WineSystem;
+
+Q_DECLARE_METATYPE(platform::RootKey)
+
+namespace {
+
+// Sets environment variables for one test and puts the old ones back, set or not, afterwards.
+class EnvironmentGuard
+{
+public:
+    EnvironmentGuard(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            m_saved.push_back({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
+    }
+    ~EnvironmentGuard()
+    {
+        for (const Saved &saved : m_saved) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+    // "<unset>" removes the variable; anything else, even empty, sets it.
+    static void set(const char *name, const QByteArray &value)
+    {
+        if (value == "<unset>")
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+private:
+    struct Saved
+    {
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    };
+    std::vector<Saved> m_saved;
+};
+
+KeyPath keyPath(const QStringList &names)
+{
+    KeyPath path;
+    for (const QString &name : names)
+        path.push_back(name.toStdWString());
+    return path;
+}
+
+QString toQt(const std::wstring &text)
+{
+    return QString::fromStdWString(text);
+}
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        qFatal("cannot make %s", qPrintable(path));
+}
+
+void makeLink(const QString &target, const QString &link)
+{
+    if (!QFile::link(target, link))
+        qFatal("cannot link %s", qPrintable(link));
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    if (!QFile::copy(from, to))
+        qFatal("cannot copy %s", qPrintable(from));
+}
+
+} // namespace
+
+class tst_WineSystem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void keyExists_data();
+    void keyExists();
+    void readString_data();
+    void readString();
+    void characterOutsideTheBasicPlane();
+    void missingPrefixIsAnEmptyRegistry_data();
+    void missingPrefixIsAnEmptyRegistry();
+
+    void systemDefaultLangId_data();
+    void systemDefaultLangId();
+    void programFolder_data();
+    void programFolder();
+    void localPath_data();
+    void localPath();
+
+    void fromEnvironmentLocale_data();
+    void fromEnvironmentLocale();
+    void fromEnvironmentPrefix_data();
+    void fromEnvironmentPrefix();
+    void fromEnvironmentProgramFolder();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_registryPrefix; // the user.reg and system.reg of tests/data/registry
+    QString m_linkedPrefix; // drives as Wine makes them, with c: pointing away from drive_c
+    QString m_plainPrefix; // drive_c and no dosdevices
+};
+
+void tst_WineSystem::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString root = QDir(m_dir.path()).canonicalPath();
+
+    m_registryPrefix = root + QStringLiteral("/registry");
+    makeFolder(m_registryPrefix);
+    copyFile(QStringLiteral(TEST_DATA_DIR "/registry/user.reg"),
+        m_registryPrefix + QStringLiteral("/user.reg"));
+    copyFile(QStringLiteral(TEST_DATA_DIR "/registry/system.reg"),
+        m_registryPrefix + QStringLiteral("/system.reg"));
+
+    m_linkedPrefix = root + QStringLiteral("/linked");
+    makeFolder(m_linkedPrefix + QStringLiteral("/dosdevices"));
+    makeFolder(m_linkedPrefix + QStringLiteral("/drive_c/users/x/AppData/Local"));
+    makeFolder(m_linkedPrefix + QStringLiteral("/cdrive/users/x/AppData/Local/Packages"));
+    makeFolder(m_linkedPrefix + QStringLiteral("/ddrive/Games"));
+    makeLink(QStringLiteral("../cdrive"), m_linkedPrefix + QStringLiteral("/dosdevices/c:"));
+    makeLink(QStringLiteral("../ddrive"), m_linkedPrefix + QStringLiteral("/dosdevices/d:"));
+    makeLink(QStringLiteral("/"), m_linkedPrefix + QStringLiteral("/dosdevices/z:"));
+
+    m_plainPrefix = root + QStringLiteral("/plain");
+    makeFolder(m_plainPrefix + QStringLiteral("/drive_c/users/x"));
+}
+
+void tst_WineSystem::keyExists_data()
+{
+    QTest::addColumn<RootKey>("root");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("user key") << RootKey::CurrentUser
+                              << QStringList { "Software", "Microsoft", "Windows", "CurrentVersion",
+                                     "Explorer", "Shell Folders" }
+                              << true;
+    QTest::newRow("user key in system.reg")
+        << RootKey::LocalMachine << QStringList { "Software", "Wine", "Fonts" } << false;
+    QTest::newRow("machine key in user.reg")
+        << RootKey::CurrentUser
+        << QStringList { "Software", "WOW6432Node", "Kestrow Dial Bridge FS2020" } << false;
+    QTest::newRow("WOW6432Node only implied")
+        << RootKey::LocalMachine << QStringList { "Software", "WOW6432Node" } << true;
+    QTest::newRow("companion key")
+        << RootKey::LocalMachine
+        << QStringList { "Software", "WOW6432Node", "Marnoch Link-Suite FS2020" } << true;
+    QTest::newRow("companion not installed")
+        << RootKey::LocalMachine
+        << QStringList { "Software", "WOW6432Node", "Kestrow Panel Suite FS2020" } << false;
+}
+
+void tst_WineSystem::keyExists()
+{
+    QFETCH(RootKey, root);
+    QFETCH(QStringList, path);
+    QFETCH(bool, exists);
+
+    const WineSystem system(m_registryPrefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
+    QCOMPARE(system.keyExists(root, keyPath(path)), exists);
+}
+
+void tst_WineSystem::readString_data()
+{
+    QTest::addColumn<RootKey>("root");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+
+    const QStringList explorer { "Software", "Microsoft", "Windows", "CurrentVersion", "Explorer" };
+    QTest::newRow("Local AppData")
+        << RootKey::CurrentUser << (explorer + QStringList { "Shell Folders" }) << "Local AppData"
+        << true << R"(C:\users\steamuser\AppData\Local)";
+    QTest::newRow("expandable Local AppData")
+        << RootKey::CurrentUser << (explorer + QStringList { "User Shell Folders" })
+        << "Local AppData" << false << "";
+    QTest::newRow("companion Path")
+        << RootKey::LocalMachine
+        << QStringList { "SOFTWARE", "WOW6432Node", "Kestrow Dial Bridge FS2020" } << "path" << true
+        << R"(C:\Program Files (x86)\Kestrow\Dial Bridge\)";
+    QTest::newRow("companion without Path")
+        << RootKey::LocalMachine
+        << QStringList { "Software", "WOW6432Node", "Marnoch Link-Suite FS2020" } << "Path" << false
+        << "";
+    QTest::newRow("string beside a dword")
+        << RootKey::CurrentUser << QStringList { "Software", "Wine", "Fonts" } << "Codepages"
+        << true << "1252,437";
+    QTest::newRow("machine value under the user")
+        << RootKey::CurrentUser
+        << QStringList { "Software", "Microsoft", "Windows", "CurrentVersion" } << "ProgramFilesDir"
+        << false << "";
+}
+
+void tst_WineSystem::readString()
+{
+    QFETCH(RootKey, root);
+    QFETCH(QStringList, path);
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+
+    const WineSystem system(m_registryPrefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
+    const auto read = system.readString(root, keyPath(path), name.toStdWString());
+    QCOMPARE(read.has_value(), found);
+    if (found)
+        QCOMPARE(toQt(*read), value);
+}
+
+// Wine stores a character outside the basic plane as two UTF-16 escapes; the program gets it as
+// one character in a wide string, however wide wchar_t is.
+void tst_WineSystem::characterOutsideTheBasicPlane()
+{
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QFile file(prefix.filePath(QStringLiteral("user.reg")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("WINE REGISTRY Version 2\n\n[Software] 1\n\"Name\"=\"a\\xd83d\\xde00b\"\n");
+    file.close();
+
+    const WineSystem system(prefix.path(), QString(), QString());
+    const auto read = system.readString(RootKey::CurrentUser, { L"Software" }, L"Name");
+    QVERIFY(read);
+    QCOMPARE(toQt(*read), QString::fromUcs4(U"a\U0001F600b"));
+    QCOMPARE(*read, QString::fromUcs4(U"a\U0001F600b").toStdWString());
+}
+
+void tst_WineSystem::missingPrefixIsAnEmptyRegistry_data()
+{
+    QTest::addColumn<QString>("prefix");
+
+    QTest::newRow("no such folder") << m_dir.filePath(QStringLiteral("none"));
+    QTest::newRow("folder without registry files") << m_plainPrefix;
+}
+
+void tst_WineSystem::missingPrefixIsAnEmptyRegistry()
+{
+    QFETCH(QString, prefix);
+
+    const WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
+    for (const RootKey root : { RootKey::CurrentUser, RootKey::LocalMachine }) {
+        QVERIFY(system.keyExists(root, {}));
+        QVERIFY(!system.keyExists(root, { L"Software" }));
+        QVERIFY(!system.readString(root, { L"Software" }, L"Path"));
+        QVERIFY(!system.readString(root, {}, L""));
+    }
+}
+
+void tst_WineSystem::systemDefaultLangId_data()
+{
+    QTest::addColumn<QString>("localeName");
+    QTest::addColumn<int>("langId");
+
+    QTest::newRow("de") << "de" << 0x0407;
+    QTest::newRow("de_DE.UTF-8") << "de_DE.UTF-8" << 0x0407;
+    QTest::newRow("de_AT") << "de_AT" << 0x0407;
+    QTest::newRow("de_CH@euro") << "de_CH@euro" << 0x0407;
+    QTest::newRow("C") << "C" << 0x0409;
+    QTest::newRow("POSIX") << "POSIX" << 0x0409;
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << 0x0409;
+    QTest::newRow("empty") << "" << 0x0409;
+    QTest::newRow("en_GB.UTF-8") << "en_GB.UTF-8" << 0x0409;
+    QTest::newRow("fr_DE: French spoken in Germany") << "fr_DE.UTF-8" << 0x0409;
+    QTest::newRow("dsb_DE: Lower Sorbian") << "dsb_DE.UTF-8" << 0x0409;
+    QTest::newRow("longer code starting with de") << "del_US" << 0x0409;
+}
+
+void tst_WineSystem::systemDefaultLangId()
+{
+    QFETCH(QString, localeName);
+    QFETCH(int, langId);
+
+    const WineSystem system(m_plainPrefix, localeName, QStringLiteral("/opt/app"));
+    QCOMPARE(int(system.systemDefaultLangId()), langId);
+}
+
+void tst_WineSystem::programFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("without slash") << "/opt/app"
+                                   << "/opt/app/";
+    QTest::newRow("with slash") << "/opt/app/"
+                                << "/opt/app/";
+    QTest::newRow("root") << "/"
+                          << "/";
+}
+
+void tst_WineSystem::programFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+
+    const WineSystem system(m_plainPrefix, QStringLiteral("C"), folder);
+    QCOMPARE(toQt(system.programFolder()), expected);
+}
+
+void tst_WineSystem::localPath_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("windowsPath");
+    QTest::addColumn<QString>("expected");
+
+    const QString linked = m_linkedPrefix;
+    QTest::newRow("dosdevices link followed")
+        << linked << R"(C:\users\x\AppData\Local)" << linked + "/cdrive/users/x/AppData/Local";
+    QTest::newRow("trailing backslash stays")
+        << linked << R"(C:\users\x\AppData\Local\)" << linked + "/cdrive/users/x/AppData/Local/";
+    QTest::newRow("lower-case drive and slashes")
+        << linked << "c:/users/x/" << linked + "/cdrive/users/x/";
+    QTest::newRow("drive root") << linked << R"(C:\)" << linked + "/cdrive/";
+    QTest::newRow("launch folder not there yet")
+        << linked
+        << R"(C:\users\x\AppData\Local\Packages\)"
+           R"(Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\)"
+        << linked
+            + "/cdrive/users/x/AppData/Local/Packages/"
+              "Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/";
+    QTest::newRow("spelling taken from the disk")
+        << linked << R"(C:\USERS\X\appdata\LOCAL\packages\New\)"
+        << linked + "/cdrive/users/x/AppData/Local/Packages/New/";
+    QTest::newRow("other drive") << linked << R"(D:\Games\)" << linked + "/ddrive/Games/";
+    QTest::newRow("z: is the root folder")
+        << linked << "Z:" + QString(linked).replace(u'/', u'\\') + R"(\cdrive\users\)"
+        << linked + "/cdrive/users/";
+    QTest::newRow("drive without a link")
+        << linked << R"(E:\data\)" << linked + "/dosdevices/e:/data/";
+
+    const QString plain = m_plainPrefix;
+    QTest::newRow("only drive_c") << plain << R"(C:\users\x\)" << plain + "/drive_c/users/x/";
+    QTest::newRow("drive letter alone") << plain << "C:" << plain + "/drive_c/";
+    QTest::newRow("other drive without dosdevices")
+        << plain << R"(D:\x)" << plain + "/dosdevices/d:/x";
+
+    const QString missing = m_dir.filePath(QStringLiteral("none"));
+    QTest::newRow("missing prefix") << missing << R"(C:\users\x\)" << missing + "/drive_c/users/x/";
+
+    QTest::newRow("network path") << plain << R"(\\server\share\x\)"
+                                  << "//server/share/x/";
+    QTest::newRow("relative path") << plain << R"(dir\sub\)"
+                                   << "dir/sub/";
+    QTest::newRow("no letter before the colon") << plain << R"(1:\x)"
+                                                << "1:/x";
+    QTest::newRow("empty") << plain << ""
+                           << "";
+}
+
+void tst_WineSystem::localPath()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, windowsPath);
+    QFETCH(QString, expected);
+
+    const WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
+    QCOMPARE(toQt(system.localPath(windowsPath.toStdWString())), expected);
+}
+
+void tst_WineSystem::fromEnvironmentLocale_data()
+{
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("lcMessages");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<int>("langId");
+
+    QTest::newRow("LC_ALL wins") << QByteArray("de_DE.UTF-8") << QByteArray("en_US.UTF-8")
+                                 << QByteArray("en_US.UTF-8") << 0x0407;
+    QTest::newRow("LC_ALL wins over German")
+        << QByteArray("C") << QByteArray("de_DE.UTF-8") << QByteArray("de_DE.UTF-8") << 0x0409;
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QByteArray("<unset>") << QByteArray("de_AT") << QByteArray("en_GB.UTF-8") << 0x0407;
+    QTest::newRow("empty LC_ALL is skipped")
+        << QByteArray("") << QByteArray("<unset>") << QByteArray("de_DE.UTF-8") << 0x0407;
+    QTest::newRow("LANG alone") << QByteArray("<unset>") << QByteArray("<unset>")
+                                << QByteArray("de_DE.UTF-8") << 0x0407;
+    QTest::newRow("nothing set") << QByteArray("<unset>") << QByteArray("<unset>")
+                                 << QByteArray("<unset>") << 0x0409;
+}
+
+void tst_WineSystem::fromEnvironmentLocale()
+{
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, lcMessages);
+    QFETCH(QByteArray, lang);
+    QFETCH(int, langId);
+
+    const EnvironmentGuard guard { "LC_ALL", "LC_MESSAGES", "LANG" };
+    EnvironmentGuard::set("LC_ALL", lcAll);
+    EnvironmentGuard::set("LC_MESSAGES", lcMessages);
+    EnvironmentGuard::set("LANG", lang);
+    QCOMPARE(int(WineSystem::fromEnvironment()->systemDefaultLangId()), langId);
+}
+
+void tst_WineSystem::fromEnvironmentPrefix_data()
+{
+    QTest::addColumn<QByteArray>("winePrefix");
+
+    QTest::newRow("WINEPREFIX") << m_registryPrefix.toLocal8Bit();
+    QTest::newRow("~/.wine without WINEPREFIX") << QByteArray("<unset>");
+    QTest::newRow("~/.wine for an empty WINEPREFIX") << QByteArray("");
+}
+
+void tst_WineSystem::fromEnvironmentPrefix()
+{
+    QFETCH(QByteArray, winePrefix);
+
+    // A home whose .wine is the fixture prefix, so both ways lead to the same registry.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString homePath = QDir(home.path()).canonicalPath();
+    makeLink(m_registryPrefix, homePath + QStringLiteral("/.wine"));
+
+    const EnvironmentGuard guard { "WINEPREFIX", "HOME" };
+    EnvironmentGuard::set("WINEPREFIX", winePrefix);
+    qputenv("HOME", homePath.toLocal8Bit());
+
+    const auto system = WineSystem::fromEnvironment();
+    const QString expected = winePrefix == "<unset>" || winePrefix.isEmpty()
+        ? homePath + QStringLiteral("/.wine")
+        : m_registryPrefix;
+    QCOMPARE(system->prefix(), expected);
+    const auto read = system->readString(RootKey::CurrentUser,
+        { L"Software", L"Microsoft", L"Windows", L"CurrentVersion", L"Explorer", L"Shell Folders" },
+        L"Local AppData");
+    QVERIFY(read);
+    QCOMPARE(toQt(*read), QStringLiteral(R"(C:\users\steamuser\AppData\Local)"));
+}
+
+void tst_WineSystem::fromEnvironmentProgramFolder()
+{
+    const QString folder = toQt(WineSystem::fromEnvironment()->programFolder());
+    QCOMPARE(folder, QCoreApplication::applicationDirPath() + u'/');
+    QVERIFY(
+        QFileInfo::exists(folder + QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+}
+
+QTEST_GUILESS_MAIN(tst_WineSystem)
+#include "tst_winesystem.moc"
