@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -177,14 +178,16 @@ std::optional<QString> unescape(const char *&p, const char *end, char closing)
 // after the colon.
 std::optional<int> typeNumber(const char *&p, const char *end)
 {
-    int type = 0;
+    quint32 type = 0;
     const char *digits = p;
     while (p < end && hexDigit(*p) >= 0 && p - digits < 8)
-        type = type * 16 + hexDigit(*p++);
+        type = type * 16 + quint32(hexDigit(*p++));
     if (p == digits || !startsWith(p, end, "):"))
         return std::nullopt;
     p += 2;
-    return type;
+    // A type beyond int is none that is read here: the same as an unknown one.
+    return type <= quint32(std::numeric_limits<int>::max()) ? std::optional<int>(int(type))
+                                                            : std::nullopt;
 }
 
 // Appends the bytes of a "hex:" list ("41,00,42,\") to bytes; false on anything else.

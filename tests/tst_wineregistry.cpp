@@ -103,6 +103,10 @@ void tst_WineRegistry::readString_data()
                                   << "";
     QTest::newRow("dword") << section + R"("Name"=dword:0000002a)" << key << "Name" << false << "";
     QTest::newRow("binary") << section + R"("Name"=hex:41,00)" << key << "Name" << false << "";
+    QTest::newRow("type of eight digits")
+        << section + R"("Name"=str(ffffffff):"v")" << key << "Name" << false << "";
+    QTest::newRow("type with leading zeros")
+        << section + R"("Name"=str(00000001):"v")" << key << "Name" << true << "v";
     QTest::newRow("str(1) is a string")
         << section + R"("Name"=str(1):"v")" << key << "Name" << true << "v";
     QTest::newRow("string without terminator as hex(1)")
