@@ -201,16 +201,6 @@ void TForm1::createControls()
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, Button5);
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-#ifndef Q_OS_WIN
-    // Qt's own dialog: the same on every desktop, and it works without a desktop session.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-#endif
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilters(nameFiltersFrom(QString::fromLatin1(openDialogFilter)));
-
     applyTexts();
 
     connect(
@@ -256,39 +246,24 @@ void TForm1::FormCreate(const QString &startOption, const platform::System &syst
     m_settings = startup::settle(startOption, system);
 
     if (m_settings.mode == LaunchMode::Dll) {
-        m_structure->setLaunchFileName(m_settings.launchFileName);
         setWindowTitle(QString::fromLatin1(dllCaption));
         Label3->hide();
     }
-
-    if (m_settings.browseFolder)
-        OpenDialog1->setDirectory(*m_settings.browseFolder);
-    m_launchFile.setPath(m_settings.launchPath);
 
     Image1->setToolTip(
         QStringLiteral("%1\n%2").arg(QLatin1String(makerName), QLatin1String(webAddress)));
     const startup::Messages messages = startup::composeMessages(m_settings.launchFileName);
     SavePrompt = messages.savePrompt;
-    LoadErrorText = messages.loadErrorText;
-    NotFoundText = messages.notFoundText;
 
+    // NodeValues starts empty; the launch file fills it, or the default structure does.
     m_structure->clear();
-
-    if (m_launchFile.exists()) {
-        const LoadReport report = m_launchFile.load(*m_structure);
-        if (report.outcome == LoadReport::Outcome::Unreadable) {
-            m_dialogs.showMessage(this, LoadErrorText);
-            m_structure->buildDefaultStructure();
-            Label1->setText(NotFoundText);
-        } else {
-            Label1->setText(report.header);
-            if (!report.backupError.isEmpty())
-                m_dialogs.showError(this, report.backupError);
-        }
-    } else {
-        Label1->setText(NotFoundText);
-        m_structure->buildDefaultStructure();
-    }
+    const startup::FirstLoad loaded
+        = startup::firstLoad(m_settings, messages, m_launchFile, *m_structure);
+    if (!loaded.message.isEmpty())
+        m_dialogs.showMessage(this, loaded.message);
+    Label1->setText(loaded.header);
+    if (!loaded.error.isEmpty())
+        m_dialogs.showError(this, loaded.error);
 
     // Nothing is selected at start. Marking "no current node" keeps the tree from making its
     // first node current, unselected and without an editor, when it gets the focus.
@@ -411,12 +386,28 @@ void TForm1::Button2Click()
 
 void TForm1::Button3Click()
 {
-    OpenDialog1->selectFile(QString());
-    // In exe mode the dialog keeps the filter the user picked last time.
+    // A new dialog each time, so that it opens without a file name; the filter the user picked
+    // is carried over.
+    QFileDialog OpenDialog1(this);
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+#ifndef Q_OS_WIN
+    // Qt's own dialog: the same on every desktop, and it works without a desktop session.
+    OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = nameFiltersFrom(QString::fromLatin1(openDialogFilter));
+    OpenDialog1.setNameFilters(filters);
+    if (m_settings.browseFolder)
+        OpenDialog1.setDirectory(*m_settings.browseFolder);
+    // Dll mode always opens on the dll filter; exe mode keeps the one picked last time.
     if (m_settings.mode == LaunchMode::Dll)
-        OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().value(1));
+        OpenDialog1.selectNameFilter(filters.value(1));
+    else if (!m_openDialogFilter.isEmpty())
+        OpenDialog1.selectNameFilter(m_openDialogFilter);
 
-    const QString chosen = m_dialogs.chooseFile(*OpenDialog1);
+    const QString chosen = m_dialogs.chooseFile(OpenDialog1);
+    m_openDialogFilter = OpenDialog1.selectedNameFilter();
     if (!chosen.isEmpty()) {
         const QModelIndex pathNode = selectedNode();
         Edit1->setText(QDir::toNativeSeparators(chosen));

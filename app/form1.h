@@ -11,7 +11,6 @@ class AddonStructure;
 class ClickableImage;
 class Dialogs;
 class QCheckBox;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,12 +65,12 @@ private:
     LaunchFile m_launchFile;
     startup::Settings m_settings;
     QString SavePrompt;
-    QString LoadErrorText;
-    QString NotFoundText;
     // The node whose value the check box edits, captured when the box gets the focus.
     int CheckNodeIndex = -1;
     // Set when a log-off or shut-down has already had its answer to the close question.
     bool m_closeConfirmed = false;
+    // The open dialog's filter as the user left it.
+    QString m_openDialogFilter;
 
     QLabel *Label3 = nullptr;
     QLabel *Label1 = nullptr;
@@ -85,7 +84,6 @@ private:
     QPushButton *Button1 = nullptr;
     QPushButton *Button5 = nullptr;
     QPushButton *Button4 = nullptr;
-    QFileDialog *OpenDialog1 = nullptr;
 };
 
 #endif // FORM1_H

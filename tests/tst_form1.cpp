@@ -1,0 +1,1254 @@
+#include "addonstructure.h"
+#include "application.h"
+#include "dialogs.h"
+#include "form1.h"
+#include "system.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTranslator>
+#include <QTreeView>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// Answers the window's boxes from queues and records what they were asked.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    struct OpenDialogState
+    {
+        QStringList nameFilters;
+        QString selectedNameFilter;
+        QString directory;
+        QStringList selectedFiles;
+    };
+
+    QList<QMessageBox::StandardButton> answers;
+    QStringList files; // an empty entry cancels the dialog
+    std::function<void(QFileDialog &)> whileFileDialogOpen;
+
+    QStringList questions;
+    QStringList messages;
+    QStringList errors;
+    QList<OpenDialogState> openDialogs;
+    int unanswered = 0;
+
+    QMessageBox::StandardButton askToSave(QWidget *, const QString &question) override
+    {
+        questions << question;
+        if (answers.isEmpty()) {
+            ++unanswered;
+            return QMessageBox::Cancel;
+        }
+        return answers.takeFirst();
+    }
+    void showMessage(QWidget *, const QString &text) override { messages << text; }
+    void showError(QWidget *, const QString &text) override { errors << text; }
+    QString chooseFile(QFileDialog &dialog) override
+    {
+        openDialogs << OpenDialogState { dialog.nameFilters(), dialog.selectedNameFilter(),
+            dialog.directory().absolutePath(), dialog.selectedFiles() };
+        if (whileFileDialogOpen)
+            whileFileDialogOpen(dialog);
+        if (files.isEmpty()) {
+            ++unanswered;
+            return {};
+        }
+        return files.takeFirst();
+    }
+};
+
+const QString SimulatorCache
+    = QStringLiteral("/drive_c/users/me/AppData/Local/Packages/"
+                     "Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<cannot read " + path.toUtf8() + '>';
+    return file.readAll();
+}
+
+QByteArray fixture(const QString &name)
+{
+    return readBytes(QStringLiteral(TEST_DATA_DIR "/window/") + name);
+}
+
+// A Wine prefix whose registry puts the simulator's LocalCache folder inside a temporary folder,
+// named in WINEPREFIX for the system the window is given.
+class Prefix
+{
+public:
+    explicit Prefix(bool withLaunchFolder = true)
+    {
+        writeFile(QStringLiteral("user.reg"),
+            "WINE REGISTRY Version 2\n"
+            ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell "
+            "Folders] 1797311591\n"
+            "\"Local AppData\"=\"C:\\\\users\\\\me\\\\AppData\\\\Local\"\n\n");
+        QDir(m_dir.path()).mkpath(QStringLiteral("drive_c/users/me"));
+        if (withLaunchFolder)
+            QDir().mkpath(launchFolder());
+        qputenv("WINEPREFIX", QFile::encodeName(m_dir.path()));
+    }
+
+    QString launchFolder() const { return m_dir.path() + SimulatorCache; }
+    QString launchPath(const QString &name = QStringLiteral("exe.xml")) const
+    {
+        return launchFolder() + name;
+    }
+    QString drivePath(const QString &relative) const
+    {
+        return m_dir.path() + QStringLiteral("/drive_c/") + relative;
+    }
+    void writeFile(const QString &relative, const QByteArray &bytes) const
+    {
+        const QString path = m_dir.path() + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    void writeLaunchFile(const QByteArray &bytes, const QString &name = QStringLiteral("exe.xml"))
+    {
+        writeFile(SimulatorCache.mid(1) + name, bytes);
+    }
+    // Installs the first companion product with its folder on drive C:.
+    void installCompanion(const QString &folder)
+    {
+        QDir().mkpath(drivePath(folder));
+        writeFile(QStringLiteral("system.reg"),
+            "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+            "[Software\\\\Wow6432Node\\\\Kestrow Panel Suite FS2020] 1797311591\n"
+            "\"Path\"=\"C:\\\\"
+                + folder.toUtf8() + "\"\n\n");
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// One run of the program's window on the system of the current WINEPREFIX.
+class Run
+{
+public:
+    explicit Run(Dialogs &dialogs, const QString &startOption = {})
+        : m_system(platform::createSystem())
+        , form(startOption, *m_system, dialogs)
+    { }
+
+    bool showActive()
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form);
+    }
+
+    template <class T> T *control(const char *name)
+    {
+        return form.findChild<T *>(QString::fromLatin1(name));
+    }
+    QTreeView *tree() { return control<QTreeView>("tree"); }
+    QLineEdit *edit() { return control<QLineEdit>("Edit1"); }
+    QCheckBox *checkBox() { return control<QCheckBox>("CheckBox1"); }
+    QLabel *label(const char *name) { return control<QLabel>(name); }
+    QPushButton *button(const char *name) { return control<QPushButton>(name); }
+    AddonStructure &structure() { return *static_cast<AddonStructure *>(tree()->model()); }
+
+    QModelIndex node(int absoluteIndex) { return structure().nodeAt(absoluteIndex); }
+    QString value(int absoluteIndex) { return structure().value(node(absoluteIndex)); }
+    void select(int absoluteIndex) { tree()->setCurrentIndex(node(absoluteIndex)); }
+    // Clicks a node as the user does; the tree takes the focus on the press.
+    void clickNode(int absoluteIndex)
+    {
+        const QModelIndex index = node(absoluteIndex);
+        tree()->scrollTo(index);
+        QTest::mouseClick(
+            tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
+    }
+    QStringList visibleEditors()
+    {
+        QStringList names;
+        for (const char *name : { "Edit1", "CheckBox1", "Button3", "Button2", "Label2" }) {
+            if (control<QWidget>(name)->isVisibleTo(&form))
+                names << QString::fromLatin1(name);
+        }
+        return names;
+    }
+    // Labels of the top-level nodes with the value of each one's "Name" child, if any.
+    QStringList topLevel()
+    {
+        QStringList rows;
+        AddonStructure &s = structure();
+        for (int row = 0; row < s.rowCount(); ++row) {
+            const QModelIndex top = s.index(row, 0);
+            QString text = s.label(top);
+            for (int child = 0; child < s.rowCount(top); ++child) {
+                if (s.label(s.index(child, 0, top)) == QLatin1String("Name"))
+                    text += u'=' + s.value(s.index(child, 0, top));
+            }
+            rows << text;
+        }
+        return rows;
+    }
+
+private:
+    std::unique_ptr<platform::System> m_system;
+
+public:
+    TForm1 form;
+};
+
+// The German texts, installed for as long as the object lives.
+class GermanTexts
+{
+public:
+    GermanTexts()
+    {
+        m_loaded = loadGermanTranslation(m_translator);
+        if (m_loaded)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    ~GermanTexts() { QCoreApplication::removeTranslator(&m_translator); }
+    bool loaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+// Calls the handler with the modal box as soon as it is open.
+void whenModalBoxOpens(std::function<void(QWidget *)> handler)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, handler] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            handler(box);
+        }
+    });
+    poll->start();
+}
+
+// A system whose registry breaks on first use.
+class BrokenSystem : public platform::System
+{
+public:
+    bool keyExists(platform::RootKey, const platform::KeyPath &) const override
+    {
+        throw std::runtime_error("The registry cannot be read.");
+    }
+    std::optional<std::wstring> readString(
+        platform::RootKey, const platform::KeyPath &, const std::wstring &) const override
+    {
+        throw std::runtime_error("The registry cannot be read.");
+    }
+    unsigned short systemDefaultLangId() const override { return 0x0409; }
+    std::wstring programFolder() const override { return L"/nonexistent/"; }
+    std::wstring localPath(const std::wstring &path) const override { return path; }
+};
+
+class Thrower : public QObject
+{
+public:
+    std::function<void()> toThrow;
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            toThrow();
+        return QObject::event(event);
+    }
+};
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+} // namespace
+
+class tst_Form1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void controlPlaces_data();
+    void controlPlaces();
+    void resizingMovesNothing();
+    void tabOrder();
+    void treeSettings();
+    void texts_data();
+    void texts();
+    void logo();
+
+    void firstLoad_data();
+    void firstLoad();
+    void nothingSelectedAtStart();
+    void highlightOnlyWithFocus();
+
+    void editorForNode_data();
+    void editorForNode();
+    void typingStoresAtOnce();
+    void selectingKeepsValue_data();
+    void selectingKeepsValue();
+    void checkBoxStoresIntoNodeOfEntry();
+    void checkBoxRewritesValue_data();
+    void checkBoxRewritesValue();
+    void newSelectionStoresFocusedBoxFirst();
+
+    void newAddOnTwice_data();
+    void newAddOnTwice();
+    void deleteAddOn_data();
+    void deleteAddOn();
+    void browse_data();
+    void browse();
+    void browseFilterNextTime_data();
+    void browseFilterNextTime();
+    void browseOpensInCompanionFolder();
+    void clearStructure_data();
+    void clearStructure();
+
+    void closeQuestion_data();
+    void closeQuestion();
+    void failedSaveKeepsWindowOpen();
+    void titleBarCloseStoresCheckBoxFirst();
+    void realCloseQuestion_data();
+    void realCloseQuestion();
+
+    void errorInEventHandling_data();
+    void errorInEventHandling();
+    void errorInFormCreate();
+
+private:
+    ScriptedDialogs m_dialogs;
+};
+
+void tst_Form1::init()
+{
+    m_dialogs = ScriptedDialogs();
+    static_cast<Application *>(QCoreApplication::instance())->setDialogs(&m_dialogs);
+}
+
+void tst_Form1::controlPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("visible");
+
+    QTest::newRow("Label3") << "Label3" << QRect(0, 5, 369, 13) << true;
+    QTest::newRow("Label1") << "Label1" << QRect(0, 24, 457, 13) << true;
+    QTest::newRow("Image1") << "Image1" << QRect(448, 16, 73, 33) << true;
+    QTest::newRow("tree") << "tree" << QRect(0, 43, 217, 208) << true;
+    QTest::newRow("Edit1") << "Edit1" << QRect(223, 66, 259, 21) << false;
+    QTest::newRow("CheckBox1") << "CheckBox1" << QRect(223, 68, 259, 17) << false;
+    QTest::newRow("Button3") << "Button3" << QRect(488, 66, 33, 21) << false;
+    QTest::newRow("Button2") << "Button2" << QRect(223, 187, 83, 25) << false;
+    QTest::newRow("Label2") << "Label2" << QRect(312, 192, 113, 13) << false;
+    QTest::newRow("Button1") << "Button1" << QRect(223, 218, 83, 25) << true;
+    QTest::newRow("Button5") << "Button5" << QRect(431, 187, 90, 25) << true;
+    QTest::newRow("Button4") << "Button4" << QRect(431, 218, 90, 25) << true;
+}
+
+void tst_Form1::controlPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, visible);
+
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QCOMPARE(run.form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(run.form.size(), QSize(529, 250));
+    auto *control = run.form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->isVisible(), visible);
+}
+
+void tst_Form1::resizingMovesNothing()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QHash<QWidget *, QRect> before;
+    for (QWidget *child : run.form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        before.insert(child, child->geometry());
+    run.form.resize(800, 600);
+    QTRY_COMPARE(run.form.size(), QSize(800, 600));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(it.key()->geometry(), it.value());
+}
+
+void tst_Form1::tabOrder()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QStringList order;
+    QWidget *widget = run.tree();
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->parentWidget() == &run.form)
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != run.tree());
+    QCOMPARE(order,
+        QStringList({ "tree", "Edit1", "Button1", "Button2", "CheckBox1", "Button3", "Button4",
+            "Button5" }));
+    for (const char *name : { "Label1", "Label2", "Label3", "Image1" })
+        QCOMPARE(run.control<QWidget>(name)->focusPolicy(), Qt::NoFocus);
+
+    // The tree is first in keyboard order and so has the focus when the window opens.
+    QVERIFY(run.showActive());
+    QCOMPARE(QApplication::focusWidget(), run.tree());
+}
+
+void tst_Form1::treeSettings()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QTreeView *tree = run.tree();
+    QVERIFY(tree->isHeaderHidden());
+    QVERIFY(tree->rootIsDecorated());
+    QCOMPARE(tree->indentation(), 19);
+    QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(tree->dragDropMode(), QAbstractItemView::NoDragDrop);
+    QCOMPARE(tree->selectionMode(), QAbstractItemView::SingleSelection);
+    for (QPushButton *button :
+        run.form.findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+}
+
+void tst_Form1::texts_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("startOption");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QString>("expected");
+
+    const QString exe;
+    const QString dll = QStringLiteral("-d");
+    QTest::newRow("exe caption") << false << exe << "Form1" << QByteArray("windowTitle")
+                                 << "FS2020 Trelvane (exe.xml)";
+    QTest::newRow("dll caption") << false << dll << "Form1" << QByteArray("windowTitle")
+                                 << "FS2020 Trelvane (dll.xml)";
+    QTest::newRow("dll caption, German")
+        << true << dll << "Form1" << QByteArray("windowTitle") << "FS2020 Trelvane (dll.xml)";
+
+    const struct
+    {
+        const char *control;
+        const char *english;
+        const char *englishTip;
+        const char *german;
+        const char *germanTip;
+    } rows[] = {
+        { "Button1", "New AddOn", "Adds entries for a new addon", "Neues AddOn",
+            "Ergänzt die Einträge für ein neues AddOn" },
+        { "Button2", "Del AddOn", "Removes entries of the specified addon", "Lösche AddOn",
+            "Entfernt die Einträge des nebenstehenden AddOns" },
+        { "Button3", "->", "Opens a window to search the addon", "->",
+            "Öffnet ein Fenster zum Suchen des AddOns" },
+        { "Button4", "Exit", "Closes the program with a request for saving the structure", "Ende",
+            "Beendet das Programm mit der Abfrage zum Speichern der Struktur" },
+        { "Button5", "Clear Structure", "Clears the structure and defines a new", "Lösche Struktur",
+            "Löscht die Struktur und legt eine neue an" },
+        { "Label3", "Hint for making changes in dll.xml",
+            "Create a new link.\nAdd the start option -d in the properties of the link at the end "
+            "of the command line",
+            "Hinweis zum Ändern der dll.xml",
+            "Erzeugen Sie eine neue Verknüpfung.\nErgänzen Sie in den Eigenschaften die "
+            "Startoption -d am Ende der Befehlszeile" },
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, English", row.control)
+            << false << exe << row.control << QByteArray("text") << QString::fromUtf8(row.english);
+        QTest::addRow("%s tooltip, English", row.control)
+            << false << exe << row.control << QByteArray("toolTip")
+            << QString::fromUtf8(row.englishTip);
+        QTest::addRow("%s, German", row.control)
+            << true << exe << row.control << QByteArray("text") << QString::fromUtf8(row.german);
+        QTest::addRow("%s tooltip, German", row.control)
+            << true << exe << row.control << QByteArray("toolTip")
+            << QString::fromUtf8(row.germanTip);
+    }
+    QTest::newRow("header, missing file, German")
+        << true << exe << "Label1" << QByteArray("text")
+        << "Datei exe.xml wurde nicht gefunden oder ist leer, neue Struktur wurde erzeugt!";
+    QTest::newRow("header, missing file, English")
+        << false << exe << "Label1" << QByteArray("text")
+        << "File exe.xml not found or empty, new structure is created!";
+    QTest::newRow("header, missing dll.xml, German")
+        << true << dll << "Label1" << QByteArray("text")
+        << "Datei dll.xml wurde nicht gefunden oder ist leer, neue Struktur wurde erzeugt!";
+}
+
+void tst_Form1::texts()
+{
+    QFETCH(bool, german);
+    QFETCH(QString, startOption);
+    QFETCH(QString, control);
+    QFETCH(QByteArray, property);
+    QFETCH(QString, expected);
+
+    std::optional<GermanTexts> texts;
+    if (german) {
+        texts.emplace();
+        QVERIFY(texts->loaded());
+    }
+    Prefix prefix;
+    Run run(m_dialogs, startOption);
+    QObject *object
+        = control == QLatin1String("Form1") ? &run.form : run.form.findChild<QObject *>(control);
+    QVERIFY(object);
+    QCOMPARE(object->property(property.constData()).toString(), expected);
+}
+
+void tst_Form1::logo()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    auto *image = run.label("Image1");
+    QVERIFY(image->hasScaledContents());
+    QCOMPARE(image->pixmap().size(), QSize(200, 84));
+    QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(image->toolTip(), QStringLiteral("Trelvane Tools\nhttps://example.org/trelvane"));
+    QVERIFY(!run.form.windowIcon().isNull());
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QTest::mouseClick(image, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.opened, QList<QUrl>({ QUrl(QStringLiteral("https://example.org/trelvane")) }));
+}
+
+void tst_Form1::firstLoad_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file at all
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QStringList>("topLevel");
+
+    const QStringList defaults { "Descr", "Filename", "Disabled", "Launch.ManualLoad" };
+    QTest::newRow("missing") << QByteArray() << false
+                             << "File exe.xml not found or empty, new structure is created!"
+                             << defaults;
+    QTest::newRow("empty") << QByteArray("") << true
+                           << "File exe.xml not found or empty, new structure is created!"
+                           << defaults;
+    QTest::newRow("not XML") << QByteArray("<SimBase.Document><Descr>") << true
+                             << "File exe.xml not found or empty, new structure is created!"
+                             << defaults;
+    QTest::newRow("read") << fixture(QStringLiteral("three-addons.xml")) << false
+                          << "SimBase.Document  Type=Launch  Version=1,0"
+                          << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad",
+                                 "Launch.Addon=Alpha", "Launch.Addon=Beta", "Launch.Addon=Gamma" };
+}
+
+void tst_Form1::firstLoad()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, unreadable);
+    QFETCH(QString, header);
+    QFETCH(QStringList, topLevel);
+
+    Prefix prefix;
+    if (!file.isNull())
+        prefix.writeLaunchFile(file);
+    Run run(m_dialogs);
+    QCOMPARE(run.label("Label1")->text(), header);
+    QCOMPARE(run.topLevel(), topLevel);
+    QCOMPARE(m_dialogs.messages,
+        unreadable ? QStringList { "File is empty or incorrect!" } : QStringList());
+    QCOMPARE(m_dialogs.errors, QStringList());
+    if (unreadable || file.isNull())
+        QCOMPARE(run.value(1), QStringLiteral("exe.xml"));
+}
+
+void tst_Form1::nothingSelectedAtStart()
+{
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("editors.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QCOMPARE(QApplication::focusWidget(), run.tree());
+    QVERIFY(!run.tree()->currentIndex().isValid());
+    QCOMPARE(run.visibleEditors(), QStringList());
+
+    // The first key press selects the first node, not the second.
+    QTest::keyClick(run.tree(), Qt::Key_Down);
+    QCOMPARE(run.tree()->currentIndex(), run.node(0));
+    QVERIFY(run.tree()->selectionModel()->isSelected(run.node(0)));
+    QCOMPARE(run.visibleEditors(), QStringList { "Edit1" });
+    QCOMPARE(run.edit()->text(), QStringLiteral("Launch"));
+}
+
+void tst_Form1::highlightOnlyWithFocus()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.select(0);
+    const QPalette focused = run.tree()->palette();
+    QVERIFY(focused.color(QPalette::Highlight) != focused.color(QPalette::Base));
+    run.button("Button1")->setFocus(Qt::TabFocusReason);
+    const QPalette unfocused = run.tree()->palette();
+    QCOMPARE(unfocused.color(QPalette::Highlight), unfocused.color(QPalette::Base));
+    run.tree()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(run.tree()->palette().color(QPalette::Highlight), focused.color(QPalette::Highlight));
+}
+
+void tst_Form1::editorForNode_data()
+{
+    // editors.xml in pre-order: 0 Descr, 1 Filename, 2 Disabled "yes", 3 Launch.ManualLoad
+    // "TRUE", 4 Launch.Addon, 5 Disabled, 6 ManualLoad, 7 Name, 8 Path, 9 CommandLine -fast,
+    // 10 NewConsole "1", 11 Launch.Addon without Name, 12 Disabled, 13 Path.
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QStringList>("visible");
+    QTest::addColumn<QString>("editText");
+    QTest::addColumn<QString>("checkCaption");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("Descr after Path")
+        << 8 << 0 << QStringList { "Edit1" } << "Launch" << QString() << false << QString();
+    QTest::newRow("Launch.ManualLoad TRUE after entry")
+        << 4 << 3 << QStringList { "CheckBox1" } << "TRUE"
+        << "Launch.ManualLoad" << true << QString();
+    QTest::newRow("Disabled yes after Launch.ManualLoad")
+        << 3 << 2 << QStringList { "CheckBox1" } << "yes"
+        << "Disabled" << false << QString();
+    QTest::newRow("NewConsole 1") << 0 << 10 << QStringList { "CheckBox1" } << "1"
+                                  << "NewConsole" << false << QString();
+    QTest::newRow("Path after Disabled")
+        << 2 << 8 << QStringList { "Edit1", "Button3" } << "C:\\Addons\\Kestrow\\PanelBridge.exe"
+        << QString() << false << QString();
+    QTest::newRow("CommandLine") << 8 << 9 << QStringList { "Edit1" } << "-fast" << QString()
+                                 << false << QString();
+    QTest::newRow("entry after Path") << 8 << 4 << QStringList { "Button2", "Label2" } << QString()
+                                      << QString() << false << "Kestrow Panel Bridge";
+    QTest::newRow("entry without Name after named entry")
+        << 4 << 11 << QStringList { "Button2" } << QString() << QString() << false << QString();
+}
+
+void tst_Form1::editorForNode()
+{
+    QFETCH(int, before);
+    QFETCH(int, node);
+    QFETCH(QStringList, visible);
+    QFETCH(QString, editText);
+    QFETCH(QString, checkCaption);
+    QFETCH(bool, checked);
+    QFETCH(QString, name);
+
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("editors.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.select(before);
+    run.select(node);
+
+    QCOMPARE(run.visibleEditors(), visible);
+    QCOMPARE(run.edit()->text(), editText);
+    if (visible.contains(QLatin1String("CheckBox1"))) {
+        QCOMPARE(run.checkBox()->text(), checkCaption);
+        QCOMPARE(run.checkBox()->isChecked(), checked);
+    }
+    if (visible.contains(QLatin1String("Label2")))
+        QCOMPARE(run.label("Label2")->text(), name);
+    // Selecting shows the values; it changes none of them.
+    QCOMPARE(run.structure().nodeValues(),
+        (QStringList { "Launch", "exe.xml", "yes", "TRUE", "", "False", "False",
+            "Kestrow Panel Bridge", "C:\\Addons\\Kestrow\\PanelBridge.exe", "-fast", "1", "",
+            "True", "C:\\Tools\\Nameless.exe" }));
+}
+
+void tst_Form1::typingStoresAtOnce()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(0);
+    QVERIFY(run.edit()->isVisible());
+    run.edit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(run.edit(), Qt::Key_End);
+    QTest::keyClicks(run.edit(), QStringLiteral(" 2"));
+    QCOMPARE(run.value(0), QStringLiteral("Launch 2"));
+
+    run.clickNode(1);
+    QCOMPARE(run.edit()->text(), QStringLiteral("exe.xml"));
+    run.clickNode(0);
+    QCOMPARE(run.edit()->text(), QStringLiteral("Launch 2"));
+    QCOMPARE(run.value(1), QStringLiteral("exe.xml"));
+}
+
+void tst_Form1::selectingKeepsValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("longer than a line edit's default limit") << QString(40000, u'x');
+    QTest::newRow("line break") << "first line\nsecond line";
+    QTest::newRow("blanks around") << "  padded  ";
+    QTest::newRow("non-ASCII") << "C:\\Users\\Jürgen\\Ölpumpe.exe";
+}
+
+void tst_Form1::selectingKeepsValue()
+{
+    QFETCH(QString, value);
+    Prefix prefix;
+    Run run(m_dialogs);
+    run.structure().setValue(run.node(0), value);
+    run.select(0);
+    QCOMPARE(run.value(0), value);
+    run.select(1);
+    QCOMPARE(run.value(0), value);
+}
+
+void tst_Form1::checkBoxStoresIntoNodeOfEntry()
+{
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("editors.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.tree()->expandAll();
+    run.clickNode(5); // the entry's Disabled, "False"
+    QVERIFY(run.checkBox()->isVisible());
+    QVERIFY(!run.checkBox()->isChecked());
+
+    QTest::mouseClick(run.checkBox(), Qt::LeftButton, {}, QPoint(7, 8)); // on the box
+    QCOMPARE(QApplication::focusWidget(), run.checkBox());
+    QVERIFY(run.checkBox()->isChecked());
+    QCOMPARE(run.value(5), QStringLiteral("False")); // stored only when the box is left
+
+    run.clickNode(6); // ManualLoad, "False"
+    QCOMPARE(run.value(5), QStringLiteral("True"));
+    QCOMPARE(run.value(6), QStringLiteral("False"));
+    QCOMPARE(run.checkBox()->text(), QStringLiteral("ManualLoad"));
+    QVERIFY(!run.checkBox()->isChecked());
+}
+
+void tst_Form1::checkBoxRewritesValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("TRUE") << "TRUE" << true << "True";
+    QTest::newRow("true") << "true" << true << "True";
+    QTest::newRow("yes") << "yes" << false << "False";
+    QTest::newRow("1") << "1" << false << "False";
+    QTest::newRow("false") << "false" << false << "False";
+    QTest::newRow("empty") << "" << false << "False";
+}
+
+void tst_Form1::checkBoxRewritesValue()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, ticked);
+    QFETCH(QString, stored);
+
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.structure().setValue(run.node(2), value); // the top-level Disabled
+    run.clickNode(2);
+    QCOMPARE(run.checkBox()->isChecked(), ticked);
+
+    // Tab order with Edit1 and Button2 hidden: tree, Button1, CheckBox1, Button4.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), run.checkBox());
+    QCOMPARE(run.value(2), value);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), run.button("Button4"));
+    QCOMPARE(run.value(2), stored);
+}
+
+void tst_Form1::newSelectionStoresFocusedBoxFirst()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(2); // Disabled "False"
+    run.checkBox()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(run.checkBox(), Qt::Key_Space);
+    QVERIFY(run.checkBox()->isChecked());
+
+    // Selected while the box still has the focus: the box hides, which stores its state into
+    // the old node, before it is loaded for the new one.
+    run.select(3); // Launch.ManualLoad "False"
+    QCOMPARE(run.value(2), QStringLiteral("True"));
+    QCOMPARE(run.value(3), QStringLiteral("False"));
+    QCOMPARE(run.checkBox()->text(), QStringLiteral("Launch.ManualLoad"));
+    QVERIFY(!run.checkBox()->isChecked());
+}
+
+void tst_Form1::newAddOnTwice_data()
+{
+    QTest::addColumn<QString>("startOption");
+    QTest::addColumn<int>("children");
+    QTest::newRow("exe mode") << QString() << 6;
+    QTest::newRow("dll mode") << "-d" << 4;
+}
+
+void tst_Form1::newAddOnTwice()
+{
+    QFETCH(QString, startOption);
+    QFETCH(int, children);
+
+    Prefix prefix;
+    Run run(m_dialogs, startOption);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+
+    const int first = 4;
+    const int second = first + 1 + children;
+    QCOMPARE(run.structure().nodeCount(), second + 1 + children);
+    QCOMPARE(run.topLevel().mid(4), QStringList({ "Launch.Addon=AddOn", "Launch.Addon=AddOn" }));
+    QStringList expected { "", "True", "False", "AddOn", "" };
+    if (children == 6)
+        expected << ""
+                 << "True";
+    QCOMPARE(run.structure().nodeValues().mid(first, 1 + children), expected);
+    QCOMPARE(run.structure().nodeValues().mid(second), expected);
+
+    QCOMPARE(run.tree()->currentIndex(), run.node(second));
+    QVERIFY(run.tree()->isExpanded(run.node(second)));
+    QVERIFY(!run.tree()->isExpanded(run.node(first)));
+    QCOMPARE(QApplication::focusWidget(), run.tree());
+    QCOMPARE(run.visibleEditors(), QStringList({ "Button2", "Label2" }));
+    QCOMPARE(run.label("Label2")->text(), QStringLiteral("AddOn"));
+}
+
+void tst_Form1::deleteAddOn_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QStringList>("topLevel");
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("middle of three")
+        << "three-addons.xml" << 7
+        << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad", "Launch.Addon=Alpha",
+               "Launch.Addon=Gamma" }
+        << QStringList { "Launch", "exe.xml", "False", "False", "", "Alpha", "C:\\Alpha\\alpha.exe",
+               "", "Gamma", "C:\\Gamma\\gamma.exe" };
+    QTest::newRow("entry without children stays")
+        << "childless-addon.xml" << 1
+        << QStringList { "Descr", "Launch.Addon", "Launch.Addon=Kept" }
+        << QStringList { "Launch", "", "", "Kept" };
+}
+
+void tst_Form1::deleteAddOn()
+{
+    QFETCH(QString, file);
+    QFETCH(int, node);
+    QFETCH(QStringList, topLevel);
+    QFETCH(QStringList, values);
+
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(file));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.tree()->expandAll();
+    run.tree()->scrollToBottom();
+    run.select(node);
+    QVERIFY(run.button("Button2")->isVisible());
+    QTest::mouseClick(run.button("Button2"), Qt::LeftButton);
+
+    QCOMPARE(run.topLevel(), topLevel);
+    QCOMPARE(run.structure().nodeValues(), values);
+    QCOMPARE(run.tree()->currentIndex(), run.node(0));
+    for (int i = 0; i < run.structure().nodeCount(); ++i)
+        QVERIFY(!run.tree()->isExpanded(run.node(i)));
+    QCOMPARE(run.tree()->verticalScrollBar()->value(), 0);
+    QCOMPARE(QApplication::focusWidget(), run.tree());
+    QCOMPARE(run.visibleEditors(), QStringList { "Edit1" });
+    QCOMPARE(run.edit()->text(), QStringLiteral("Launch"));
+}
+
+void tst_Form1::browse_data()
+{
+    QTest::addColumn<QString>("startOption");
+    QTest::addColumn<QString>("chosen"); // empty: cancelled
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("entry");
+
+    QTest::newRow("exe, two dots in the name")
+        << QString() << "/opt/Sim Tools/Gauge.Bridge.exe"
+        << "exe-Files (*.exe)"
+        << QStringList { "", "False", "False", "Gauge.Bridge",
+               QDir::toNativeSeparators("/opt/Sim Tools/Gauge.Bridge.exe"), "", "True" };
+    QTest::newRow("dll") << "-d"
+                         << "/opt/lib/panel.dll"
+                         << "dll-Files (*.dll)"
+                         << QStringList { "", "False", "False", "panel",
+                                QDir::toNativeSeparators("/opt/lib/panel.dll") };
+    QTest::newRow("no extension") << QString() << "/opt/bin/starter"
+                                  << "exe-Files (*.exe)"
+                                  << QStringList { "", "False", "False", "starter",
+                                         QDir::toNativeSeparators("/opt/bin/starter"), "", "True" };
+    QTest::newRow("cancelled") << QString() << QString() << "exe-Files (*.exe)"
+                               << QStringList { "", "True", "False", "AddOn", "", "", "True" };
+}
+
+void tst_Form1::browse()
+{
+    QFETCH(QString, startOption);
+    QFETCH(QString, chosen);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, entry);
+
+    Prefix prefix;
+    Run run(m_dialogs, startOption);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    run.clickNode(8); // the new entry's Path
+    QCOMPARE(run.visibleEditors(), QStringList({ "Edit1", "Button3" }));
+
+    m_dialogs.files << chosen;
+    QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+
+    QCOMPARE(m_dialogs.openDialogs.size(), 1);
+    const auto &dialog = m_dialogs.openDialogs.first();
+    QCOMPARE(dialog.nameFilters, QStringList({ "exe-Files (*.exe)", "dll-Files (*.dll)" }));
+    QCOMPARE(dialog.selectedNameFilter, filter);
+    QCOMPARE(run.structure().nodeValues().mid(4), entry);
+    QCOMPARE(run.edit()->text(), entry.at(4));
+    QCOMPARE(run.visibleEditors(), QStringList({ "Edit1", "Button3" }));
+}
+
+void tst_Form1::browseFilterNextTime_data()
+{
+    QTest::addColumn<QString>("startOption");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("nextTime");
+
+    // Exe mode keeps what the user picked; dll mode always opens on the dll filter.
+    QTest::newRow("exe mode keeps dll filter") << QString() << "dll-Files (*.dll)"
+                                               << "dll-Files (*.dll)";
+    QTest::newRow("dll mode returns to dll filter") << "-d"
+                                                    << "exe-Files (*.exe)"
+                                                    << "dll-Files (*.dll)";
+}
+
+void tst_Form1::browseFilterNextTime()
+{
+    QFETCH(QString, startOption);
+    QFETCH(QString, picked);
+    QFETCH(QString, nextTime);
+
+    Prefix prefix;
+    Run run(m_dialogs, startOption);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    run.clickNode(8);
+    m_dialogs.whileFileDialogOpen
+        = [picked](QFileDialog &dialog) { dialog.selectNameFilter(picked); };
+    m_dialogs.files << QString() << QString();
+    QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+    m_dialogs.whileFileDialogOpen = nullptr;
+    run.select(7);
+    run.select(8);
+    QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+    QCOMPARE(m_dialogs.openDialogs.size(), 2);
+    QCOMPARE(m_dialogs.openDialogs.at(1).selectedNameFilter, nextTime);
+}
+
+void tst_Form1::browseOpensInCompanionFolder()
+{
+    Prefix prefix;
+    prefix.installCompanion(QStringLiteral("Kestrow"));
+    const QString bridge = prefix.drivePath(QStringLiteral("Kestrow/Bridge.exe"));
+    prefix.writeFile(QStringLiteral("drive_c/Kestrow/Bridge.exe"), "MZ");
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    run.clickNode(8);
+
+    // The user picks a file in the dialog; the next time it opens without a file name.
+    m_dialogs.whileFileDialogOpen = [bridge](QFileDialog &dialog) { dialog.selectFile(bridge); };
+    m_dialogs.files << bridge << QString();
+    QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+    m_dialogs.whileFileDialogOpen = nullptr;
+    QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+
+    QCOMPARE(m_dialogs.openDialogs.size(), 2);
+    QCOMPARE(m_dialogs.openDialogs.first().directory,
+        QFileInfo(prefix.drivePath(QStringLiteral("Kestrow"))).absoluteFilePath());
+    for (const QString &selected : m_dialogs.openDialogs.at(1).selectedFiles)
+        QVERIFY2(QFileInfo(selected).isDir(), qPrintable(selected));
+    QCOMPARE(run.value(8), QDir::toNativeSeparators(bridge));
+}
+
+void tst_Form1::clearStructure_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file
+    QTest::addColumn<bool>("fullPath");
+
+    QTest::newRow("after a read") << fixture(QStringLiteral("three-addons.xml")) << true;
+    QTest::newRow("after a missing file") << QByteArray() << false;
+    QTest::newRow("after an unreadable file") << QByteArray("") << false;
+}
+
+void tst_Form1::clearStructure()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fullPath);
+
+    Prefix prefix;
+    if (!file.isNull())
+        prefix.writeLaunchFile(file);
+    const QByteArray before = readBytes(prefix.launchPath());
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    QTest::mouseClick(run.button("Button5"), Qt::LeftButton);
+
+    const QString filename = fullPath ? prefix.launchPath() : QStringLiteral("exe.xml");
+    QCOMPARE(run.structure().nodeValues(), QStringList({ "Launch", filename, "False", "False" }));
+    QCOMPARE(run.topLevel(), QStringList({ "Descr", "Filename", "Disabled", "Launch.ManualLoad" }));
+    QCOMPARE(run.tree()->currentIndex(), run.node(0));
+    QCOMPARE(QApplication::focusWidget(), run.tree());
+    QCOMPARE(run.visibleEditors(), QStringList { "Edit1" });
+    QCOMPARE(readBytes(prefix.launchPath()), before);
+}
+
+void tst_Form1::closeQuestion_data()
+{
+    QTest::addColumn<QString>("startOption");
+    QTest::addColumn<QByteArray>("file"); // null: no file at start
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QByteArray>("written"); // null: no file afterwards
+
+    const QByteArray golden
+        = readBytes(QStringLiteral(TEST_DATA_DIR "/golden/default-with-addon.xml"));
+    const QByteArray editors = fixture(QStringLiteral("editors.xml"));
+    QTest::newRow("Yes writes the layout")
+        << QString() << QByteArray() << QMessageBox::Yes << true << golden;
+    QTest::newRow("No leaves the file as it was")
+        << QString() << editors << QMessageBox::No << true << editors;
+    QTest::newRow("No writes nothing")
+        << QString() << QByteArray() << QMessageBox::No << true << QByteArray();
+    QTest::newRow("Cancel keeps the window")
+        << QString() << editors << QMessageBox::Cancel << false << editors;
+    QTest::newRow("Yes in dll mode")
+        << "-d" << QByteArray() << QMessageBox::Yes << true
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n"
+                      "  <Descr>Launch</Descr>\r\n"
+                      "  <Filename>dll.xml</Filename>\r\n"
+                      "  <Disabled>False</Disabled>\r\n"
+                      "  <Launch.ManualLoad>False</Launch.ManualLoad>\r\n"
+                      "  <Launch.Addon>\r\n"
+                      "    <Disabled>True</Disabled>\r\n"
+                      "    <ManualLoad>False</ManualLoad>\r\n"
+                      "    <Name>AddOn</Name>\r\n"
+                      "    <Path/>\r\n"
+                      "  </Launch.Addon>\r\n"
+                      "</SimBase.Document>\r\n\r\n");
+}
+
+void tst_Form1::closeQuestion()
+{
+    QFETCH(QString, startOption);
+    QFETCH(QByteArray, file);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, written);
+
+    const QString name
+        = startOption.isEmpty() ? QStringLiteral("exe.xml") : QStringLiteral("dll.xml");
+    Prefix prefix;
+    if (!file.isNull())
+        prefix.writeLaunchFile(file, name);
+    Run run(m_dialogs, startOption);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    if (!file.isNull()) {
+        run.clickNode(0);
+        QTest::keyClicks(run.edit(), QStringLiteral("changed"));
+    }
+
+    m_dialogs.answers << answer;
+    QTest::mouseClick(run.button("Button4"), Qt::LeftButton);
+
+    QCOMPARE(m_dialogs.questions, QStringList { "Save tree items to " + name + " file?" });
+    QCOMPARE(run.form.isVisible(), !closed);
+    QCOMPARE(m_dialogs.errors, QStringList());
+    if (written.isNull())
+        QVERIFY(!QFile::exists(prefix.launchPath(name)));
+    else
+        QCOMPARE(readBytes(prefix.launchPath(name)), written);
+}
+
+void tst_Form1::failedSaveKeepsWindowOpen()
+{
+    Prefix prefix(false); // the LocalCache folder does not exist
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(!run.form.close());
+    QVERIFY(run.form.isVisible());
+    QCOMPARE(m_dialogs.errors.size(), 1);
+    QVERIFY2(m_dialogs.errors.first().contains(QDir::toNativeSeparators(prefix.launchPath())),
+        qPrintable(m_dialogs.errors.first()));
+    QVERIFY(!QFile::exists(prefix.launchPath()));
+
+    // The user can still leave without saving.
+    m_dialogs.answers << QMessageBox::No;
+    QVERIFY(run.form.close());
+    QCOMPARE(m_dialogs.questions.size(), 2);
+    QCOMPARE(m_dialogs.errors.size(), 1);
+}
+
+void tst_Form1::titleBarCloseStoresCheckBoxFirst()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(2); // Disabled "False"
+    QTest::mouseClick(run.checkBox(), Qt::LeftButton, {}, QPoint(7, 8)); // on the box
+    QVERIFY(run.checkBox()->isChecked());
+    QCOMPARE(run.value(2), QStringLiteral("False"));
+
+    // Closing from the title bar sends the close event to the window with the box focused.
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(run.form.close());
+    QCOMPARE(readBytes(prefix.launchPath()),
+        QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n"
+                   "  <Descr>Launch</Descr>\r\n"
+                   "  <Filename>exe.xml</Filename>\r\n"
+                   "  <Disabled>True</Disabled>\r\n"
+                   "  <Launch.ManualLoad>False</Launch.ManualLoad>\r\n"
+                   "</SimBase.Document>\r\n\r\n"));
+}
+
+void tst_Form1::realCloseQuestion_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+
+    QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << QMessageBox::Cancel;
+    QTest::newRow("Return takes the default, Cancel") << int(Qt::Key_Return) << QMessageBox::Cancel;
+    QTest::newRow("j is Ja") << int(Qt::Key_J) << QMessageBox::Yes;
+    QTest::newRow("n is Nein") << int(Qt::Key_N) << QMessageBox::No;
+}
+
+void tst_Form1::realCloseQuestion()
+{
+    QFETCH(int, key);
+    QFETCH(QMessageBox::StandardButton, answer);
+
+    QWidget parent;
+    parent.resize(529, 250);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    QString title;
+    QString text;
+    QStringList buttons;
+    QString defaultButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModalBoxOpens([&](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        QList<QAbstractButton *> list = box->buttons();
+        std::sort(list.begin(), list.end(),
+            [](QAbstractButton *a, QAbstractButton *b) { return a->x() < b->x(); });
+        for (QAbstractButton *button : list)
+            buttons << button->text();
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    WidgetDialogs dialogs;
+    QCOMPARE(
+        dialogs.askToSave(&parent, QStringLiteral("Save tree items to exe.xml file?")), answer);
+    QCOMPARE(title, QStringLiteral("Bestätigen"));
+    QCOMPARE(text, QStringLiteral("Save tree items to exe.xml file?"));
+    QCOMPARE(buttons, QStringList({ "&Ja", "&Nein", "Abbrechen" }));
+    QCOMPARE(defaultButton, QStringLiteral("Abbrechen"));
+    QCOMPARE(icon, QMessageBox::Question);
+}
+
+void tst_Form1::errorInEventHandling_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("std::exception") << true << "Cannot open C:\\x\\exe.xml";
+    QTest::newRow("anything else") << false << "Unknown error";
+}
+
+void tst_Form1::errorInEventHandling()
+{
+    QFETCH(bool, standard);
+    QFETCH(QString, shown);
+
+    Thrower thrower;
+    thrower.toThrow = [standard] {
+        if (standard)
+            throw std::runtime_error("Cannot open C:\\x\\exe.xml");
+        throw 42;
+    };
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    QCOMPARE(m_dialogs.errors, QStringList { shown });
+
+    // The program goes on with the next event.
+    int handled = 0;
+    thrower.toThrow = [&handled] { ++handled; };
+    QCoreApplication::sendEvent(&thrower, &event);
+    QCOMPARE(handled, 1);
+    QCOMPARE(m_dialogs.errors.size(), 1);
+}
+
+void tst_Form1::errorInFormCreate()
+{
+    BrokenSystem system;
+    TForm1 form(QString(), system, m_dialogs);
+    QCOMPARE(m_dialogs.errors, QStringList { "The registry cannot be read." });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.findChild<QPushButton *>(QStringLiteral("Button1"))->text(),
+        QStringLiteral("New AddOn"));
+}
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    tst_Form1 test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form1.moc"
