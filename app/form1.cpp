@@ -124,7 +124,12 @@ void TForm1::createControls()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(exeCaption));
     setWindowIcon(spannerIcon());
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    // MS Sans Serif 8 pt at 96 dpi; where it is missing, a font of similar width, so that the
+    // captions fit their fixed buttons.
+    QFont windowFont;
+    windowFont.setFamilies({ QStringLiteral("MS Sans Serif"),
+        QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans") });
     windowFont.setPixelSize(11);
     setFont(windowFont);
     resize(529, 250);

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Takes the screenshots of the English and the German window (docs/screenshot-en.png,
+# docs/screenshot-de.png) under a private X server, with a sample exe.xml in a temporary Wine
+# prefix. The first add-on entry is selected and expanded, so its delete button and name show.
+# Usage: bash scripts/screenshots.sh [build folder, default build]
+# Needs: Xvfb, xdotool, ImageMagick (import, convert).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+PROGRAM=$ROOT/${1:-build}/app/trelvane
+[ -x "$PROGRAM" ] || { echo "No program at $PROGRAM: build first." >&2; exit 1; }
+
+WORK=$(mktemp -d)
+XPID=
+APP=
+cleanup() {
+    [ -n "$APP" ] && kill "$APP" 2>/dev/null || true
+    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A display number nobody uses.
+DISPLAY_NUMBER=90
+while [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ] || [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ]; do
+    DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
+done
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+XPID=$!
+export DISPLAY=":$DISPLAY_NUMBER"
+for _ in $(seq 50); do
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# The registry names the user's Local AppData folder; the launch file lives below it.
+export WINEPREFIX=$WORK/prefix
+CACHE=$WINEPREFIX/drive_c/users/pilot/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache
+mkdir -p "$CACHE"
+cat >"$WINEPREFIX/user.reg" <<'EOF'
+WINE REGISTRY Version 2
+;; All keys relative to \\User\\S-1-5-21-0-0-0-1000
+
+#arch=win64
+
+[Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders] 1797311591
+"Local AppData"="C:\\users\\pilot\\AppData\\Local"
+
+EOF
+
+shoot() {
+    local locale=$1 out=$2
+    cp tests/data/window/editors.xml "$CACHE/exe.xml"
+    LC_ALL=$locale "$PROGRAM" >/dev/null 2>&1 &
+    APP=$!
+    local window
+    window=$(timeout 15 xdotool search --sync --onlyvisible --name 'exe.xml' | head -1)
+    local title
+    title=$(xdotool getwindowname "$window")
+    if [ "$title" != "FS2020 Trelvane (exe.xml)" ]; then
+        echo "Unexpected window caption: $title" >&2
+        exit 1
+    fi
+    xdotool windowfocus --sync "$window"
+    # Down five times: the first add-on entry; Right opens it.
+    xdotool key --window "$window" --delay 50 Down Down Down Down Down Right
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    /usr/bin/import -window root "$WORK/root.png"
+    /usr/bin/convert "$WORK/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
+    kill "$APP"
+    wait "$APP" 2>/dev/null || true
+    APP=
+    echo "$out"
+}
+
+mkdir -p docs
+shoot C docs/screenshot-en.png
+shoot de_DE.UTF-8 docs/screenshot-de.png
