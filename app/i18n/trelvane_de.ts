@@ -4,7 +4,6 @@
 <context>
     <name>Application</name>
     <message>
-        <location filename="../application.cpp" line="21"/>
         <source>Unknown error</source>
         <translation>Unbekannter Fehler</translation>
     </message>
@@ -12,57 +11,46 @@
 <context>
     <name>TForm1</name>
     <message>
-        <location filename="../form1.cpp" line="240"/>
         <source>New AddOn</source>
         <translation>Neues AddOn</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="241"/>
         <source>Adds entries for a new addon</source>
         <translation>Ergänzt die Einträge für ein neues AddOn</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="242"/>
         <source>Del AddOn</source>
         <translation>Lösche AddOn</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="243"/>
         <source>Removes entries of the specified addon</source>
         <translation>Entfernt die Einträge des nebenstehenden AddOns</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="245"/>
         <source>Opens a window to search the addon</source>
         <translation>Öffnet ein Fenster zum Suchen des AddOns</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="246"/>
         <source>Exit</source>
         <translation>Ende</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="247"/>
         <source>Closes the program with a request for saving the structure</source>
         <translation>Beendet das Programm mit der Abfrage zum Speichern der Struktur</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="248"/>
         <source>Clear Structure</source>
         <translation>Lösche Struktur</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="249"/>
         <source>Clears the structure and defines a new</source>
         <translation>Löscht die Struktur und legt eine neue an</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="250"/>
         <source>Hint for making changes in dll.xml</source>
         <translation>Hinweis zum Ändern der dll.xml</translation>
     </message>
     <message>
-        <location filename="../form1.cpp" line="251"/>
         <source>Create a new link.
 Add the start option -d in the properties of the link at the end of the command line</source>
         <translation>Erzeugen Sie eine neue Verknüpfung.
@@ -72,17 +60,14 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
 <context>
     <name>startup</name>
     <message>
-        <location filename="../startup.cpp" line="0"/>
         <source>Save tree items to %1 file?</source>
         <translation>Struktur in Datei %1 speichern?</translation>
     </message>
     <message>
-        <location filename="../startup.cpp" line="0"/>
         <source>File is empty or incorrect!</source>
         <translation>Die Datei ist leer oder fehlerhaft!</translation>
     </message>
     <message>
-        <location filename="../startup.cpp" line="0"/>
         <source>File %1 not found or empty, new structure is created!</source>
         <translation>Datei %1 wurde nicht gefunden oder ist leer, neue Struktur wurde erzeugt!</translation>
     </message>
