@@ -306,6 +306,7 @@ private slots:
     void firstLoad();
     void nothingSelectedAtStart();
     void highlightOnlyWithFocus();
+    void ctrlClickKeepsSelection();
 
     void editorForNode_data();
     void editorForNode();
@@ -618,6 +619,21 @@ void tst_Form1::highlightOnlyWithFocus()
     QCOMPARE(unfocused.color(QPalette::Highlight), unfocused.color(QPalette::Base));
     run.tree()->setFocus(Qt::TabFocusReason);
     QCOMPARE(run.tree()->palette().color(QPalette::Highlight), focused.color(QPalette::Highlight));
+}
+
+void tst_Form1::ctrlClickKeepsSelection()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(0);
+    const QModelIndex first = run.node(0);
+    QTest::mouseClick(run.tree()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        run.tree()->visualRect(first).center());
+    // The node whose editor is shown stays the one shown as selected.
+    QCOMPARE(run.tree()->currentIndex(), first);
+    QVERIFY(run.tree()->selectionModel()->isSelected(first));
+    QCOMPARE(run.visibleEditors(), QStringList { "Edit1" });
 }
 
 void tst_Form1::editorForNode_data()
