@@ -13,11 +13,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("LaunchFile", text);
-}
-
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -30,7 +25,8 @@ bool writeSafely(const QString &path, const QByteArray &bytes, QString *errorMes
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (errorMessage)
-        *errorMessage = tr("Could not write %1: %2").arg(nativePath(path), file.errorString());
+        *errorMessage = QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
+                            .arg(nativePath(path), file.errorString());
     return false;
 }
 
@@ -38,8 +34,7 @@ bool writeSafely(const QString &path, const QByteArray &bytes, QString *errorMes
 
 LaunchFile::LaunchFile(const QString &path)
     : m_path(path)
-{
-}
+{ }
 
 bool LaunchFile::exists() const
 {
@@ -74,7 +69,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
     writeSafely(backupPath(), bytes, &report.backupError);
     structure.setLaunchFileName(m_path);
     report.header = QStringLiteral("%1  Type=%2  Version=%3")
-                            .arg(rootName, structure.rootType(), structure.rootVersion());
+                        .arg(rootName, structure.rootType(), structure.rootVersion());
     return report;
 }
 
@@ -106,7 +101,7 @@ bool LaunchFile::keepUnreadableCopy(QString *errorMessage)
         return true;
 
     const QString stem = info.completeBaseName() + QStringLiteral(".unreadable-")
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     QString copyPath = info.dir().filePath(stem + suffix);
     for (int n = 2; QFileInfo::exists(copyPath); ++n)
@@ -115,9 +110,10 @@ bool LaunchFile::keepUnreadableCopy(QString *errorMessage)
     QFile original(m_path);
     if (!original.copy(copyPath)) {
         if (errorMessage)
-            *errorMessage = tr("Could not keep a copy of the unreadable file %1 as %2: %3")
-                                    .arg(nativePath(m_path), nativePath(copyPath),
-                                         original.errorString());
+            *errorMessage
+                = QCoreApplication::translate(
+                    "LaunchFile", "Could not keep a copy of the unreadable file %1 as %2: %3")
+                      .arg(nativePath(m_path), nativePath(copyPath), original.errorString());
         return false;
     }
     m_unreadableCopyPath = copyPath;

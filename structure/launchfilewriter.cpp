@@ -11,18 +11,17 @@ const QString CrLf = QStringLiteral("\r\n");
 bool isNameStartChar(char32_t c)
 {
     return c == U':' || (c >= U'A' && c <= U'Z') || c == U'_' || (c >= U'a' && c <= U'z')
-            || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
-            || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
-            || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
-            || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
-            || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD)
-            || (c >= 0x10000 && c <= 0xEFFFF);
+        || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+        || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+        || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
+        || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+        || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 bool isNameChar(char32_t c)
 {
     return isNameStartChar(c) || c == U'-' || c == U'.' || (c >= U'0' && c <= U'9') || c == 0xB7
-            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+        || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 bool isElementName(const QString &name)
@@ -74,11 +73,20 @@ QString escapeText(const QString &text)
     escaped.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': escaped += QLatin1String("&amp;"); break;
-        case u'<': escaped += QLatin1String("&lt;"); break;
-        case u'>': escaped += QLatin1String("&gt;"); break;
-        case u'\r': escaped += QLatin1String("&#13;"); break;
-        default: escaped += c;
+        case u'&':
+            escaped += QLatin1String("&amp;");
+            break;
+        case u'<':
+            escaped += QLatin1String("&lt;");
+            break;
+        case u'>':
+            escaped += QLatin1String("&gt;");
+            break;
+        case u'\r':
+            escaped += QLatin1String("&#13;");
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -92,21 +100,29 @@ QString escapeAttribute(const QString &text)
     escaped.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': escaped += QLatin1String("&amp;"); break;
-        case u'<': escaped += QLatin1String("&lt;"); break;
-        case u'"': escaped += QLatin1String("&quot;"); break;
-        case u'\t': escaped += QLatin1String("&#9;"); break;
-        case u'\n': escaped += QLatin1String("&#10;"); break;
-        case u'\r': escaped += QLatin1String("&#13;"); break;
-        default: escaped += c;
+        case u'&':
+            escaped += QLatin1String("&amp;");
+            break;
+        case u'<':
+            escaped += QLatin1String("&lt;");
+            break;
+        case u'"':
+            escaped += QLatin1String("&quot;");
+            break;
+        case u'\t':
+            escaped += QLatin1String("&#9;");
+            break;
+        case u'\n':
+            escaped += QLatin1String("&#10;");
+            break;
+        case u'\r':
+            escaped += QLatin1String("&#13;");
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("LaunchFile", text);
 }
 
 class Writer
@@ -115,21 +131,22 @@ public:
     explicit Writer(const AddonStructure &structure)
         : m_structure(structure)
         , m_values(structure.nodeValues())
-    {
-    }
+    { }
 
     bool write(QString *error)
     {
         for (const QString &attribute : { m_structure.rootType(), m_structure.rootVersion() }) {
             if (!canBeCarried(attribute))
-                return fail(error, tr("The header value \"%1\" holds a character that cannot be "
-                                      "written to the launch file.")
-                                           .arg(attribute));
+                return fail(error,
+                    QCoreApplication::translate("LaunchFile",
+                        "The header value \"%1\" holds a character that cannot be "
+                        "written to the launch file.")
+                        .arg(attribute));
         }
         m_text = QStringLiteral("<SimBase.Document Type=\"%1\" version=\"%2\">")
-                         .arg(escapeAttribute(m_structure.rootType()),
-                              escapeAttribute(m_structure.rootVersion()))
-                + CrLf;
+                     .arg(escapeAttribute(m_structure.rootType()),
+                         escapeAttribute(m_structure.rootVersion()))
+            + CrLf;
         for (int row = 0; row < m_structure.rowCount(); ++row) {
             if (!addTreeNodeToXml(m_structure.index(row, 0), 1, indent(1), error))
                 return false;
@@ -156,20 +173,24 @@ private:
         const QString label = m_structure.label(node);
         const QString value = m_values.at(m_next++);
         if (!isElementName(label))
-            return fail(error, tr("\"%1\" is not a valid element name; the launch file was not "
-                                  "written.")
-                                       .arg(label));
+            return fail(error,
+                QCoreApplication::translate("LaunchFile",
+                    "\"%1\" is not a valid element name; the launch file was not "
+                    "written.")
+                    .arg(label));
         if (!canBeCarried(value))
-            return fail(error, tr("The value of \"%1\" holds a character that cannot be written "
-                                  "to the launch file; the launch file was not written.")
-                                       .arg(label));
+            return fail(error,
+                QCoreApplication::translate("LaunchFile",
+                    "The value of \"%1\" holds a character that cannot be written "
+                    "to the launch file; the launch file was not written.")
+                    .arg(label));
 
         const int childCount = m_structure.rowCount(node);
         const bool hasText = !isBlank(value);
         if (childCount == 0) {
             if (hasText)
                 m_text += lead + u'<' + label + u'>' + escapeText(value) + QLatin1String("</")
-                        + label + u'>' + CrLf;
+                    + label + u'>' + CrLf;
             else
                 m_text += lead + u'<' + label + QLatin1String("/>") + CrLf;
             return true;

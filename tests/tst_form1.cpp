@@ -333,6 +333,7 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void failedSaveKeepsWindowOpen();
+    void failedSaveReasonInGerman();
     void titleBarCloseStoresCheckBoxFirst();
     void realCloseQuestion_data();
     void realCloseQuestion();
@@ -1140,6 +1141,24 @@ void tst_Form1::failedSaveKeepsWindowOpen()
     QVERIFY(run.form.close());
     QCOMPARE(m_dialogs.questions.size(), 2);
     QCOMPARE(m_dialogs.errors.size(), 1);
+}
+
+void tst_Form1::failedSaveReasonInGerman()
+{
+    GermanTexts texts;
+    QVERIFY(texts.loaded());
+    Prefix prefix(false);
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(!run.form.close());
+    QCOMPARE(m_dialogs.errors.size(), 1);
+    QVERIFY2(m_dialogs.errors.first().startsWith(QDir::toNativeSeparators(prefix.launchPath())
+                 + QStringLiteral(" konnte nicht geschrieben werden: ")),
+        qPrintable(m_dialogs.errors.first()));
+    m_dialogs.answers << QMessageBox::No;
+    QVERIFY(run.form.close());
 }
 
 void tst_Form1::titleBarCloseStoresCheckBoxFirst()

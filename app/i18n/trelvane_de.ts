@@ -9,6 +9,29 @@
     </message>
 </context>
 <context>
+    <name>LaunchFile</name>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not keep a copy of the unreadable file %1 as %2: %3</source>
+        <translation>Von der unlesbaren Datei %1 konnte keine Kopie %2 angelegt werden: %3</translation>
+    </message>
+    <message>
+        <source>The header value &quot;%1&quot; holds a character that cannot be written to the launch file.</source>
+        <translation>Der Kopfwert &quot;%1&quot; enthält ein Zeichen, das nicht in die Startdatei geschrieben werden kann.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid element name; the launch file was not written.</source>
+        <translation>&quot;%1&quot; ist kein gültiger Elementname; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>The value of &quot;%1&quot; holds a character that cannot be written to the launch file; the launch file was not written.</source>
+        <translation>Der Wert von &quot;%1&quot; enthält ein Zeichen, das nicht in die Startdatei geschrieben werden kann; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>New AddOn</source>
