@@ -5,8 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 bash scripts/build.sh
-if [ ! -x build/app/trelvane ]; then
-    echo "The program itself is not built yet; the libraries and tests are."
-    exit 0
-fi
 exec build/app/trelvane "$@"
