@@ -333,6 +333,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void failedSaveKeepsWindowOpen();
+    void backupFailureShownAndFileStillRead();
+    void yesKeepsUnreadableFileBeforeReplacingIt();
     void failedSaveReasonInGerman();
     void titleBarCloseStoresCheckBoxFirst();
     void realCloseQuestion_data();
@@ -1141,6 +1143,50 @@ void tst_Form1::failedSaveKeepsWindowOpen()
     QVERIFY(run.form.close());
     QCOMPARE(m_dialogs.questions.size(), 2);
     QCOMPARE(m_dialogs.errors.size(), 1);
+}
+
+void tst_Form1::backupFailureShownAndFileStillRead()
+{
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("three-addons.xml")));
+    // A folder where exe.bak should go: the backup cannot be written.
+    QVERIFY(QDir(prefix.launchFolder()).mkdir(QStringLiteral("exe.bak")));
+
+    Run run(m_dialogs);
+    QCOMPARE(m_dialogs.errors.size(), 1);
+    QVERIFY2(m_dialogs.errors.first().contains(
+                 QDir::toNativeSeparators(prefix.launchFolder() + QStringLiteral("exe.bak"))),
+        qPrintable(m_dialogs.errors.first()));
+    QCOMPARE(m_dialogs.messages, QStringList());
+    QCOMPARE(run.label("Label1")->text(), QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
+    QCOMPARE(run.topLevel().mid(4),
+        QStringList({ "Launch.Addon=Alpha", "Launch.Addon=Beta", "Launch.Addon=Gamma" }));
+
+    m_dialogs.answers << QMessageBox::No;
+    QVERIFY(run.form.close());
+}
+
+// A damaged file may still hold entries the simulator launches: Yes keeps its bytes under a name
+// of their own before the default structure replaces it.
+void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
+{
+    Prefix prefix;
+    const QByteArray damaged = "<SimBase.Document><Launch.Addon><Name>Kept</Name>"
+                               "</SimBase.Document>";
+    prefix.writeLaunchFile(damaged);
+    Run run(m_dialogs);
+    QCOMPARE(m_dialogs.messages, QStringList { "File is empty or incorrect!" });
+
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(run.form.close());
+    QCOMPARE(m_dialogs.errors, QStringList());
+    const QStringList copies = QDir(prefix.launchFolder())
+                                   .entryList({ QStringLiteral("exe.unreadable-*.xml") });
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readBytes(prefix.launchFolder() + copies.first()), damaged);
+    QVERIFY(readBytes(prefix.launchPath()).startsWith(
+        "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>\r\n"
+        "  <Filename>exe.xml</Filename>\r\n"));
 }
 
 void tst_Form1::failedSaveReasonInGerman()
