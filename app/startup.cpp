@@ -9,7 +9,7 @@ namespace startup {
 namespace {
 
 const QString SimulatorCacheFolder
-        = QStringLiteral("\\Packages\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\");
+    = QStringLiteral("\\Packages\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\");
 
 // The companion products whose installers record where they live; the first one installed names
 // the folder the browse dialog opens in.
@@ -27,7 +27,7 @@ QString fromWide(const std::wstring &text)
 // Opens the names one at a time below the root; a name that cannot be opened is skipped and the
 // walk goes on from the last key that opened.
 platform::KeyPath walk(const platform::System &system, platform::RootKey root,
-                       std::initializer_list<const wchar_t *> names)
+    std::initializer_list<const wchar_t *> names)
 {
     platform::KeyPath reached;
     for (const wchar_t *name : names) {
@@ -63,12 +63,11 @@ bool isGerman(unsigned short systemLangId)
 
 QString launchFolder(const platform::System &system)
 {
-    const platform::KeyPath shellFolders
-            = walk(system, platform::RootKey::CurrentUser,
-                   { L"Software", L"microsoft", L"Windows", L"CurrentVersion", L"Explorer",
-                     L"Shell Folders" });
+    const platform::KeyPath shellFolders = walk(system, platform::RootKey::CurrentUser,
+        { L"Software", L"microsoft", L"Windows", L"CurrentVersion", L"Explorer",
+            L"Shell Folders" });
     const auto localAppData
-            = system.readString(platform::RootKey::CurrentUser, shellFolders, L"Local AppData");
+        = system.readString(platform::RootKey::CurrentUser, shellFolders, L"Local AppData");
     if (!localAppData)
         return fromWide(system.programFolder());
     return fromWide(system.localPath(*localAppData + SimulatorCacheFolder.toStdWString()));
@@ -77,7 +76,7 @@ QString launchFolder(const platform::System &system)
 std::optional<QString> browseFolder(const platform::System &system)
 {
     const platform::KeyPath software
-            = walk(system, platform::RootKey::LocalMachine, { L"Software", L"WOW6432Node" });
+        = walk(system, platform::RootKey::LocalMachine, { L"Software", L"WOW6432Node" });
     for (const wchar_t *name : CompanionKeys) {
         platform::KeyPath key = software;
         key.emplace_back(name);
@@ -96,12 +95,11 @@ Messages composeMessages(const QString &launchFileName)
 {
     Messages messages;
     messages.savePrompt
-            = QCoreApplication::translate("startup", "Save tree items to %1 file?").arg(launchFileName);
+        = QCoreApplication::translate("startup", "Save tree items to %1 file?").arg(launchFileName);
     messages.loadErrorText = QCoreApplication::translate("startup", "File is empty or incorrect!");
-    messages.notFoundText
-            = QCoreApplication::translate("startup",
-                                          "File %1 not found or empty, new structure is created!")
-                      .arg(launchFileName);
+    messages.notFoundText = QCoreApplication::translate(
+        "startup", "File %1 not found or empty, new structure is created!")
+                                .arg(launchFileName);
     return messages;
 }
 
@@ -119,7 +117,7 @@ Settings settle(const QString &startOption, const platform::System &system)
 }
 
 FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFile &launchFile,
-                    AddonStructure &structure)
+    AddonStructure &structure)
 {
     FirstLoad result;
     structure.setLaunchFileName(settings.launchFileName);

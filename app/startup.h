@@ -64,7 +64,7 @@ struct FirstLoad
 // Binds the launch file to its path and fills the empty structure: from the file when it
 // exists, else (or when it cannot be read) with the default structure.
 FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFile &launchFile,
-                    AddonStructure &structure);
+    AddonStructure &structure);
 
 } // namespace startup
 

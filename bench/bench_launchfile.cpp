@@ -12,7 +12,7 @@ void fill(AddonStructure &structure, int entries)
     for (int i = 0; i < entries; ++i) {
         const QModelIndex entry = structure.appendAddonEntry(LaunchMode::Exe);
         structure.setValue(structure.index(3, 0, entry),
-                           QStringLiteral("C:\\Add-ons\\Program %1\\program.exe").arg(i));
+            QStringLiteral("C:\\Add-ons\\Program %1\\program.exe").arg(i));
     }
 }
 

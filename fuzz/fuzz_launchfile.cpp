@@ -18,7 +18,7 @@ QStringList dump(const AddonStructure &s)
         if (value.trimmed().isEmpty() && s.rowCount(node) == 0)
             value.clear();
         lines << QString::number(s.absoluteIndex(node.parent())) + u' ' + s.label(node) + u'='
-                        + value;
+                + value;
     }
     return lines;
 }
@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     AddonStructure first;
     QString rootName;
-    if (!loadTreeFromXml(QByteArray(reinterpret_cast<const char *>(data), int(size)), first,
-                         &rootName))
+    if (!loadTreeFromXml(
+            QByteArray(reinterpret_cast<const char *>(data), int(size)), first, &rootName))
         return 0;
     if (first.nodeValues().size() != first.nodeCount())
         std::abort();

@@ -26,8 +26,8 @@ public:
     virtual bool keyExists(RootKey root, const KeyPath &path) const = 0;
     // The string value of that name in the key at the path; empty optional when the key or the
     // value is missing or the value is not a string.
-    virtual std::optional<std::wstring> readString(RootKey root, const KeyPath &path,
-                                                   const std::wstring &name) const = 0;
+    virtual std::optional<std::wstring> readString(
+        RootKey root, const KeyPath &path, const std::wstring &name) const = 0;
     // The system's default language identifier (primary language in the low byte: 7 is German).
     virtual unsigned short systemDefaultLangId() const = 0;
     // The folder of the program's executable, with a trailing separator.

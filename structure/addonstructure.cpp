@@ -29,8 +29,7 @@ struct AddonStructure::Node
 AddonStructure::AddonStructure(QObject *parent)
     : QAbstractItemModel(parent)
     , m_root(std::make_unique<Node>())
-{
-}
+{ }
 
 AddonStructure::~AddonStructure() = default;
 
@@ -39,8 +38,8 @@ QModelIndex AddonStructure::appendTopLevel(const QString &label, const QString &
     return appendNode(m_root.get(), label, value);
 }
 
-QModelIndex AddonStructure::appendChild(const QModelIndex &parent, const QString &label,
-                                        const QString &value)
+QModelIndex AddonStructure::appendChild(
+    const QModelIndex &parent, const QString &label, const QString &value)
 {
     Node *parentNode = nodeOf(parent);
     if (!parentNode)
@@ -63,8 +62,8 @@ QModelIndex AddonStructure::appendNode(Node *parent, const QString &label, const
             break;
         }
     }
-    const int valueIndex = atEnd ? int(m_nodeValues.size())
-                                 : absoluteIndexOf(parent) + parent->subtreeSize();
+    const int valueIndex
+        = atEnd ? int(m_nodeValues.size()) : absoluteIndexOf(parent) + parent->subtreeSize();
 
     const int row = int(parent->children.size());
     beginInsertRows(indexOf(parent), row, row);

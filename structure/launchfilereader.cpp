@@ -99,7 +99,7 @@ bool parse(const QByteArray &bytes, XmlDocument &document, QString *error)
             } else {
                 if (int(open.size()) >= MaxLaunchFileDepth)
                     return fail(QStringLiteral("elements nested deeper than %1 levels")
-                                        .arg(MaxLaunchFileDepth));
+                                    .arg(MaxLaunchFileDepth));
                 XmlNode element;
                 element.name = xml.qualifiedName().toString();
                 open.back()->push_back(std::move(element));
@@ -135,9 +135,9 @@ bool parse(const QByteArray &bytes, XmlDocument &document, QString *error)
     }
     if (xml.hasError())
         return fail(QStringLiteral("line %1, column %2: %3")
-                            .arg(xml.lineNumber())
-                            .arg(xml.columnNumber())
-                            .arg(xml.errorString()));
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber())
+                        .arg(xml.errorString()));
     if (!rootSeen)
         return fail(QStringLiteral("no document element"));
     return true;
@@ -165,7 +165,7 @@ void addXmlNodeToTree(const XmlNode &node, AddonStructure &structure, const QMod
 {
     const QString label = labelOf(node);
     const bool textElement = node.kind == XmlNode::Kind::Element && node.children.size() == 1
-            && node.children.front().kind == XmlNode::Kind::Text;
+        && node.children.front().kind == XmlNode::Kind::Text;
     const QString value = textElement ? node.children.front().text : QString();
     const QModelIndex added = parent.isValid() ? structure.appendChild(parent, label, value)
                                                : structure.appendTopLevel(label, value);
@@ -177,8 +177,8 @@ void addXmlNodeToTree(const XmlNode &node, AddonStructure &structure, const QMod
 
 } // namespace
 
-bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
-                     QString *error)
+bool loadTreeFromXml(
+    const QByteArray &bytes, AddonStructure &structure, QString *rootName, QString *error)
 {
     XmlDocument document;
     if (!parse(bytes, document, error))

@@ -16,6 +16,6 @@ constexpr int MaxLaunchFileDepth = 128;
 // the structure is left as it was and error holds the parser's reason (for logs and tests, not
 // for the user).
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
-                     QString *error = nullptr);
+    QString *error = nullptr);
 
 #endif // LAUNCHFILEREADER_H

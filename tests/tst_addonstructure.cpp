@@ -28,8 +28,8 @@ void tst_AddonStructure::defaultStructure()
     s.setLaunchFileName(QStringLiteral("dll.xml"));
     s.buildDefaultStructure();
     QCOMPARE(dumpTree(s),
-             QStringList({ "Descr=Launch", "Filename=dll.xml", "Disabled=False",
-                           "Launch.ManualLoad=False" }));
+        QStringList(
+            { "Descr=Launch", "Filename=dll.xml", "Disabled=False", "Launch.ManualLoad=False" }));
     QCOMPARE(s.rootType(), QStringLiteral("Launch"));
     QCOMPARE(s.rootVersion(), QStringLiteral("1,0"));
 }
@@ -39,7 +39,7 @@ void tst_AddonStructure::addonEntry_data()
     QTest::addColumn<LaunchMode>("mode");
     QTest::addColumn<QStringList>("expected");
     const QStringList common { "Launch.Addon=", "  Disabled=True", "  ManualLoad=False",
-                               "  Name=AddOn", "  Path=" };
+        "  Name=AddOn", "  Path=" };
     QTest::newRow("exe") << LaunchMode::Exe
                          << common + QStringList { "  CommandLine=", "  NewConsole=True" };
     QTest::newRow("dll") << LaunchMode::Dll << common;
@@ -71,8 +71,7 @@ void tst_AddonStructure::entryAfterContainerGetsItsOwnValues()
     QCOMPARE(s.absoluteIndex(second), 11);
     QCOMPARE(s.value(s.index(2, 0, first)), QStringLiteral("First"));
     QCOMPARE(s.value(s.index(2, 0, second)), QStringLiteral("AddOn"));
-    QCOMPARE(s.nodeValues().mid(11),
-             QStringList({ "", "True", "False", "AddOn", "", "", "True" }));
+    QCOMPARE(s.nodeValues().mid(11), QStringList({ "", "True", "False", "AddOn", "", "", "True" }));
 }
 
 void tst_AddonStructure::removingMiddleEntryShiftsLaterValues()
@@ -90,9 +89,9 @@ void tst_AddonStructure::removingMiddleEntryShiftsLaterValues()
     QCOMPARE(s.nodeCount(), 4 + 5 + 5);
     const QStringList tree = dumpTree(s);
     QCOMPARE(tree.mid(4),
-             QStringList({ "Launch.Addon=", "  Disabled=True", "  ManualLoad=False", "  Name=One",
-                           "  Path=C:\\One.dll", "Launch.Addon=", "  Disabled=True",
-                           "  ManualLoad=False", "  Name=Three", "  Path=C:\\Three.dll" }));
+        QStringList({ "Launch.Addon=", "  Disabled=True", "  ManualLoad=False", "  Name=One",
+            "  Path=C:\\One.dll", "Launch.Addon=", "  Disabled=True", "  ManualLoad=False",
+            "  Name=Three", "  Path=C:\\Three.dll" }));
 }
 
 void tst_AddonStructure::removingLastNodeOfNestedSubtree()

@@ -1158,7 +1158,8 @@ void tst_Form1::backupFailureShownAndFileStillRead()
                  QDir::toNativeSeparators(prefix.launchFolder() + QStringLiteral("exe.bak"))),
         qPrintable(m_dialogs.errors.first()));
     QCOMPARE(m_dialogs.messages, QStringList());
-    QCOMPARE(run.label("Label1")->text(), QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
+    QCOMPARE(
+        run.label("Label1")->text(), QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
     QCOMPARE(run.topLevel().mid(4),
         QStringList({ "Launch.Addon=Alpha", "Launch.Addon=Beta", "Launch.Addon=Gamma" }));
 
@@ -1180,13 +1181,15 @@ void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
     m_dialogs.answers << QMessageBox::Yes;
     QVERIFY(run.form.close());
     QCOMPARE(m_dialogs.errors, QStringList());
-    const QStringList copies = QDir(prefix.launchFolder())
-                                   .entryList({ QStringLiteral("exe.unreadable-*.xml") });
+    const QStringList copies
+        = QDir(prefix.launchFolder()).entryList({ QStringLiteral("exe.unreadable-*.xml") });
     QCOMPARE(copies.size(), 1);
     QCOMPARE(readBytes(prefix.launchFolder() + copies.first()), damaged);
-    QVERIFY(readBytes(prefix.launchPath()).startsWith(
-        "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>\r\n"
-        "  <Filename>exe.xml</Filename>\r\n"));
+    QVERIFY(
+        readBytes(prefix.launchPath())
+            .startsWith(
+                "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>\r\n"
+                "  <Filename>exe.xml</Filename>\r\n"));
 }
 
 void tst_Form1::failedSaveReasonInGerman()

@@ -44,8 +44,8 @@ bool sameBytes(const QByteArray &actual, const QByteArray &expected)
         const QByteArray el = e.value(i, "<missing>");
         if (al != el) {
             qWarning("line %d differs:\n  actual:   %s\n  expected: %s", i + 1,
-                     al.toPercentEncoding(" <>/=\"").constData(),
-                     el.toPercentEncoding(" <>/=\"").constData());
+                al.toPercentEncoding(" <>/=\"").constData(),
+                el.toPercentEncoding(" <>/=\"").constData());
             break;
         }
     }
@@ -115,7 +115,8 @@ void tst_LaunchFile::goldenDefaultWithAddon()
     s.buildDefaultStructure();
     s.appendAddonEntry(LaunchMode::Exe);
 
-    const QByteArray golden = readBytes(QStringLiteral(TEST_DATA_DIR "/golden/default-with-addon.xml"));
+    const QByteArray golden
+        = readBytes(QStringLiteral(TEST_DATA_DIR "/golden/default-with-addon.xml"));
     QCOMPARE(golden.size(), 402);
     QVERIFY(sameBytes(format(s), golden));
 }
@@ -140,27 +141,27 @@ void tst_LaunchFile::layout_data()
     QTest::addColumn<QByteArray>("expected"); // lines between the document element's tags
 
     QTest::newRow("escaping in text")
-            << QStringList { "Path=C:\\R&D\\<new>\\\"x\".exe" }
-            << QByteArray("  <Path>C:\\R&amp;D\\&lt;new&gt;\\\"x\".exe</Path>\r\n");
+        << QStringList { "Path=C:\\R&D\\<new>\\\"x\".exe" }
+        << QByteArray("  <Path>C:\\R&amp;D\\&lt;new&gt;\\\"x\".exe</Path>\r\n");
     QTest::newRow("non-ASCII as UTF-8 characters")
-            << QStringList { QStringLiteral("Path=C:\\Users\\Jürgen\\€.exe") }
-            << QByteArray("  <Path>C:\\Users\\J\xC3\xBCrgen\\\xE2\x82\xAC.exe</Path>\r\n");
+        << QStringList { QStringLiteral("Path=C:\\Users\\Jürgen\\€.exe") }
+        << QByteArray("  <Path>C:\\Users\\J\xC3\xBCrgen\\\xE2\x82\xAC.exe</Path>\r\n");
     QTest::newRow("whitespace-only values as empty-element tags")
-            << QStringList { "CommandLine=   ", "Path=", "Name=\t" }
-            << QByteArray("  <CommandLine/>\r\n  <Path/>\r\n  <Name/>\r\n");
+        << QStringList { "CommandLine=   ", "Path=", "Name=\t" }
+        << QByteArray("  <CommandLine/>\r\n  <Path/>\r\n  <Name/>\r\n");
     QTest::newRow("blanks around text kept, none added")
-            << QStringList { "CommandLine= -auto " }
-            << QByteArray("  <CommandLine> -auto </CommandLine>\r\n");
+        << QStringList { "CommandLine= -auto " }
+        << QByteArray("  <CommandLine> -auto </CommandLine>\r\n");
     QTest::newRow("nested containers")
-            << QStringList { "A=", "  B=", "    C=c", "  D=" }
-            << QByteArray("  <A>\r\n    <B>\r\n      <C>c</C>\r\n    </B>\r\n    <D/>\r\n"
-                          "  </A>\r\n");
+        << QStringList { "A=", "  B=", "    C=c", "  D=" }
+        << QByteArray("  <A>\r\n    <B>\r\n      <C>c</C>\r\n    </B>\r\n    <D/>\r\n"
+                      "  </A>\r\n");
     QTest::newRow("container with text shares its line with the first child")
-            << QStringList { "A=note", "  B=b", "  C=c" }
-            << QByteArray("  <A>note  <B>b</B>\r\n    <C>c</C>\r\n  </A>\r\n");
+        << QStringList { "A=note", "  B=b", "  C=c" }
+        << QByteArray("  <A>note  <B>b</B>\r\n    <C>c</C>\r\n  </A>\r\n");
     QTest::newRow("line feed kept, carriage return as reference")
-            << QStringList { "CommandLine=a\nb\rc" }
-            << QByteArray("  <CommandLine>a\nb&#13;c</CommandLine>\r\n");
+        << QStringList { "CommandLine=a\nb\rc" }
+        << QByteArray("  <CommandLine>a\nb&#13;c</CommandLine>\r\n");
 }
 
 static void buildFromDump(AddonStructure &s, const QStringList &tree)
@@ -189,8 +190,8 @@ void tst_LaunchFile::layout()
     AddonStructure s;
     buildFromDump(s, tree);
     QVERIFY(sameBytes(format(s),
-                      "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n" + expected
-                              + "</SimBase.Document>\r\n\r\n"));
+        "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n" + expected
+            + "</SimBase.Document>\r\n\r\n"));
 }
 
 void tst_LaunchFile::valuesRoundTrip_data()
@@ -198,12 +199,18 @@ void tst_LaunchFile::valuesRoundTrip_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readBack");
 
-    QTest::newRow("markup characters") << "C:\\R&D\\<x>\\\"q\" 'a'.exe" << "C:\\R&D\\<x>\\\"q\" 'a'.exe";
-    QTest::newRow("umlaut and euro") << QStringLiteral("C:\\Jürgen\\€") << QStringLiteral("C:\\Jürgen\\€");
-    QTest::newRow("outside the BMP") << QStringLiteral("\U0001F6E9") << QStringLiteral("\U0001F6E9");
-    QTest::newRow("three blanks read back empty") << "   " << "";
-    QTest::newRow("line breaks") << "a\r\nb\rc\nd" << "a\r\nb\rc\nd";
-    QTest::newRow("entity-like text") << "&amp; &#65;" << "&amp; &#65;";
+    QTest::newRow("markup characters") << "C:\\R&D\\<x>\\\"q\" 'a'.exe"
+                                       << "C:\\R&D\\<x>\\\"q\" 'a'.exe";
+    QTest::newRow("umlaut and euro")
+        << QStringLiteral("C:\\Jürgen\\€") << QStringLiteral("C:\\Jürgen\\€");
+    QTest::newRow("outside the BMP")
+        << QStringLiteral("\U0001F6E9") << QStringLiteral("\U0001F6E9");
+    QTest::newRow("three blanks read back empty") << "   "
+                                                  << "";
+    QTest::newRow("line breaks") << "a\r\nb\rc\nd"
+                                 << "a\r\nb\rc\nd";
+    QTest::newRow("entity-like text") << "&amp; &#65;"
+                                      << "&amp; &#65;";
 }
 
 void tst_LaunchFile::valuesRoundTrip()
@@ -231,12 +238,24 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("named"); // what the reason must mention
 
-    QTest::newRow("comment node") << "#comment" << "" << "#comment";
-    QTest::newRow("text node") << "#text" << "" << "#text";
-    QTest::newRow("cdata node") << "#cdata-section" << "" << "#cdata-section";
-    QTest::newRow("name with a blank") << "Add On" << "" << "Add On";
-    QTest::newRow("name starting with a digit") << "1st" << "" << "1st";
-    QTest::newRow("empty name") << "" << "" << "";
+    QTest::newRow("comment node") << "#comment"
+                                  << ""
+                                  << "#comment";
+    QTest::newRow("text node") << "#text"
+                               << ""
+                               << "#text";
+    QTest::newRow("cdata node") << "#cdata-section"
+                                << ""
+                                << "#cdata-section";
+    QTest::newRow("name with a blank") << "Add On"
+                                       << ""
+                                       << "Add On";
+    QTest::newRow("name starting with a digit") << "1st"
+                                                << ""
+                                                << "1st";
+    QTest::newRow("empty name") << ""
+                                << ""
+                                << "";
     QTest::newRow("control character") << "Path" << QStringLiteral("C:\\a\x01.exe") << "Path";
     QTest::newRow("NUL") << "Name" << QString(QChar(0)) << "Name";
     QTest::newRow("lone surrogate") << "Name" << QString(QChar(0xD800)) << "Name";
@@ -374,7 +393,7 @@ void tst_LaunchFile::backupFailureIsReportedAndFileStillRead()
 
     QCOMPARE(report.outcome, LoadReport::Outcome::Loaded);
     QVERIFY2(report.backupError.contains(QDir::toNativeSeparators(file.backupPath())),
-             qPrintable(report.backupError));
+        qPrintable(report.backupError));
     QCOMPARE(dumpTree(s), QStringList { "Descr=Launch" });
 }
 
@@ -404,7 +423,8 @@ void tst_LaunchFile::saveFailsWithPathAndReason()
 void tst_LaunchFile::refusedSaveLeavesFileUntouched()
 {
     const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
-    const QByteArray original = "<SimBase.Document><!-- keep --><Descr>x</Descr></SimBase.Document>";
+    const QByteArray original
+        = "<SimBase.Document><!-- keep --><Descr>x</Descr></SimBase.Document>";
     writeBytes(path, original);
     LaunchFile file(path);
     AddonStructure s;
@@ -414,8 +434,7 @@ void tst_LaunchFile::refusedSaveLeavesFileUntouched()
     QVERIFY(!file.save(s, &error));
     QVERIFY2(error.contains(QLatin1String("#comment")), qPrintable(error));
     QCOMPARE(readBytes(path), original);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
-             QStringList({ "exe.bak", "exe.xml" }));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ "exe.bak", "exe.xml" }));
 }
 
 void tst_LaunchFile::unreadableFileIsKeptBeforeItIsReplaced()
@@ -435,9 +454,9 @@ void tst_LaunchFile::unreadableFileIsKeptBeforeItIsReplaced()
     const QString copy = file.unreadableCopyPath();
     QVERIFY(!copy.isEmpty());
     QVERIFY2(QRegularExpression(QStringLiteral("/exe\\.unreadable-\\d{8}-\\d{6}\\.xml$"))
-                     .match(copy)
-                     .hasMatch(),
-             qPrintable(copy));
+                 .match(copy)
+                 .hasMatch(),
+        qPrintable(copy));
     QCOMPARE(readBytes(copy), damaged);
     QVERIFY(sameBytes(readBytes(path), format(s)));
 

@@ -30,55 +30,51 @@ void tst_LaunchFileReader::reads_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList entry { "Launch.Addon=", "  Name=Tool", "  Path=C:\\Tool\\tool.exe" };
-    QTest::newRow("no whitespace between elements")
-            << QByteArray("<Launch.Addon><Name>Tool</Name><Path>C:\\Tool\\tool.exe</Path>"
-                          "</Launch.Addon>")
-            << entry;
+    QTest::newRow("no whitespace between elements") << QByteArray(
+        "<Launch.Addon><Name>Tool</Name><Path>C:\\Tool\\tool.exe</Path>"
+        "</Launch.Addon>") << entry;
     QTest::newRow("indented with tabs and CR LF")
-            << QByteArray("\r\n\t<Launch.Addon>\r\n\t\t<Name>Tool</Name>\r\n\t\t<Path>"
-                          "C:\\Tool\\tool.exe</Path>\r\n\t</Launch.Addon>\r\n")
-            << entry;
+        << QByteArray("\r\n\t<Launch.Addon>\r\n\t\t<Name>Tool</Name>\r\n\t\t<Path>"
+                      "C:\\Tool\\tool.exe</Path>\r\n\t</Launch.Addon>\r\n")
+        << entry;
     QTest::newRow("indented with spaces, blank lines")
-            << QByteArray("\n\n  <Launch.Addon>\n    <Name>Tool</Name>\n\n    <Path>"
-                          "C:\\Tool\\tool.exe</Path>\n  </Launch.Addon>\n")
-            << entry;
+        << QByteArray("\n\n  <Launch.Addon>\n    <Name>Tool</Name>\n\n    <Path>"
+                      "C:\\Tool\\tool.exe</Path>\n  </Launch.Addon>\n")
+        << entry;
     QTest::newRow("empty element and whitespace-only element are empty leaves")
-            << QByteArray("<CommandLine></CommandLine><Path/><Name>  \n </Name>")
-            << QStringList { "CommandLine=", "Path=", "Name=" };
+        << QByteArray("<CommandLine></CommandLine><Path/><Name>  \n </Name>")
+        << QStringList { "CommandLine=", "Path=", "Name=" };
     QTest::newRow("blanks inside a value stay")
-            << QByteArray("<Path>  C:\\a b\\c.exe </Path>")
-            << QStringList { "Path=  C:\\a b\\c.exe " };
+        << QByteArray("<Path>  C:\\a b\\c.exe </Path>") << QStringList { "Path=  C:\\a b\\c.exe " };
     QTest::newRow("references are expanded")
-            << QByteArray("<Path>C:\\R&amp;D\\&lt;x&gt;&#228;&#x20AC;.exe</Path>")
-            << QStringList { QStringLiteral("Path=C:\\R&D\\<x>ä€.exe") };
+        << QByteArray("<Path>C:\\R&amp;D\\&lt;x&gt;&#228;&#x20AC;.exe</Path>")
+        << QStringList { QStringLiteral("Path=C:\\R&D\\<x>ä€.exe") };
     QTest::newRow("comment becomes an empty #comment node")
-            << QByteArray("<!-- added by an installer --><Descr>Launch</Descr>")
-            << QStringList { "#comment=", "Descr=Launch" };
-    QTest::newRow("lone CDATA section is a child, not a value")
-            << QByteArray("<Path><![CDATA[C:\\x.exe]]></Path>")
-            << QStringList { "Path=", "  #cdata-section=" };
-    QTest::newRow("text beside an element is mixed content")
-            << QByteArray("<Name>Tool<Hint>x</Hint></Name>")
-            << QStringList { "Name=", "  #text=", "  Hint=x" };
+        << QByteArray("<!-- added by an installer --><Descr>Launch</Descr>")
+        << QStringList { "#comment=", "Descr=Launch" };
+    QTest::newRow("lone CDATA section is a child, not a value") << QByteArray(
+        "<Path><![CDATA[C:\\x.exe]]></Path>") << QStringList { "Path=", "  #cdata-section=" };
+    QTest::newRow("text beside an element is mixed content") << QByteArray(
+        "<Name>Tool<Hint>x</Hint></Name>") << QStringList { "Name=", "  #text=", "  Hint=x" };
     QTest::newRow("processing instruction is named by its target")
-            << QByteArray("<?installer step=2?><Descr>Launch</Descr>")
-            << QStringList { "installer=", "Descr=Launch" };
+        << QByteArray("<?installer step=2?><Descr>Launch</Descr>")
+        << QStringList { "installer=", "Descr=Launch" };
     QTest::newRow("attributes of entries are not kept")
-            << QByteArray("<Launch.Addon id=\"7\"><Name lang=\"en\">Tool</Name></Launch.Addon>")
-            << QStringList { "Launch.Addon=", "  Name=Tool" };
+        << QByteArray("<Launch.Addon id=\"7\"><Name lang=\"en\">Tool</Name></Launch.Addon>")
+        << QStringList { "Launch.Addon=", "  Name=Tool" };
     QTest::newRow("entry without children is an empty leaf")
-            << QByteArray("<Launch.Addon/>") << QStringList { "Launch.Addon=" };
+        << QByteArray("<Launch.Addon/>") << QStringList { "Launch.Addon=" };
     QTest::newRow("empty document element") << QByteArray() << QStringList();
     QTest::newRow("nesting at the depth limit")
-            << QByteArray("<a>").repeated(MaxLaunchFileDepth - 1) + "x"
-                    + QByteArray("</a>").repeated(MaxLaunchFileDepth - 1)
-            << [] {
-                   QStringList lines;
-                   for (int depth = 0; depth < MaxLaunchFileDepth - 2; ++depth)
-                       lines << QString(2 * depth, u' ') + "a=";
-                   lines << QString(2 * (MaxLaunchFileDepth - 2), u' ') + "a=x";
-                   return lines;
-               }();
+        << QByteArray("<a>").repeated(MaxLaunchFileDepth - 1) + "x"
+            + QByteArray("</a>").repeated(MaxLaunchFileDepth - 1)
+        << [] {
+               QStringList lines;
+               for (int depth = 0; depth < MaxLaunchFileDepth - 2; ++depth)
+                   lines << QString(2 * depth, u' ') + "a=";
+               lines << QString(2 * (MaxLaunchFileDepth - 2), u' ') + "a=x";
+               return lines;
+           }();
 }
 
 void tst_LaunchFileReader::reads()
@@ -101,18 +97,23 @@ void tst_LaunchFileReader::header_data()
     QTest::addColumn<QString>("rootVersion");
 
     QTest::newRow("simulator's header")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n"
-                          "<SimBase.Document Type=\"Launch\" version=\"1,0\"/>")
-            << "Launch" << "1,0";
+        << QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n"
+                      "<SimBase.Document Type=\"Launch\" version=\"1,0\"/>")
+        << "Launch"
+        << "1,0";
     QTest::newRow("reversed, with extra attribute")
-            << QByteArray("<SimBase.Document version=\"2,1\" id=\"x\" Type=\"SimConnect\" />")
-            << "SimConnect" << "2,1";
+        << QByteArray("<SimBase.Document version=\"2,1\" id=\"x\" Type=\"SimConnect\" />")
+        << "SimConnect"
+        << "2,1";
     QTest::newRow("empty attributes")
-            << QByteArray("<SimBase.Document Type=\"\" version=\"\"/>") << "" << "";
+        << QByteArray("<SimBase.Document Type=\"\" version=\"\"/>") << ""
+        << "";
     QTest::newRow("missing attributes keep the defaults")
-            << QByteArray("<SimBase.Document/>") << "Launch" << "1,0";
+        << QByteArray("<SimBase.Document/>") << "Launch"
+        << "1,0";
     QTest::newRow("names compare with case")
-            << QByteArray("<SimBase.Document type=\"x\" Version=\"9\"/>") << "Launch" << "1,0";
+        << QByteArray("<SimBase.Document type=\"x\" Version=\"9\"/>") << "Launch"
+        << "1,0";
 }
 
 void tst_LaunchFileReader::header()
@@ -134,22 +135,19 @@ void tst_LaunchFileReader::declaredEncodings_data()
 
     const QString path = QStringLiteral("C:\\Users\\Jürgen\\Tool.exe");
     const QByteArray body = "<SimBase.Document><Path>%1</Path></SimBase.Document>";
-    QTest::newRow("Windows-1252")
-            << "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>"
-                    + QByteArray(body).replace("%1", path.toLatin1());
-    QTest::newRow("UTF-8 declared")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                    + QByteArray(body).replace("%1", path.toUtf8());
+    QTest::newRow("Windows-1252") << "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>"
+            + QByteArray(body).replace("%1", path.toLatin1());
+    QTest::newRow("UTF-8 declared") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            + QByteArray(body).replace("%1", path.toUtf8());
     QTest::newRow("UTF-8 with byte-order mark")
-            << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                    + QByteArray(body).replace("%1", path.toUtf8());
-    QTest::newRow("no declaration")
-            << QByteArray(body).replace("%1", path.toUtf8());
+        << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            + QByteArray(body).replace("%1", path.toUtf8());
+    QTest::newRow("no declaration") << QByteArray(body).replace("%1", path.toUtf8());
     QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")
-            + QString::fromLatin1(body).replace(QStringLiteral("%1"), path);
+        + QString::fromLatin1(body).replace(QStringLiteral("%1"), path);
     utf16.prepend(QChar::ByteOrderMark);
     QTest::newRow("UTF-16 with byte-order mark")
-            << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+        << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
 }
 
 void tst_LaunchFileReader::declaredEncodings()
@@ -174,21 +172,19 @@ void tst_LaunchFileReader::refuses_data()
     QTest::newRow("two document elements") << Root + End + Root + End;
     QTest::newRow("entry after the document element") << Root + End + "<Launch.Addon/>";
     QTest::newRow("undeclared entity") << Root + "<Path>&nbsp;</Path>" + End;
-    QTest::newRow("document type declaration")
-            << "<!DOCTYPE SimBase.Document>" + Root + End;
+    QTest::newRow("document type declaration") << "<!DOCTYPE SimBase.Document>" + Root + End;
     QTest::newRow("internal entity expansion")
-            << "<!DOCTYPE SimBase.Document [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
-                    + Root + "<Path>&b;</Path>" + End;
+        << "<!DOCTYPE SimBase.Document [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+            + Root + "<Path>&b;</Path>" + End;
     QTest::newRow("external entity")
-            << "<!DOCTYPE SimBase.Document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + Root
-                    + "<Path>&x;</Path>" + End;
-    QTest::newRow("nesting beyond the depth limit")
-            << Root + QByteArray("<a>").repeated(MaxLaunchFileDepth)
-                    + QByteArray("</a>").repeated(MaxLaunchFileDepth) + End;
-    QTest::newRow("deeply nested, unclosed")
-            << Root + QByteArray("<a>").repeated(100000);
+        << "<!DOCTYPE SimBase.Document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + Root
+            + "<Path>&x;</Path>" + End;
+    QTest::newRow("nesting beyond the depth limit") << Root
+            + QByteArray("<a>").repeated(MaxLaunchFileDepth)
+            + QByteArray("</a>").repeated(MaxLaunchFileDepth) + End;
+    QTest::newRow("deeply nested, unclosed") << Root + QByteArray("<a>").repeated(100000);
     QTest::newRow("encoding that does not exist")
-            << "<?xml version=\"1.0\" encoding=\"x-no-such\"?>" + Root + End;
+        << "<?xml version=\"1.0\" encoding=\"x-no-such\"?>" + Root + End;
 }
 
 void tst_LaunchFileReader::refuses()

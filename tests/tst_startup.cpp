@@ -46,9 +46,10 @@ void tst_Startup::writeRegistry(const QString &fileName, const QByteArray &secti
 {
     QFile file(m_prefix->filePath(fileName));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-               "#arch=win64\n\n"
-               + sections);
+    file.write(
+        "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+        "#arch=win64\n\n"
+        + sections);
 }
 
 platform::WineSystem tst_Startup::system() const
@@ -64,10 +65,12 @@ void tst_Startup::mode_data()
 
     QTest::newRow("no option") << QStringList { "trelvane" } << "" << LaunchMode::Exe;
     QTest::newRow("-d") << QStringList { "trelvane", "-d" } << "-d" << LaunchMode::Dll;
-    QTest::newRow("-d and more") << QStringList { "trelvane", "-d", "x" } << "-d" << LaunchMode::Dll;
+    QTest::newRow("-d and more") << QStringList { "trelvane", "-d", "x" } << "-d"
+                                 << LaunchMode::Dll;
     QTest::newRow("-D") << QStringList { "trelvane", "-D" } << "-D" << LaunchMode::Exe;
     QTest::newRow("/d") << QStringList { "trelvane", "/d" } << "/d" << LaunchMode::Exe;
-    QTest::newRow("-d with a blank") << QStringList { "trelvane", "-d " } << "-d " << LaunchMode::Exe;
+    QTest::newRow("-d with a blank")
+        << QStringList { "trelvane", "-d " } << "-d " << LaunchMode::Exe;
     QTest::newRow("-d second") << QStringList { "trelvane", "x", "-d" } << "x" << LaunchMode::Exe;
 }
 
@@ -80,7 +83,7 @@ void tst_Startup::mode()
     QCOMPARE(startup::startOptionFrom(arguments), startOption);
     QCOMPARE(startup::modeFor(startOption), mode);
     QCOMPARE(startup::launchFileNameFor(mode),
-             mode == LaunchMode::Dll ? QStringLiteral("dll.xml") : QStringLiteral("exe.xml"));
+        mode == LaunchMode::Dll ? QStringLiteral("dll.xml") : QStringLiteral("exe.xml"));
 }
 
 void tst_Startup::language_data()
@@ -112,27 +115,26 @@ void tst_Startup::launchFolder_data()
     const QString cache = QStringLiteral("Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/"
                                          "LocalCache/");
     QTest::newRow("Local AppData set")
-            << QByteArray("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
-                          "Shell Folders] 1797311591\n#time=1dd8c52faea2352\n"
-                          "\"AppData\"=\"C:\\\\users\\\\me\\\\AppData\\\\Roaming\"\n"
-                          "\"Local AppData\"=\"C:\\\\users\\\\me\\\\AppData\\\\Local\"\n\n")
-            << "drive_c/users/me/AppData/Local/" + cache;
+        << QByteArray("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+                      "Shell Folders] 1797311591\n#time=1dd8c52faea2352\n"
+                      "\"AppData\"=\"C:\\\\users\\\\me\\\\AppData\\\\Roaming\"\n"
+                      "\"Local AppData\"=\"C:\\\\users\\\\me\\\\AppData\\\\Local\"\n\n")
+        << "drive_c/users/me/AppData/Local/" + cache;
     QTest::newRow("value missing")
-            << QByteArray("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
-                          "Shell Folders] 1797311591\n"
-                          "\"AppData\"=\"C:\\\\users\\\\me\\\\AppData\\\\Roaming\"\n\n")
-            << ProgramFolder;
+        << QByteArray("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+                      "Shell Folders] 1797311591\n"
+                      "\"AppData\"=\"C:\\\\users\\\\me\\\\AppData\\\\Roaming\"\n\n")
+        << ProgramFolder;
     QTest::newRow("no registry") << QByteArray() << ProgramFolder;
     QTest::newRow("value is not a string")
-            << QByteArray("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
-                          "Shell Folders] 1797311591\n\"Local AppData\"=dword:00000001\n\n")
-            << ProgramFolder;
+        << QByteArray("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+                      "Shell Folders] 1797311591\n\"Local AppData\"=dword:00000001\n\n")
+        << ProgramFolder;
     // A name that cannot be opened is skipped and the walk goes on from the key before it.
-    QTest::newRow("Explorer missing: Shell Folders below CurrentVersion")
-            << QByteArray("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\"
-                          "Shell Folders] 1797311591\n"
-                          "\"Local AppData\"=\"C:\\\\skipped\"\n\n")
-            << "drive_c/skipped/" + cache;
+    QTest::newRow("Explorer missing: Shell Folders below CurrentVersion") << QByteArray(
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\"
+        "Shell Folders] 1797311591\n"
+        "\"Local AppData\"=\"C:\\\\skipped\"\n\n") << "drive_c/skipped/" + cache;
 }
 
 void tst_Startup::launchFolder()
@@ -156,25 +158,22 @@ void tst_Startup::browseFolder_data()
 
     QTest::newRow("nothing installed") << QByteArray() << ProgramFolder;
     QTest::newRow("second product with Path")
-            << QByteArray("[Software\\\\Wow6432Node\\\\Kestrow Dial Bridge FS2020] 1\n"
-                          "\"Path\"=\"C:\\\\Kestrow\\\\Dial Bridge\"\n\n")
-            << "drive_c/Kestrow/Dial Bridge";
-    QTest::newRow("first product without Path hides the second's")
-            << QByteArray("[Software\\\\Wow6432Node\\\\Kestrow Panel Suite FS2020] 1\n"
-                          "\"Version\"=\"2.0\"\n\n"
-                          "[Software\\\\Wow6432Node\\\\Kestrow Dial Bridge FS2020] 1\n"
-                          "\"Path\"=\"C:\\\\Kestrow\\\\Dial Bridge\"\n\n")
-            << "<unset>";
-    QTest::newRow("first in the list wins over the order of the file")
-            << QByteArray("[Software\\\\Wow6432Node\\\\Marnoch Link-Suite FS2020] 1\n"
-                          "\"Path\"=\"C:\\\\Marnoch\"\n\n"
-                          "[Software\\\\Wow6432Node\\\\Kestrow Panel Suite FS2020] 1\n"
-                          "\"Path\"=\"C:\\\\Kestrow\\\\Panel\"\n\n")
-            << "drive_c/Kestrow/Panel";
-    QTest::newRow("32-bit system without WOW6432Node")
-            << QByteArray("[Software\\\\Marnoch Link-Suite FS2020] 1\n"
-                          "\"Path\"=\"C:\\\\Marnoch\"\n\n")
-            << "drive_c/Marnoch";
+        << QByteArray("[Software\\\\Wow6432Node\\\\Kestrow Dial Bridge FS2020] 1\n"
+                      "\"Path\"=\"C:\\\\Kestrow\\\\Dial Bridge\"\n\n")
+        << "drive_c/Kestrow/Dial Bridge";
+    QTest::newRow("first product without Path hides the second's") << QByteArray(
+        "[Software\\\\Wow6432Node\\\\Kestrow Panel Suite FS2020] 1\n"
+        "\"Version\"=\"2.0\"\n\n"
+        "[Software\\\\Wow6432Node\\\\Kestrow Dial Bridge FS2020] 1\n"
+        "\"Path\"=\"C:\\\\Kestrow\\\\Dial Bridge\"\n\n") << "<unset>";
+    QTest::newRow("first in the list wins over the order of the file") << QByteArray(
+        "[Software\\\\Wow6432Node\\\\Marnoch Link-Suite FS2020] 1\n"
+        "\"Path\"=\"C:\\\\Marnoch\"\n\n"
+        "[Software\\\\Wow6432Node\\\\Kestrow Panel Suite FS2020] 1\n"
+        "\"Path\"=\"C:\\\\Kestrow\\\\Panel\"\n\n") << "drive_c/Kestrow/Panel";
+    QTest::newRow("32-bit system without WOW6432Node") << QByteArray(
+        "[Software\\\\Marnoch Link-Suite FS2020] 1\n"
+        "\"Path\"=\"C:\\\\Marnoch\"\n\n") << "drive_c/Marnoch";
 }
 
 void tst_Startup::browseFolder()
@@ -197,8 +196,10 @@ void tst_Startup::settleComposesThePath_data()
 {
     QTest::addColumn<QString>("startOption");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("exe") << "" << "exe.xml";
-    QTest::newRow("dll") << "-d" << "dll.xml";
+    QTest::newRow("exe") << ""
+                         << "exe.xml";
+    QTest::newRow("dll") << "-d"
+                         << "dll.xml";
 }
 
 void tst_Startup::settleComposesThePath()
@@ -207,18 +208,18 @@ void tst_Startup::settleComposesThePath()
     QFETCH(QString, fileName);
 
     writeRegistry(QStringLiteral("user.reg"),
-                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
-                  "Shell Folders] 1797311591\n"
-                  "\"Local AppData\"=\"C:\\\\users\\\\J\\xfcrgen\\\\AppData\\\\Local\"\n\n");
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+        "Shell Folders] 1797311591\n"
+        "\"Local AppData\"=\"C:\\\\users\\\\J\\xfcrgen\\\\AppData\\\\Local\"\n\n");
     const startup::Settings settings = startup::settle(startOption, system());
 
     QCOMPARE(settings.startOption, startOption);
     QCOMPARE(settings.launchFileName, fileName);
     QCOMPARE(settings.launchPath,
-             m_prefix->filePath(QStringLiteral("drive_c/users/Jürgen/AppData/Local/Packages/"
-                                               "Microsoft.FlightSimulator_8wekyb3d8bbwe/"
-                                               "LocalCache/")
-                                + fileName));
+        m_prefix->filePath(QStringLiteral("drive_c/users/Jürgen/AppData/Local/Packages/"
+                                          "Microsoft.FlightSimulator_8wekyb3d8bbwe/"
+                                          "LocalCache/")
+            + fileName));
     QCOMPARE(settings.browseFolder, std::optional<QString>(ProgramFolder));
     QCOMPARE(settings.systemLangId, 0x0409);
     QVERIFY(!settings.german);
@@ -230,7 +231,7 @@ void tst_Startup::messagesNameTheShortFileName()
     QCOMPARE(messages.savePrompt, QStringLiteral("Save tree items to dll.xml file?"));
     QCOMPARE(messages.loadErrorText, QStringLiteral("File is empty or incorrect!"));
     QCOMPARE(messages.notFoundText,
-             QStringLiteral("File dll.xml not found or empty, new structure is created!"));
+        QStringLiteral("File dll.xml not found or empty, new structure is created!"));
 }
 
 void tst_Startup::firstLoad_data()
@@ -243,27 +244,25 @@ void tst_Startup::firstLoad_data()
     QTest::addColumn<bool>("backup");
 
     const QStringList defaultExe { "Descr=Launch", "Filename=exe.xml", "Disabled=False",
-                                   "Launch.ManualLoad=False" };
-    QTest::newRow("readable")
-            << "" << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">"
-                                "<Descr>Mine</Descr></SimBase.Document>")
-            << "SimBase.Document  Type=Launch  Version=1,0" << "" << QStringList { "Descr=Mine" }
-            << true;
-    QTest::newRow("missing")
-            << "" << QByteArray("<none>")
-            << "File exe.xml not found or empty, new structure is created!" << "" << defaultExe
-            << false;
-    QTest::newRow("empty")
-            << "" << QByteArray()
-            << "File exe.xml not found or empty, new structure is created!"
-            << "File is empty or incorrect!" << defaultExe << false;
+        "Launch.ManualLoad=False" };
+    QTest::newRow("readable") << ""
+                              << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">"
+                                            "<Descr>Mine</Descr></SimBase.Document>")
+                              << "SimBase.Document  Type=Launch  Version=1,0"
+                              << "" << QStringList { "Descr=Mine" } << true;
+    QTest::newRow("missing") << "" << QByteArray("<none>")
+                             << "File exe.xml not found or empty, new structure is created!"
+                             << "" << defaultExe << false;
+    QTest::newRow("empty") << "" << QByteArray()
+                           << "File exe.xml not found or empty, new structure is created!"
+                           << "File is empty or incorrect!" << defaultExe << false;
     QTest::newRow("unreadable, dll mode")
-            << "-d" << QByteArray("<SimBase.Document><Launch.Addon>")
-            << "File dll.xml not found or empty, new structure is created!"
-            << "File is empty or incorrect!"
-            << QStringList { "Descr=Launch", "Filename=dll.xml", "Disabled=False",
-                             "Launch.ManualLoad=False" }
-            << false;
+        << "-d" << QByteArray("<SimBase.Document><Launch.Addon>")
+        << "File dll.xml not found or empty, new structure is created!"
+        << "File is empty or incorrect!"
+        << QStringList { "Descr=Launch", "Filename=dll.xml", "Disabled=False",
+               "Launch.ManualLoad=False" }
+        << false;
 }
 
 void tst_Startup::firstLoad()
@@ -276,9 +275,9 @@ void tst_Startup::firstLoad()
     QFETCH(bool, backup);
 
     writeRegistry(QStringLiteral("user.reg"),
-                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
-                  "Shell Folders] 1797311591\n"
-                  "\"Local AppData\"=\"C:\\\\Local\"\n\n");
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+        "Shell Folders] 1797311591\n"
+        "\"Local AppData\"=\"C:\\\\Local\"\n\n");
     const startup::Settings settings = startup::settle(startOption, system());
     QVERIFY(QDir().mkpath(QFileInfo(settings.launchPath).path()));
     if (file != "<none>") {
@@ -290,7 +289,7 @@ void tst_Startup::firstLoad()
     LaunchFile launchFile;
     AddonStructure structure;
     const startup::FirstLoad result = startup::firstLoad(
-            settings, startup::composeMessages(settings.launchFileName), launchFile, structure);
+        settings, startup::composeMessages(settings.launchFileName), launchFile, structure);
 
     QCOMPARE(launchFile.path(), settings.launchPath);
     QCOMPARE(result.header, header);
