@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -66,63 +69,39 @@ bool isBlank(const QString &text)
     return true;
 }
 
+using Reference = std::pair<char16_t, QLatin1String>;
+
+QString escaped(const QString &text, std::initializer_list<Reference> references)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const auto reference = std::find_if(
+            references.begin(), references.end(), [c](const Reference &r) { return r.first == c; });
+        if (reference == references.end())
+            result += c;
+        else
+            result += reference->second;
+    }
+    return result;
+}
+
 // A carriage return is written as a reference: a raw one would read back as a line feed.
 QString escapeText(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += QLatin1String("&amp;");
-            break;
-        case u'<':
-            escaped += QLatin1String("&lt;");
-            break;
-        case u'>':
-            escaped += QLatin1String("&gt;");
-            break;
-        case u'\r':
-            escaped += QLatin1String("&#13;");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return escaped(text,
+        { { u'&', QLatin1String("&amp;") }, { u'<', QLatin1String("&lt;") },
+            { u'>', QLatin1String("&gt;") }, { u'\r', QLatin1String("&#13;") } });
 }
 
 // Tabs and line breaks in attribute values are written as references: the parser turns raw ones
 // into blanks.
 QString escapeAttribute(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += QLatin1String("&amp;");
-            break;
-        case u'<':
-            escaped += QLatin1String("&lt;");
-            break;
-        case u'"':
-            escaped += QLatin1String("&quot;");
-            break;
-        case u'\t':
-            escaped += QLatin1String("&#9;");
-            break;
-        case u'\n':
-            escaped += QLatin1String("&#10;");
-            break;
-        case u'\r':
-            escaped += QLatin1String("&#13;");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return escaped(text,
+        { { u'&', QLatin1String("&amp;") }, { u'<', QLatin1String("&lt;") },
+            { u'"', QLatin1String("&quot;") }, { u'\t', QLatin1String("&#9;") },
+            { u'\n', QLatin1String("&#10;") }, { u'\r', QLatin1String("&#13;") } });
 }
 
 class Writer
