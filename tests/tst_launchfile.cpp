@@ -238,28 +238,18 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("named"); // what the reason must mention
 
-    QTest::newRow("comment node") << "#comment"
-                                  << ""
-                                  << "#comment";
-    QTest::newRow("text node") << "#text"
-                               << ""
-                               << "#text";
-    QTest::newRow("cdata node") << "#cdata-section"
-                                << ""
-                                << "#cdata-section";
-    QTest::newRow("name with a blank") << "Add On"
-                                       << ""
-                                       << "Add On";
-    QTest::newRow("name starting with a digit") << "1st"
-                                                << ""
-                                                << "1st";
-    QTest::newRow("empty name") << ""
-                                << ""
-                                << "";
+    // clang-format off
+    QTest::newRow("comment node") << "#comment" << "" << "#comment";
+    QTest::newRow("text node") << "#text" << "" << "#text";
+    QTest::newRow("cdata node") << "#cdata-section" << "" << "#cdata-section";
+    QTest::newRow("name with a blank") << "Add On" << "" << "Add On";
+    QTest::newRow("name starting with a digit") << "1st" << "" << "1st";
+    QTest::newRow("empty name") << "" << "" << "";
     QTest::newRow("control character") << "Path" << QStringLiteral("C:\\a\x01.exe") << "Path";
     QTest::newRow("NUL") << "Name" << QString(QChar(0)) << "Name";
     QTest::newRow("lone surrogate") << "Name" << QString(QChar(0xD800)) << "Name";
     QTest::newRow("non-character") << "Name" << QString(QChar(0xFFFF)) << "Name";
+    // clang-format on
 }
 
 void tst_LaunchFile::refusesWhatCannotBeReadBack()
