@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds Qt 6 for 64-bit Windows once, from Debian's own qt6-base source, with the MinGW-w64 cross
+# compiler and Debian's Qt as host tools (same version, 6.4.2). The result is a cache outside the
+# checkout that later runs reuse: it prints the install folder on its last line.
+#
+# Only what the program and its tests use: Core, Gui, Widgets, Test and their plugins; shared
+# libraries; no ICU (so Qt knows only UTF-8/16/32 and Latin-1; the program decodes the rest).
+# On two cores this takes most of an hour. Usage: bash scripts/build-qt-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+QT_VERSION=6.4.2
+CACHE=${TRELVANE_CACHE:-$HOME/.cache/trelvane}
+PREFIX=$CACHE/qt-$QT_VERSION-mingw-w64
+WORK=$CACHE/qt-$QT_VERSION-mingw-w64-build
+
+if [ -f "$PREFIX/.complete" ]; then
+    echo "$PREFIX"
+    exit 0
+fi
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+packages=(cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools
+    g++-mingw-w64-x86-64-posix dpkg-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# Debian's source packages, in a list of their own so that the machine's own lists stay untouched.
+SOURCES=/etc/apt/sources.list.d/trelvane-deb-src.sources
+if [ ! -f "$SOURCES" ]; then
+    "${sudo[@]}" tee "$SOURCES" >/dev/null <<'LIST'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+LIST
+    "${sudo[@]}" apt-get update
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$WORK"
+cd "$WORK"
+SRC=$(find . -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+if [ -z "$SRC" ]; then
+    apt-get source --download-only qt6-base="$(dpkg-query -W -f='${Version}' qt6-base-dev)" ||
+        apt-get source --download-only qt6-base
+    dpkg-source --no-check -x qt6-base_*.dsc
+    SRC=$(find . -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+fi
+
+if [ ! -f build/build.ninja ]; then
+    cmake -S "$SRC" -B build -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+        -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF \
+        -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF \
+        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+fi
+cmake --build build -j"${TRELVANE_JOBS:-2}"
+cmake --install build
+touch "$PREFIX/.complete"
+echo "$PREFIX"
