@@ -1,6 +1,7 @@
 #include "launchfilereader.h"
 
 #include "addonstructure.h"
+#include "declaredencoding.h"
 
 #include <QXmlStreamReader>
 
@@ -67,8 +68,20 @@ void addCharacters(std::vector<XmlNode> &children, const QXmlStreamReader &xml)
 
 bool parse(const QByteArray &bytes, XmlDocument &document, QString *error)
 {
-    QXmlStreamReader xml(bytes);
+    QXmlStreamReader xml;
     xml.setNamespaceProcessing(false);
+    // Text handed over as a string is read as it is; its declaration's encoding is not looked at.
+    QString decodingError;
+    const std::optional<QString> text = decodeDeclaredEncoding(bytes, &decodingError);
+    if (text && text->isNull()) {
+        if (error)
+            *error = decodingError;
+        return false;
+    }
+    if (text)
+        xml.addData(*text);
+    else
+        xml.addData(bytes);
 
     // Children lists of the open elements; the first is the document element's.
     std::vector<std::vector<XmlNode> *> open;

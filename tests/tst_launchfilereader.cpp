@@ -17,6 +17,8 @@ private slots:
     void header();
     void declaredEncodings_data();
     void declaredEncodings();
+    void undecodableEncodings_data();
+    void undecodableEncodings();
     void refuses_data();
     void refuses();
 };
@@ -132,33 +134,74 @@ void tst_LaunchFileReader::header()
 void tst_LaunchFileReader::declaredEncodings_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("path");
 
     const QString path = QStringLiteral("C:\\Users\\Jürgen\\Tool.exe");
     const QByteArray body = "<SimBase.Document><Path>%1</Path></SimBase.Document>";
-    QTest::newRow("Windows-1252") << "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>"
-            + QByteArray(body).replace("%1", path.toLatin1());
-    QTest::newRow("UTF-8 declared") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-            + QByteArray(body).replace("%1", path.toUtf8());
+    auto declared = [&body](const char *encoding, const QByteArray &path) {
+        return "<?xml version=\"1.0\" encoding=\"" + QByteArray(encoding) + "\"?>"
+            + QByteArray(body).replace("%1", path);
+    };
+    QTest::newRow("Windows-1252") << declared("Windows-1252", path.toLatin1()) << path;
+    // Bytes where Windows-1252 and ISO-8859-1 differ: the euro sign and the curly quotes.
+    QTest::newRow("Windows-1252 above Latin-1")
+        << declared("windows-1252", "C:\\\x84" "Flug\x93\\\x80\\t\x9c.exe")
+        << QStringLiteral("C:\\„Flug“\\€\\tœ.exe");
+    QTest::newRow("cp1252 in single quotes")
+        << "<?xml version='1.0' encoding='cp1252'?>" + QByteArray(body).replace("%1", "\xC4\x80")
+        << QStringLiteral("Ä€");
+    QTest::newRow("ISO-8859-1") << declared("ISO-8859-1", path.toLatin1()) << path;
+    QTest::newRow("ISO-8859-15: A4 is the euro sign")
+        << declared("ISO-8859-15", "C:\\\xA4\xFC\xBD.exe") << QStringLiteral("C:\\€üœ.exe");
+    QTest::newRow("US-ASCII") << declared("US-ASCII", "C:\\Tool.exe")
+                              << QStringLiteral("C:\\Tool.exe");
+    QTest::newRow("UTF-8 declared") << declared("UTF-8", path.toUtf8()) << path;
     QTest::newRow("UTF-8 with byte-order mark")
-        << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-            + QByteArray(body).replace("%1", path.toUtf8());
-    QTest::newRow("no declaration") << QByteArray(body).replace("%1", path.toUtf8());
+        << "\xEF\xBB\xBF" + declared("UTF-8", path.toUtf8()) << path;
+    QTest::newRow("no declaration") << QByteArray(body).replace("%1", path.toUtf8()) << path;
     QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")
         + QString::fromLatin1(body).replace(QStringLiteral("%1"), path);
     utf16.prepend(QChar::ByteOrderMark);
     QTest::newRow("UTF-16 with byte-order mark")
-        << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+        << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2) << path;
 }
 
 void tst_LaunchFileReader::declaredEncodings()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, path);
 
     AddonStructure s;
     QString rootName;
     QString error;
     QVERIFY2(loadTreeFromXml(file, s, &rootName, &error), qPrintable(error));
-    QCOMPARE(dumpTree(s), QStringList { QStringLiteral("Path=C:\\Users\\Jürgen\\Tool.exe") });
+    QCOMPARE(dumpTree(s), QStringList { QStringLiteral("Path=") + path });
+}
+
+// An encoding that cannot be decoded is refused with a reason that names it.
+void tst_LaunchFileReader::undecodableEncodings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("unknown encoding")
+        << "<?xml version=\"1.0\" encoding=\"x-no-such\"?>" + Root + End << "x-no-such";
+    QTest::newRow("byte above 0x7F in US-ASCII")
+        << "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>" + Root + "<Path>J\xFCrgen</Path>"
+            + End
+        << "US-ASCII";
+}
+
+void tst_LaunchFileReader::undecodableEncodings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    AddonStructure s;
+    QString rootName;
+    QString error;
+    QVERIFY(!loadTreeFromXml(file, s, &rootName, &error));
+    QVERIFY2(error.contains(reason, Qt::CaseInsensitive), qPrintable(error));
 }
 
 void tst_LaunchFileReader::refuses_data()

@@ -1,0 +1,148 @@
+#include "declaredencoding.h"
+
+#include <array>
+
+namespace {
+
+enum class SingleByte { Windows1252, Latin1, Latin9, Ascii };
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::optional<SingleByte> singleByteEncoding(const QByteArray &name)
+{
+    // IANA names and the aliases seen in files; compared without regard to case, as XML does.
+    static const struct
+    {
+        const char *name;
+        SingleByte encoding;
+    } known[] = {
+        { "windows-1252", SingleByte::Windows1252 },
+        { "cp1252", SingleByte::Windows1252 },
+        { "x-cp1252", SingleByte::Windows1252 },
+        { "iso-8859-1", SingleByte::Latin1 },
+        { "iso_8859-1", SingleByte::Latin1 },
+        { "iso8859-1", SingleByte::Latin1 },
+        { "latin1", SingleByte::Latin1 },
+        { "latin-1", SingleByte::Latin1 },
+        { "l1", SingleByte::Latin1 },
+        { "cp819", SingleByte::Latin1 },
+        { "iso-8859-15", SingleByte::Latin9 },
+        { "iso_8859-15", SingleByte::Latin9 },
+        { "iso8859-15", SingleByte::Latin9 },
+        { "latin-9", SingleByte::Latin9 },
+        { "latin9", SingleByte::Latin9 },
+        { "us-ascii", SingleByte::Ascii },
+        { "ascii", SingleByte::Ascii },
+        { "iso646-us", SingleByte::Ascii },
+        { "ansi_x3.4-1968", SingleByte::Ascii },
+    };
+    for (const auto &entry : known) {
+        if (name.compare(entry.name, Qt::CaseInsensitive) == 0)
+            return entry.encoding;
+    }
+    return std::nullopt;
+}
+
+// 0x80 to 0x9F of Windows-1252. The five bytes the code page leaves undefined map to the C1
+// control of the same number, as Windows' own conversion does.
+constexpr std::array<char16_t, 32> Windows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
+};
+
+char16_t latin9(unsigned char byte)
+{
+    switch (byte) {
+    case 0xA4:
+        return 0x20AC;
+    case 0xA6:
+        return 0x0160;
+    case 0xA8:
+        return 0x0161;
+    case 0xB4:
+        return 0x017D;
+    case 0xB8:
+        return 0x017E;
+    case 0xBC:
+        return 0x0152;
+    case 0xBD:
+        return 0x0153;
+    case 0xBE:
+        return 0x0178;
+    default:
+        return byte;
+    }
+}
+
+} // namespace
+
+QByteArray declaredEncoding(const QByteArray &bytes)
+{
+    // <?xml version="1.0" encoding="Windows-1252"?>: a declaration is short; 1 KB is plenty.
+    if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !isXmlSpace(bytes.at(5)))
+        return {};
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0 || end > 1024)
+        return {};
+    const QByteArray declaration = bytes.left(end);
+    qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return {};
+    at += 8;
+    while (at < declaration.size() && isXmlSpace(declaration.at(at)))
+        ++at;
+    if (at >= declaration.size() || declaration.at(at) != '=')
+        return {};
+    ++at;
+    while (at < declaration.size() && isXmlSpace(declaration.at(at)))
+        ++at;
+    if (at >= declaration.size() || (declaration.at(at) != '"' && declaration.at(at) != '\''))
+        return {};
+    const char quote = declaration.at(at++);
+    const qsizetype close = declaration.indexOf(quote, at);
+    if (close < 0)
+        return {};
+    return declaration.mid(at, close - at);
+}
+
+std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error)
+{
+    const QByteArray name = declaredEncoding(bytes);
+    const std::optional<SingleByte> encoding = singleByteEncoding(name);
+    if (!encoding)
+        return std::nullopt;
+
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(i));
+        if (byte < 0x80) {
+            out[i] = byte;
+            continue;
+        }
+        switch (*encoding) {
+        case SingleByte::Windows1252:
+            out[i] = byte < 0xA0 ? Windows1252High[byte - 0x80] : char16_t(byte);
+            break;
+        case SingleByte::Latin1:
+            out[i] = byte;
+            break;
+        case SingleByte::Latin9:
+            out[i] = latin9(byte);
+            break;
+        case SingleByte::Ascii:
+            if (error)
+                *error = QStringLiteral("byte 0x%1 at offset %2 is not %3")
+                             .arg(byte, 2, 16, QLatin1Char('0'))
+                             .arg(i)
+                             .arg(QString::fromLatin1(name));
+            return QString();
+        }
+    }
+    return text;
+}

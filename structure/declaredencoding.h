@@ -1,0 +1,25 @@
+#ifndef DECLAREDENCODING_H
+#define DECLAREDENCODING_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The single-byte encodings that launch files declare in practice: the simulator's own tools
+// write Windows-1252, older ones ISO-8859-1, ISO-8859-15 or US-ASCII. The program decodes these
+// itself, so that a file reads the same with every Qt build: a Qt without ICU (as on Windows)
+// knows no Windows-1252 decoder at all.
+
+// The encoding named by the XML declaration at the start of the bytes, as written; empty when
+// there is no declaration or it names none. Only an ASCII-compatible declaration is looked at: a
+// file with a byte-order mark or in UTF-16 is the XML reader's to decode.
+QByteArray declaredEncoding(const QByteArray &bytes);
+
+// The bytes decoded as the text of one of the encodings above, when the declaration names one.
+// Empty optional when it names another encoding (or none): the XML reader decodes those itself.
+// A byte that the named encoding does not define (above 0x7F in US-ASCII) makes the file
+// unreadable: the optional holds a null string and error the reason.
+std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error);
+
+#endif // DECLAREDENCODING_H
