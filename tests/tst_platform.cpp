@@ -1,0 +1,202 @@
+#include "startup.h"
+#include "system.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+// The registry and start-up cases that every platform layer must answer alike: the Wine-prefix
+// reader elsewhere and the Win32 registry on Windows, each over real registry values.
+
+namespace {
+
+using platform::RootKey;
+
+struct RegistryEntry
+{
+    enum class Kind { Key, String, Dword };
+    RootKey root;
+    QString key;
+    Kind kind = Kind::Key;
+    QString name;
+    QString value; // a string value; "drive:<path>" names a place on drive C:
+    quint32 number = 0;
+};
+using Registry = QList<RegistryEntry>;
+
+const QString ShellFolders
+    = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+const QString LocalAppData = QStringLiteral("drive:users/me/AppData/Local");
+const QString Cache
+    = QStringLiteral("users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/"
+                     "LocalCache/");
+
+RegistryEntry key(RootKey root, const QString &path)
+{
+    return { root, path, RegistryEntry::Kind::Key, {}, {}, 0 };
+}
+RegistryEntry string(RootKey root, const QString &path, const QString &name, const QString &value)
+{
+    return { root, path, RegistryEntry::Kind::String, name, value, 0 };
+}
+RegistryEntry dword(RootKey root, const QString &path, const QString &name, quint32 number)
+{
+    return { root, path, RegistryEntry::Kind::Dword, name, {}, number };
+}
+
+void fill(TestRegistry &registry, const Registry &entries)
+{
+    for (const RegistryEntry &entry : entries) {
+        switch (entry.kind) {
+        case RegistryEntry::Kind::Key:
+            registry.createKey(entry.root, entry.key);
+            break;
+        case RegistryEntry::Kind::String:
+            registry.setString(entry.root, entry.key, entry.name,
+                entry.value.startsWith(QLatin1String("drive:"))
+                    ? registry.windowsPath(entry.value.mid(6))
+                    : entry.value);
+            break;
+        case RegistryEntry::Kind::Dword:
+            registry.setDword(entry.root, entry.key, entry.name, entry.number);
+            break;
+        }
+    }
+}
+
+// Folders compare as the program uses them, whichever separator the system writes.
+QString normalized(const QString &path)
+{
+    return QDir::fromNativeSeparators(path);
+}
+
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath() + u'/';
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Registry)
+
+class tst_Platform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void launchFolder_data();
+    void launchFolder();
+    void browseFolder_data();
+    void browseFolder();
+    void language();
+    void programFolderIsTheExecutablesOwn();
+};
+
+void tst_Platform::launchFolder_data()
+{
+    QTest::addColumn<Registry>("registry");
+    QTest::addColumn<QString>("expected"); // a place on drive C:, or "" for the program folder
+
+    const RootKey user = RootKey::CurrentUser;
+    QTest::newRow("Local AppData present")
+        << Registry { string(user, ShellFolders, "Local AppData", LocalAppData) } << Cache;
+    QTest::newRow("Local AppData absent")
+        << Registry { string(user, ShellFolders, "AppData", "drive:users/me/AppData/Roaming") }
+        << "";
+    QTest::newRow("no Shell Folders key") << Registry { key(user, "Software\\Microsoft") } << "";
+    QTest::newRow("keys and value in other letter case") << Registry { string(user,
+        "SOFTWARE\\microsoft\\WINDOWS\\currentversion\\EXPLORER\\shell folders", "LOCAL APPDATA",
+        LocalAppData) } << Cache;
+    QTest::newRow("a missing key on the way is skipped")
+        << Registry { string(user, "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Folders",
+               "Local AppData", LocalAppData) }
+        << Cache;
+    QTest::newRow("value that is not a string")
+        << Registry { dword(user, ShellFolders, "Local AppData", 42) } << "";
+}
+
+void tst_Platform::launchFolder()
+{
+    QFETCH(Registry, registry);
+    QFETCH(QString, expected);
+
+    TestRegistry testRegistry;
+    QVERIFY(testRegistry.isValid());
+    fill(testRegistry, registry);
+    const std::unique_ptr<platform::System> system = testRegistry.system();
+
+    QCOMPARE(normalized(startup::launchFolder(*system)),
+        expected.isEmpty() ? programFolder() : testRegistry.localPath(expected));
+}
+
+void tst_Platform::browseFolder_data()
+{
+    QTest::addColumn<Registry>("registry");
+    QTest::addColumn<QString>("expected"); // a place on drive C:, "" for the program folder,
+                                           // "unset" for the dialog's own default
+
+    const RootKey machine = RootKey::LocalMachine;
+    const QString wow = QStringLiteral("Software\\WOW6432Node\\");
+    QTest::newRow("first companion present without Path, second with one")
+        << Registry { key(machine, wow + "Kestrow Panel Suite FS2020"),
+               string(machine, wow + "Kestrow Dial Bridge FS2020", "Path", "drive:Kestrow/Dial") }
+        << "unset";
+    QTest::newRow("second companion only") << Registry {
+        string(machine, wow + "Kestrow Dial Bridge FS2020", "Path", "drive:Kestrow/Dial")
+    } << "Kestrow/Dial";
+    QTest::newRow("third companion only") << Registry {
+        string(machine, wow + "Marnoch Link-Suite FS2020", "Path", "drive:Marnoch Link")
+    } << "Marnoch Link";
+    QTest::newRow("no companion") << Registry { key(machine, wow + "Other") } << "";
+    QTest::newRow("no WOW6432Node: companions directly under Software") << Registry {
+        string(machine, "Software\\Kestrow Panel Suite FS2020", "Path", "drive:Kestrow/Panel")
+    } << "Kestrow/Panel";
+    QTest::newRow("Wine's spelling Wow6432Node") << Registry { string(machine,
+        "Software\\Wow6432Node\\Kestrow Panel Suite FS2020", "Path", "drive:Kestrow/Panel") }
+                                                 << "Kestrow/Panel";
+    QTest::newRow("Path that is not a string")
+        << Registry { dword(machine, wow + "Kestrow Panel Suite FS2020", "Path", 1) } << "unset";
+}
+
+void tst_Platform::browseFolder()
+{
+    QFETCH(Registry, registry);
+    QFETCH(QString, expected);
+
+    TestRegistry testRegistry;
+    QVERIFY(testRegistry.isValid());
+    fill(testRegistry, registry);
+    const std::unique_ptr<platform::System> system = testRegistry.system();
+
+    const std::optional<QString> folder = startup::browseFolder(*system);
+    if (expected == QLatin1String("unset")) {
+        QVERIFY2(!folder, qPrintable(folder.value_or(QString())));
+        return;
+    }
+    QVERIFY(folder);
+    QCOMPARE(normalized(*folder),
+        expected.isEmpty() ? programFolder() : testRegistry.localPath(expected));
+}
+
+// The test runs once with a German and once with an English system locale; CTest says which.
+void tst_Platform::language()
+{
+    const QByteArray expected = qgetenv("TRELVANE_EXPECTED_LANGID");
+    if (expected.isEmpty())
+        QSKIP("TRELVANE_EXPECTED_LANGID is not set");
+    TestRegistry testRegistry;
+    const std::unique_ptr<platform::System> system = testRegistry.system();
+    QCOMPARE(
+        system->systemDefaultLangId(), static_cast<unsigned short>(expected.toUShort(nullptr, 0)));
+    QCOMPARE(startup::isGerman(system->systemDefaultLangId()),
+        (expected.toUShort(nullptr, 0) & 0xFF) == 7);
+}
+
+void tst_Platform::programFolderIsTheExecutablesOwn()
+{
+    TestRegistry testRegistry;
+    const std::unique_ptr<platform::System> system = testRegistry.system();
+    QCOMPARE(normalized(QString::fromStdWString(system->programFolder())), programFolder());
+}
+
+QTEST_GUILESS_MAIN(tst_Platform)
+#include "tst_platform.moc"
