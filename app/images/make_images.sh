@@ -27,3 +27,7 @@ $IM "$TMP/base.png" "$TMP/jaw.png" -compose DstOut -composite "$TMP/spanner.png"
 for size in 64 48 40 32 28 24 20 16; do
     $IM "$TMP/spanner.png" -filter Lanczos -resize ${size}x${size} -strip spanner-$size.png
 done
+
+# The Windows program's icon: the same spanner at every size, in one .ico.
+$IM spanner-16.png spanner-20.png spanner-24.png spanner-28.png spanner-32.png spanner-40.png \
+    spanner-48.png spanner-64.png spanner.ico
