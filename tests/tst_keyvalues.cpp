@@ -60,21 +60,17 @@ void tst_KeyValues::parse_data()
     QTest::newRow("64 levels") << QByteArray("a{").repeated(64) + QByteArray("}").repeated(64)
                                << true << deepest;
 
-    QTest::newRow("unterminated string") << QByteArray("\"k\" \"/home/u") << false
-                                         << QStringList();
+    QTest::newRow("unterminated string") << QByteArray("\"k\" \"/home/u") << false << QStringList();
     QTest::newRow("backslash at the end") << QByteArray("\"k\" \"v\\") << false << QStringList();
-    QTest::newRow("block left open") << QByteArray("\"a\" { \"b\" \"c\"") << false
-                                     << QStringList();
+    QTest::newRow("block left open") << QByteArray("\"a\" { \"b\" \"c\"") << false << QStringList();
     QTest::newRow("brace too many") << QByteArray("\"a\" { } }") << false << QStringList();
-    QTest::newRow("key without a value") << QByteArray("\"a\" { \"b\" }") << false
-                                         << QStringList();
+    QTest::newRow("key without a value") << QByteArray("\"a\" { \"b\" }") << false << QStringList();
     QTest::newRow("key at the end") << QByteArray("\"a\"") << false << QStringList();
-    QTest::newRow("block without a key") << QByteArray("{ \"a\" \"b\" }") << false
-                                         << QStringList();
+    QTest::newRow("block without a key") << QByteArray("{ \"a\" \"b\" }") << false << QStringList();
     QTest::newRow("65 levels") << QByteArray("a{").repeated(65) + QByteArray("}").repeated(65)
                                << false << QStringList();
-    QTest::newRow("a million levels") << QByteArray("a{").repeated(1000000) << false
-                                      << QStringList();
+    QTest::newRow("a million levels")
+        << QByteArray("a{").repeated(1000000) << false << QStringList();
 }
 
 void tst_KeyValues::parse()

@@ -19,9 +19,8 @@ private slots:
 namespace {
 
 const QString Proton = QStringLiteral(".local/share/Steam/steamapps/compatdata/1250410/pfx");
-const QString StoreFolder
-    = QStringLiteral("/drive_c/users/steamuser/AppData/Local/Packages/"
-                     "Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
+const QString StoreFolder = QStringLiteral("/drive_c/users/steamuser/AppData/Local/Packages/"
+                                           "Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
 const QString SteamFolder
     = QStringLiteral("/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator/");
 
@@ -104,9 +103,8 @@ void tst_LaunchLocation::launchLocation_data()
     QTest::newRow("order: Store file beside a Steam file")
         << QStringList { userReg(Proton), store + "exe.xml=x", steam + "exe.xml=x" } << "<unset>"
         << Proton << store;
-    QTest::newRow("order: Steam file, Store folder left empty")
-        << QStringList { userReg(Proton), store, steam + "exe.xml=x" } << "<unset>" << Proton
-        << steam;
+    QTest::newRow("order: Steam file, Store folder left empty") << QStringList { userReg(Proton),
+        store, steam + "exe.xml=x" } << "<unset>" << Proton << steam;
     QTest::newRow("order: Steam file, Store folder with the other launch file")
         << QStringList { userReg(Proton), store + "dll.xml=x", steam + "exe.xml=x" } << "<unset>"
         << Proton << steam;
@@ -130,8 +128,8 @@ void tst_LaunchLocation::launchLocation_data()
         << QStringList { userReg(Proton, true, false), store + "exe.xml=x", steam + "exe.xml=x" }
         << "<unset>" << Proton << store;
     QTest::newRow("order: no registry values: program folder")
-        << QStringList { userReg(Proton, false, false), steam + "exe.xml=x" } << "<unset>"
-        << Proton << "<program>";
+        << QStringList { userReg(Proton, false, false), steam + "exe.xml=x" } << "<unset>" << Proton
+        << "<program>";
 
     // Which prefix.
     const QString dotSteam = QStringLiteral(".steam/steam/steamapps/compatdata/1250410/pfx");
@@ -149,9 +147,8 @@ void tst_LaunchLocation::launchLocation_data()
     QTest::newRow("prefix: ~/.steam/steam before ~/.local/share/Steam")
         << QStringList { userReg(Proton), userReg(dotSteam) } << "<unset>" << dotSteam
         << dotSteam + StoreFolder;
-    QTest::newRow("prefix: Flatpak Steam")
-        << QStringList { userReg(flatpak), userReg(".wine") } << "<unset>" << flatpak
-        << flatpak + StoreFolder;
+    QTest::newRow("prefix: Flatpak Steam") << QStringList { userReg(flatpak), userReg(".wine") }
+                                           << "<unset>" << flatpak << flatpak + StoreFolder;
     QTest::newRow("prefix: library folder from libraryfolders.vdf")
         << QStringList { libraryFolders(".local/share/Steam",
                              { "<home>/.local/share/Steam", "<home>/games/Steam Library" }),
@@ -178,23 +175,26 @@ void tst_LaunchLocation::launchLocation_data()
         << QStringList { ".local/share/Steam/steamapps/libraryfolders.vdf=\"libraryfolders\" "
                          "{ \"0\" { \"path\" \"<home>/games/Steam Library\" }",
                userReg(library), userReg(".wine") }
-        << "<unset>" << ".wine" << ".wine" + StoreFolder;
-    QTest::newRow("prefix: one damaged libraryfolders.vdf, the other one read")
-        << QStringList { ".steam/steam/steamapps/libraryfolders.vdf=\"libraryfolders\" { \"0",
-               libraryFolders(".local/share/Steam", { "<home>/games/Steam Library" }),
-               userReg(library) }
-        << "<unset>" << library << library + StoreFolder;
-    QTest::newRow("prefix: Proton folder without user.reg skipped")
-        << QStringList { Proton + "/drive_c/", steam + "exe.xml=x",
-               libraryFolders(".local/share/Steam", { "<home>/games/Steam Library" }),
-               userReg(library) }
-        << "<unset>" << library << library + StoreFolder;
+        << "<unset>"
+        << ".wine"
+        << ".wine" + StoreFolder;
+    QTest::newRow("prefix: one damaged libraryfolders.vdf, the other one read") << QStringList {
+        ".steam/steam/steamapps/libraryfolders.vdf=\"libraryfolders\" { \"0",
+        libraryFolders(".local/share/Steam", { "<home>/games/Steam Library" }), userReg(library)
+    } << "<unset>" << library << library + StoreFolder;
+    QTest::newRow("prefix: Proton folder without user.reg skipped") << QStringList {
+        Proton + "/drive_c/", steam + "exe.xml=x",
+        libraryFolders(".local/share/Steam", { "<home>/games/Steam Library" }), userReg(library)
+    } << "<unset>" << library << library + StoreFolder;
     QTest::newRow("prefix: missing library folder skipped: ~/.wine")
         << QStringList { libraryFolders(".local/share/Steam", { "<home>/gone" }), Proton + "/",
                userReg(".wine") }
-        << "<unset>" << ".wine" << ".wine" + StoreFolder;
-    QTest::newRow("prefix: nothing at all: ~/.wine, program folder")
-        << QStringList() << "<unset>" << ".wine" << "<program>";
+        << "<unset>"
+        << ".wine"
+        << ".wine" + StoreFolder;
+    QTest::newRow("prefix: nothing at all: ~/.wine, program folder") << QStringList() << "<unset>"
+                                                                     << ".wine"
+                                                                     << "<program>";
 }
 
 void tst_LaunchLocation::launchLocation()
@@ -225,8 +225,8 @@ void tst_LaunchLocation::launchLocation()
     if (winePrefix == QLatin1String("<unset>"))
         qunsetenv("WINEPREFIX");
     else
-        qputenv("WINEPREFIX", QFile::encodeName(winePrefix.isEmpty() ? winePrefix
-                                                                     : homePath + u'/' + winePrefix));
+        qputenv("WINEPREFIX",
+            QFile::encodeName(winePrefix.isEmpty() ? winePrefix : homePath + u'/' + winePrefix));
     qputenv("HOME", QFile::encodeName(homePath));
 
     const auto system = platform::WineSystem::fromEnvironment();

@@ -402,42 +402,44 @@ void tst_WineSystem::windowsPath_data()
     QTest::newRow("drive_c") << plain << plain + "/drive_c/users/x/Addon.exe"
                              << R"(C:\users\x\Addon.exe)" << Both;
     QTest::newRow("C: through its dosdevices link")
-        << linked << linked + "/cdrive/users/x/AppData/Local/" << R"(C:\users\x\AppData\Local\)"
-        << Both;
-    QTest::newRow("letter case of the disk")
-        << linked << linked + "/cdrive/users/x/AppData/Local/" << R"(c:\USERS\X\appdata\local\)"
-        << ToLocal;
+        << linked << linked + "/cdrive/users/x/AppData/Local/"
+        << R"(C:\users\x\AppData\Local\)" << Both;
+    QTest::newRow("letter case of the disk") << linked << linked + "/cdrive/users/x/AppData/Local/"
+                                             << R"(c:\USERS\X\appdata\local\)" << ToLocal;
     QTest::newRow("letter case kept as on the disk")
-        << plain << plain + "/drive_c/Users/X/MyTool.EXE" << R"(C:\Users\X\MyTool.EXE)"
-        << ToWindows;
+        << plain << plain + "/drive_c/Users/X/MyTool.EXE"
+        << R"(C:\Users\X\MyTool.EXE)" << ToWindows;
     QTest::newRow("spaces and brackets")
         << plain << plain + "/drive_c/Program Files (x86)/My Tool/run me.exe"
         << R"(C:\Program Files (x86)\My Tool\run me.exe)" << Both;
-    QTest::newRow("non-ASCII names")
-        << plain << plain + "/drive_c/users/Jürgen/Ångström/飛行.exe"
-        << R"(C:\users\Jürgen\Ångström\飛行.exe)" << Both;
+    QTest::newRow("non-ASCII names") << plain << plain + "/drive_c/users/Jürgen/Ångström/飛行.exe"
+                                     << R"(C:\users\Jürgen\Ångström\飛行.exe)" << Both;
     QTest::newRow("other drive") << linked << linked + "/ddrive/Games/Bridge.exe"
                                  << R"(D:\Games\Bridge.exe)" << Both;
-    QTest::newRow("drive root") << linked << linked + "/ddrive/" << R"(D:\)" << Both;
-    QTest::newRow("two letters for one folder: the first")
-        << linked << linked + "/ddrive/Games/" << R"(D:\Games\)" << ToWindows;
-    QTest::newRow("outside every drive: Z:")
-        << linked << "/opt/Sim Tools/Bridge.exe" << R"(Z:\opt\Sim Tools\Bridge.exe)" << Both;
+    QTest::newRow("drive root") << linked << linked + "/ddrive/"
+                                << R"(D:\)" << Both;
+    QTest::newRow("two letters for one folder: the first") << linked << linked + "/ddrive/Games/"
+                                                           << R"(D:\Games\)" << ToWindows;
+    QTest::newRow("outside every drive: Z:") << linked << "/opt/Sim Tools/Bridge.exe"
+                                             << R"(Z:\opt\Sim Tools\Bridge.exe)" << Both;
     QTest::newRow("outside every drive, no dosdevices")
-        << plain << "/opt/Sim Tools/Bridge.exe" << R"(Z:\opt\Sim Tools\Bridge.exe)"
-        << ToWindows;
-    QTest::newRow("root folder") << linked << "/" << R"(Z:\)" << Both;
+        << plain << "/opt/Sim Tools/Bridge.exe"
+        << R"(Z:\opt\Sim Tools\Bridge.exe)" << ToWindows;
+    QTest::newRow("root folder") << linked << "/"
+                                 << R"(Z:\)" << Both;
     QTest::newRow("drive_c is not C: when c: links elsewhere")
         << linked << linked + "/drive_c/users/x/a.exe"
         << "Z:" + windows(linked) + R"(\drive_c\users\x\a.exe)" << Both;
     QTest::newRow("drive folder reached through a link")
-        << linked << root + "/c-alias/users/x/a.exe" << R"(C:\users\x\a.exe)" << ToWindows;
+        << linked << root + "/c-alias/users/x/a.exe"
+        << R"(C:\users\x\a.exe)" << ToWindows;
     QTest::newRow("linked folder inside a drive stays on it")
         << linked << linked + "/cdrive/users/x/Documents/a.exe"
         << R"(C:\users\x\Documents\a.exe)" << Both;
     QTest::newRow("dots resolved") << plain << plain + "/drive_c/users/./x/../x/a.exe"
                                    << R"(C:\users\x\a.exe)" << ToWindows;
-    QTest::newRow("empty") << plain << "" << "" << Both;
+    QTest::newRow("empty") << plain << ""
+                           << "" << Both;
 }
 
 // Each row holds in the directions it names: the local path to the Windows path, and back.
