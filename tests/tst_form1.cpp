@@ -341,6 +341,7 @@ private slots:
     void browseFilterNextTime_data();
     void browseFilterNextTime();
     void browseOpensInCompanionFolder();
+    void typedPathStaysAsTyped();
     void clearStructure_data();
     void clearStructure();
 
@@ -1051,6 +1052,23 @@ void tst_Form1::browseOpensInCompanionFolder()
 #else
     QCOMPARE(run.value(8), QStringLiteral(R"(C:\Kestrow\Bridge.exe)"));
 #endif
+}
+
+// Only a chosen file is turned into a Windows path; what the user types is the user's own.
+void tst_Form1::typedPathStaysAsTyped()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    run.clickNode(8); // the new entry's Path
+    run.edit()->setFocus(Qt::MouseFocusReason);
+    const QString typed = prefix.drivePath(QStringLiteral("Program Files/Tool.exe"));
+    QTest::keyClicks(run.edit(), typed);
+    QCOMPARE(run.value(8), typed);
+    run.clickNode(7);
+    run.clickNode(8);
+    QCOMPARE(run.value(8), typed);
 }
 
 void tst_Form1::clearStructure_data()
