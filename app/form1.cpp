@@ -3,6 +3,7 @@
 #include "addonstructure.h"
 #include "clickableimage.h"
 #include "dialogs.h"
+#include "system.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -101,6 +102,7 @@ TForm1::TForm1(
     const QString &startOption, const platform::System &system, Dialogs &dialogs, QWidget *parent)
     : QWidget(parent)
     , m_dialogs(dialogs)
+    , m_system(system)
     , m_structure(new AddonStructure(this))
 {
     createControls();
@@ -415,7 +417,9 @@ void TForm1::Button3Click()
     m_openDialogFilter = OpenDialog1.selectedNameFilter();
     if (!chosen.isEmpty()) {
         const QModelIndex pathNode = selectedNode();
-        Edit1->setText(QDir::toNativeSeparators(chosen));
+        // The simulator reads the path as Windows names it, also when it runs under Wine.
+        Edit1->setText(QString::fromStdWString(
+            m_system.windowsPath(QDir::toNativeSeparators(chosen).toStdWString())));
         const QString ChosenFileName = QFileInfo(chosen).fileName();
         // Only the last extension goes: Gauge.Bridge.exe is named Gauge.Bridge.
         const QString name = QFileInfo(ChosenFileName).completeBaseName();

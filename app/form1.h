@@ -29,6 +29,7 @@ class TForm1 : public QWidget
     Q_OBJECT
 
 public:
+    // The system serves the whole run: it must outlive the window.
     TForm1(const QString &startOption, const platform::System &system, Dialogs &dialogs,
         QWidget *parent = nullptr);
     ~TForm1() override;
@@ -61,6 +62,7 @@ private:
     void showTreeHighlight(bool shown);
 
     Dialogs &m_dialogs;
+    const platform::System &m_system;
     AddonStructure *m_structure = nullptr;
     LaunchFile m_launchFile;
     startup::Settings m_settings;

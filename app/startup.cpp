@@ -4,12 +4,16 @@
 
 #include <QCoreApplication>
 
+#include <vector>
+
 namespace startup {
 
 namespace {
 
-const QString SimulatorCacheFolder
+// Below Local AppData for the Store edition, below AppData for the Steam edition.
+const QString StoreEditionFolder
     = QStringLiteral("\\Packages\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\");
+const QString SteamEditionFolder = QStringLiteral("\\Microsoft Flight Simulator\\");
 
 // The companion products whose installers record where they live; the first one installed names
 // the folder the browse dialog opens in.
@@ -61,16 +65,35 @@ bool isGerman(unsigned short systemLangId)
     return (systemLangId & 0xFF) == 7;
 }
 
-QString launchFolder(const platform::System &system)
+QString launchFolder(const platform::System &system, const QString &launchFileName)
 {
     const platform::KeyPath shellFolders = walk(system, platform::RootKey::CurrentUser,
         { L"Software", L"microsoft", L"Windows", L"CurrentVersion", L"Explorer",
             L"Shell Folders" });
     const auto localAppData
         = system.readString(platform::RootKey::CurrentUser, shellFolders, L"Local AppData");
-    if (!localAppData)
-        return fromWide(system.programFolder());
-    return fromWide(system.localPath(*localAppData + SimulatorCacheFolder.toStdWString()));
+    const auto appData
+        = system.readString(platform::RootKey::CurrentUser, shellFolders, L"AppData");
+
+    std::vector<std::wstring> editions; // the Store edition's folder first
+    if (localAppData)
+        editions.push_back(system.localPath(*localAppData + StoreEditionFolder.toStdWString()));
+    if (appData)
+        editions.push_back(system.localPath(*appData + SteamEditionFolder.toStdWString()));
+
+    // A folder left behind by one edition must not hide the other edition's file.
+    const std::wstring fileName = launchFileName.toStdWString();
+    for (const std::wstring &folder : editions) {
+        if (system.fileExists(folder + fileName))
+            return fromWide(folder);
+    }
+    for (const std::wstring &folder : editions) {
+        if (system.folderExists(folder))
+            return fromWide(folder);
+    }
+    if (localAppData)
+        return fromWide(editions.front());
+    return fromWide(system.programFolder());
 }
 
 std::optional<QString> browseFolder(const platform::System &system)
@@ -109,7 +132,8 @@ Settings settle(const QString &startOption, const platform::System &system)
     settings.startOption = startOption;
     settings.mode = modeFor(startOption);
     settings.launchFileName = launchFileNameFor(settings.mode);
-    settings.launchPath = launchFolder(system) + settings.launchFileName;
+    settings.launchPath = launchFolder(system, settings.launchFileName) + settings.launchFileName;
+    settings.launchWindowsPath = fromWide(system.windowsPath(settings.launchPath.toStdWString()));
     settings.browseFolder = browseFolder(system);
     settings.systemLangId = system.systemDefaultLangId();
     settings.german = isGerman(settings.systemLangId);
@@ -125,6 +149,7 @@ FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFi
     if (launchFile.exists()) {
         const LoadReport report = launchFile.load(structure);
         if (report.outcome == LoadReport::Outcome::Loaded) {
+            structure.setLaunchFileName(settings.launchWindowsPath);
             result.header = report.header;
             result.error = report.backupError;
             return result;

@@ -26,9 +26,13 @@ QString launchFileNameFor(LaunchMode mode);
 // German when the primary language (low byte of the language id) is 7.
 bool isGerman(unsigned short systemLangId);
 
-// The user's Local AppData folder followed by the simulator's LocalCache folder, or the program's
-// own folder when the registry does not name it. Ends with a separator.
-QString launchFolder(const platform::System &system);
+// The folder of the launch file, ending with a separator. The Store edition keeps it in
+// <Local AppData>\Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\, the Steam edition
+// in <AppData>\Microsoft Flight Simulator\ (both values of the user's Shell Folders key). In this
+// order: the Store edition's folder when the file is there, the Steam edition's when the file is
+// there, the Store edition's when the folder exists, the Steam edition's when the folder exists;
+// else the Store edition's when Local AppData is set, else the program's own folder.
+QString launchFolder(const platform::System &system, const QString &launchFileName);
 // The "Path" of the first installed companion product, unset when that product names none, or the
 // program's own folder when none is installed.
 std::optional<QString> browseFolder(const platform::System &system);
@@ -48,6 +52,7 @@ struct Settings
     LaunchMode mode = LaunchMode::Exe;
     QString launchFileName; // "exe.xml" or "dll.xml": what the messages name
     QString launchPath; // full path of the launch file
+    QString launchWindowsPath; // the same as the simulator names it
     std::optional<QString> browseFolder;
     unsigned short systemLangId = 0;
     bool german = false;
@@ -62,7 +67,8 @@ struct FirstLoad
     QString error; // for the error box: the backup could not be written (the file was still read)
 };
 // Binds the launch file to its path and fills the empty structure: from the file when it
-// exists, else (or when it cannot be read) with the default structure.
+// exists, else (or when it cannot be read) with the default structure. After a read the
+// structure's launch file name is the file's Windows path, the form the file itself holds.
 FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFile &launchFile,
     AddonStructure &structure);
 

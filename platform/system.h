@@ -2,8 +2,9 @@
 #define PLATFORM_SYSTEM_H
 
 // What the program needs of the operating system: read-only registry values, the system's default
-// language and the program's own folder. Plain C++ so that the Windows implementation stays free
-// of Qt.
+// language, the program's own folder, whether a file or folder is there, and the mapping between
+// the paths the simulator reads and the ones this system opens. Plain C++ so that the Windows
+// implementation stays free of Qt.
 
 #include <memory>
 #include <optional>
@@ -35,6 +36,13 @@ public:
     // A Windows path as stored in the registry, turned into one this system's file functions
     // open. The identity on Windows.
     virtual std::wstring localPath(const std::wstring &windowsPath) const = 0;
+    // The reverse: a path this system opens, turned into the Windows path under which the
+    // simulator finds the same file. The identity on Windows.
+    virtual std::wstring windowsPath(const std::wstring &localPath) const = 0;
+    // True when a file (not a folder) is at the local path.
+    virtual bool fileExists(const std::wstring &localPath) const = 0;
+    // True when a folder is at the local path.
+    virtual bool folderExists(const std::wstring &localPath) const = 0;
 };
 
 // The implementation the build was made for: the Windows registry, or a Wine prefix elsewhere.

@@ -145,6 +145,19 @@ public:
     }
 
     std::wstring localPath(const std::wstring &windowsPath) const override { return windowsPath; }
+    std::wstring windowsPath(const std::wstring &localPath) const override { return localPath; }
+
+    bool fileExists(const std::wstring &localPath) const override
+    {
+        const DWORD attributes = GetFileAttributesW(localPath.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    bool folderExists(const std::wstring &localPath) const override
+    {
+        const DWORD attributes = GetFileAttributesW(localPath.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
 };
 
 } // namespace

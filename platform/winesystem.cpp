@@ -1,8 +1,12 @@
 #include "winesystem.h"
 
+#include "protonprefix.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 
 #include <algorithm>
 
@@ -87,6 +91,8 @@ std::unique_ptr<WineSystem> WineSystem::fromEnvironment()
 {
     QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (prefix.isEmpty())
+        prefix = findProtonPrefix(QDir::homePath());
+    if (prefix.isEmpty())
         prefix = QDir::homePath() + QStringLiteral("/.wine");
 
     // The order in which the C library picks the language of messages.
@@ -160,6 +166,76 @@ std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
     if (!rest.startsWith(u'/'))
         rest.prepend(u'/'); // "C:" and "C:x" start at the drive's root
     return matchCase(drive, rest).toStdWString();
+}
+
+// The folder a drive letter stands for, as the reverse mapping knows it: the target of its
+// dosdevices link, drive_c for a C: without one; empty for a drive that is not set up.
+QString WineSystem::driveRoot(QChar letter) const
+{
+    const QString target
+        = QFileInfo(m_prefix + QStringLiteral("/dosdevices/") + letter + u':').canonicalFilePath();
+    if (!target.isEmpty())
+        return target;
+    if (letter != u'c')
+        return QString();
+    const QString driveC = m_prefix + QStringLiteral("/drive_c");
+    const QString canonical = QFileInfo(driveC).canonicalFilePath();
+    return canonical.isEmpty() ? driveC : canonical;
+}
+
+std::wstring WineSystem::windowsPath(const std::wstring &localPath) const
+{
+    const QString given = QString::fromStdWString(localPath);
+    if (given.isEmpty())
+        return std::wstring();
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));
+
+    QList<QPair<QChar, QString>> drives;
+    if (!m_prefix.isEmpty()) {
+        for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
+            const QString root = driveRoot(QChar(letter));
+            if (!root.isEmpty())
+                drives.append({ QChar(letter).toUpper(), root });
+        }
+    }
+
+    // As Wine does: from the path itself up to the root folder, the first folder that is a
+    // drive's folder (the same folder, however reached) names the drive; the first letter when
+    // two drives share it. Z: stands for the root folder when no drive holds the path.
+    QChar letter = u'Z';
+    QString rest = path.mid(1);
+    for (QString folder = path;;) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        const auto drive = std::find_if(drives.cbegin(), drives.cend(), [&](const auto &d) {
+            return d.second == folder || (!canonical.isEmpty() && d.second == canonical);
+        });
+        if (drive != drives.cend()) {
+            letter = drive->first;
+            rest = path.mid(folder.size());
+            if (rest.startsWith(u'/'))
+                rest.remove(0, 1);
+            break;
+        }
+        if (folder == u"/")
+            break;
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+
+    QString windows = letter + QStringLiteral(":\\") + rest.replace(u'/', u'\\');
+    if (given.endsWith(u'/') && !windows.endsWith(u'\\'))
+        windows += u'\\';
+    return windows.toStdWString();
+}
+
+bool WineSystem::fileExists(const std::wstring &localPath) const
+{
+    return !localPath.empty() && QFileInfo(QString::fromStdWString(localPath)).isFile();
+}
+
+bool WineSystem::folderExists(const std::wstring &localPath) const
+{
+    return !localPath.empty() && QFileInfo(QString::fromStdWString(localPath)).isDir();
 }
 
 std::unique_ptr<System> createSystem()

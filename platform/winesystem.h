@@ -20,7 +20,8 @@ public:
     // slash when it has none.
     WineSystem(const QString &prefix, const QString &localeName, const QString &programFolder);
 
-    // The prefix from WINEPREFIX, else ~/.wine; the locale from the first non-empty of LC_ALL,
+    // The prefix from WINEPREFIX, else the simulator's prefix under Steam's Proton (see
+    // findProtonPrefix), else ~/.wine; the locale from the first non-empty of LC_ALL,
     // LC_MESSAGES and LANG; the folder of the running executable.
     static std::unique_ptr<WineSystem> fromEnvironment();
 
@@ -33,12 +34,19 @@ public:
     // "C:\x\" becomes "<prefix>/drive_c/x/" (through dosdevices/c:); a path without a drive
     // letter only has its backslashes turned into slashes.
     std::wstring localPath(const std::wstring &windowsPath) const override;
+    // As Wine names a file: the drive whose folder holds the path most closely (C: for drive_c),
+    // with the rest of the path after it; Z:\ and the whole path when no drive holds it. A
+    // relative path counts from the current folder.
+    std::wstring windowsPath(const std::wstring &localPath) const override;
+    bool fileExists(const std::wstring &localPath) const override;
+    bool folderExists(const std::wstring &localPath) const override;
 
     QString prefix() const { return m_prefix; }
 
 private:
     const WineRegistry &registry(RootKey root) const;
     QString driveFolder(QChar letter) const;
+    QString driveRoot(QChar letter) const;
 
     QString m_prefix;
     QString m_localeName;

@@ -73,6 +73,17 @@ const QString SimulatorCache
     = QStringLiteral("/drive_c/users/me/AppData/Local/Packages/"
                      "Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
 
+// How the window stores a path that the file dialog returns outside every drive of the prefix:
+// under Wine's Z: drive, which maps the root folder; as it is on Windows.
+QString storedPath(const QString &chosen)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(chosen);
+#else
+    return QStringLiteral("Z:") + QString(chosen).replace(u'/', u'\\');
+#endif
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -261,6 +272,9 @@ public:
     unsigned short systemDefaultLangId() const override { return 0x0409; }
     std::wstring programFolder() const override { return L"/nonexistent/"; }
     std::wstring localPath(const std::wstring &path) const override { return path; }
+    std::wstring windowsPath(const std::wstring &path) const override { return path; }
+    bool fileExists(const std::wstring &) const override { return false; }
+    bool folderExists(const std::wstring &) const override { return false; }
 };
 
 class Thrower : public QObject
@@ -327,6 +341,7 @@ private slots:
     void browseFilterNextTime_data();
     void browseFilterNextTime();
     void browseOpensInCompanionFolder();
+    void typedPathStaysAsTyped();
     void clearStructure_data();
     void clearStructure();
 
@@ -912,7 +927,7 @@ void tst_Form1::deleteAddOn()
 void tst_Form1::browse_data()
 {
     QTest::addColumn<QString>("startOption");
-    QTest::addColumn<QString>("chosen"); // empty: cancelled
+    QTest::addColumn<QString>("chosen"); // empty: cancelled; <drive_c> is the prefix's drive_c
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("entry");
 
@@ -920,16 +935,23 @@ void tst_Form1::browse_data()
         << QString() << "/opt/Sim Tools/Gauge.Bridge.exe"
         << "exe-Files (*.exe)"
         << QStringList { "", "False", "False", "Gauge.Bridge",
-               QDir::toNativeSeparators("/opt/Sim Tools/Gauge.Bridge.exe"), "", "True" };
+               storedPath("/opt/Sim Tools/Gauge.Bridge.exe"), "", "True" };
     QTest::newRow("dll") << "-d"
                          << "/opt/lib/panel.dll"
                          << "dll-Files (*.dll)"
                          << QStringList { "", "False", "False", "panel",
-                                QDir::toNativeSeparators("/opt/lib/panel.dll") };
+                                storedPath("/opt/lib/panel.dll") };
     QTest::newRow("no extension") << QString() << "/opt/bin/starter"
                                   << "exe-Files (*.exe)"
                                   << QStringList { "", "False", "False", "starter",
-                                         QDir::toNativeSeparators("/opt/bin/starter"), "", "True" };
+                                         storedPath("/opt/bin/starter"), "", "True" };
+#ifndef Q_OS_WIN
+    QTest::newRow("inside the prefix: drive C:")
+        << QString() << "<drive_c>/Program Files/Kestrow Bridge/Brücke.exe"
+        << "exe-Files (*.exe)"
+        << QStringList { "", "False", "False", "Brücke",
+               R"(C:\Program Files\Kestrow Bridge\Brücke.exe)", "", "True" };
+#endif
     QTest::newRow("cancelled") << QString() << QString() << "exe-Files (*.exe)"
                                << QStringList { "", "True", "False", "AddOn", "", "", "True" };
 }
@@ -942,6 +964,11 @@ void tst_Form1::browse()
     QFETCH(QStringList, entry);
 
     Prefix prefix;
+    if (chosen.startsWith(QLatin1String("<drive_c>/"))) {
+        const QString relative = chosen.mid(10);
+        prefix.writeFile(QStringLiteral("drive_c/") + relative, "MZ");
+        chosen = prefix.drivePath(relative);
+    }
     Run run(m_dialogs, startOption);
     QVERIFY(run.showActive());
     QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
@@ -1020,7 +1047,28 @@ void tst_Form1::browseOpensInCompanionFolder()
         QFileInfo(prefix.drivePath(QStringLiteral("Kestrow"))).absoluteFilePath());
     for (const QString &selected : m_dialogs.openDialogs.at(1).selectedFiles)
         QVERIFY2(QFileInfo(selected).isDir(), qPrintable(selected));
+#ifdef Q_OS_WIN
     QCOMPARE(run.value(8), QDir::toNativeSeparators(bridge));
+#else
+    QCOMPARE(run.value(8), QStringLiteral(R"(C:\Kestrow\Bridge.exe)"));
+#endif
+}
+
+// Only a chosen file is turned into a Windows path; what the user types is the user's own.
+void tst_Form1::typedPathStaysAsTyped()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    run.clickNode(8); // the new entry's Path
+    run.edit()->setFocus(Qt::MouseFocusReason);
+    const QString typed = prefix.drivePath(QStringLiteral("Program Files/Tool.exe"));
+    QTest::keyClicks(run.edit(), typed);
+    QCOMPARE(run.value(8), typed);
+    run.clickNode(7);
+    run.clickNode(8);
+    QCOMPARE(run.value(8), typed);
 }
 
 void tst_Form1::clearStructure_data()
@@ -1047,7 +1095,15 @@ void tst_Form1::clearStructure()
     QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
     QTest::mouseClick(run.button("Button5"), Qt::LeftButton);
 
-    const QString filename = fullPath ? prefix.launchPath() : QStringLiteral("exe.xml");
+    // After a read, the path of the file as the simulator names it.
+#ifdef Q_OS_WIN
+    const QString loaded = QDir::toNativeSeparators(prefix.launchPath());
+#else
+    const QString loaded = QStringLiteral(R"(C:\users\me\AppData\Local\Packages\)"
+                                          R"(Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\)"
+                                          R"(exe.xml)");
+#endif
+    const QString filename = fullPath ? loaded : QStringLiteral("exe.xml");
     QCOMPARE(run.structure().nodeValues(), QStringList({ "Launch", filename, "False", "False" }));
     QCOMPARE(run.topLevel(), QStringList({ "Descr", "Filename", "Disabled", "Launch.ManualLoad" }));
     QCOMPARE(run.tree()->currentIndex(), run.node(0));

@@ -26,9 +26,11 @@ using Registry = QList<RegistryEntry>;
 const QString ShellFolders
     = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
 const QString LocalAppData = QStringLiteral("drive:users/me/AppData/Local");
+const QString AppData = QStringLiteral("drive:users/me/AppData/Roaming");
 const QString Cache
     = QStringLiteral("users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/"
                      "LocalCache/");
+const QString SteamFolder = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator/");
 
 RegistryEntry key(RootKey root, const QString &path)
 {
@@ -94,37 +96,69 @@ private slots:
 void tst_Platform::launchFolder_data()
 {
     QTest::addColumn<Registry>("registry");
+    // Places made on drive C: first: a folder ends with a slash, anything else is a file.
+    QTest::addColumn<QStringList>("places");
     QTest::addColumn<QString>("expected"); // a place on drive C:, or "" for the program folder
 
     const RootKey user = RootKey::CurrentUser;
     QTest::newRow("Local AppData present")
-        << Registry { string(user, ShellFolders, "Local AppData", LocalAppData) } << Cache;
+        << Registry { string(user, ShellFolders, "Local AppData", LocalAppData) } << QStringList()
+        << Cache;
     QTest::newRow("Local AppData absent")
         << Registry { string(user, ShellFolders, "AppData", "drive:users/me/AppData/Roaming") }
-        << "";
-    QTest::newRow("no Shell Folders key") << Registry { key(user, "Software\\Microsoft") } << "";
+        << QStringList() << "";
+    QTest::newRow("no Shell Folders key")
+        << Registry { key(user, "Software\\Microsoft") } << QStringList() << "";
     QTest::newRow("keys and value in other letter case") << Registry { string(user,
         "SOFTWARE\\microsoft\\WINDOWS\\currentversion\\EXPLORER\\shell folders", "LOCAL APPDATA",
-        LocalAppData) } << Cache;
+        LocalAppData) } << QStringList() << Cache;
     QTest::newRow("a missing key on the way is skipped")
         << Registry { string(user, "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Folders",
                "Local AppData", LocalAppData) }
-        << Cache;
+        << QStringList() << Cache;
     QTest::newRow("value that is not a string")
-        << Registry { dword(user, ShellFolders, "Local AppData", 42) } << "";
+        << Registry { dword(user, ShellFolders, "Local AppData", 42) } << QStringList() << "";
+
+    // Which edition's folder: the Store edition's below Local AppData, the Steam edition's below
+    // AppData.
+    const Registry both { string(user, ShellFolders, "Local AppData", LocalAppData),
+        string(user, ShellFolders, "AppData", AppData) };
+    QTest::newRow("Store file beside a Steam file")
+        << both << QStringList { Cache + "exe.xml", SteamFolder + "exe.xml" } << Cache;
+    QTest::newRow("Steam file, Store folder left empty")
+        << both << QStringList { Cache, SteamFolder + "exe.xml" } << SteamFolder;
+    QTest::newRow("Steam file, a folder named exe.xml in the Store folder")
+        << both << QStringList { Cache + "exe.xml/", SteamFolder + "exe.xml" } << SteamFolder;
+    QTest::newRow("both folders, no file") << both << QStringList { Cache, SteamFolder } << Cache;
+    QTest::newRow("Steam folder alone") << both << QStringList { SteamFolder } << SteamFolder;
+    QTest::newRow("no folder: the Store folder") << both << QStringList() << Cache;
+    QTest::newRow("Steam file without Local AppData")
+        << Registry { string(user, ShellFolders, "AppData", AppData) }
+        << QStringList { SteamFolder + "exe.xml" } << SteamFolder;
 }
 
 void tst_Platform::launchFolder()
 {
     QFETCH(Registry, registry);
+    QFETCH(QStringList, places);
     QFETCH(QString, expected);
 
     TestRegistry testRegistry;
     QVERIFY(testRegistry.isValid());
     fill(testRegistry, registry);
+    for (const QString &place : places) {
+        const QString path = testRegistry.localPath(place);
+        if (place.endsWith(u'/')) {
+            QVERIFY(QDir().mkpath(path));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     const std::unique_ptr<platform::System> system = testRegistry.system();
 
-    QCOMPARE(normalized(startup::launchFolder(*system)),
+    QCOMPARE(normalized(startup::launchFolder(*system, QStringLiteral("exe.xml"))),
         expected.isEmpty() ? programFolder() : testRegistry.localPath(expected));
 }
 

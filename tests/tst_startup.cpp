@@ -144,7 +144,7 @@ void tst_Startup::launchFolder()
 
     if (!userReg.isEmpty())
         writeRegistry(QStringLiteral("user.reg"), userReg);
-    const QString folder = startup::launchFolder(system());
+    const QString folder = startup::launchFolder(system(), QStringLiteral("exe.xml"));
     if (expected == ProgramFolder)
         QCOMPARE(folder, ProgramFolder);
     else
@@ -220,6 +220,10 @@ void tst_Startup::settleComposesThePath()
                                           "Microsoft.FlightSimulator_8wekyb3d8bbwe/"
                                           "LocalCache/")
             + fileName));
+    QCOMPARE(settings.launchWindowsPath,
+        QStringLiteral(R"(C:\users\Jürgen\AppData\Local\Packages\)"
+                       R"(Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\)")
+            + fileName);
     QCOMPARE(settings.browseFolder, std::optional<QString>(ProgramFolder));
     QCOMPARE(settings.systemLangId, 0x0409);
     QVERIFY(!settings.german);
@@ -297,8 +301,12 @@ void tst_Startup::firstLoad()
     QVERIFY(result.error.isEmpty());
     QCOMPARE(dumpTree(structure), tree);
     QCOMPARE(QFile::exists(launchFile.backupPath()), backup);
-    // Clear Structure later puts the full path into "Filename" only after a successful read.
-    QCOMPARE(structure.launchFileName(), backup ? settings.launchPath : settings.launchFileName);
+    // Clear Structure later puts the full path into "Filename" only after a successful read,
+    // as the simulator names it.
+    QCOMPARE(structure.launchFileName(),
+        backup ? QStringLiteral(R"(C:\Local\Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\)"
+                                R"(LocalCache\exe.xml)")
+               : settings.launchFileName);
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

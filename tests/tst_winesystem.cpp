@@ -86,6 +86,9 @@ class tst_WineSystem : public QObject
 {
     Q_OBJECT
 
+public:
+    enum Direction { Both, ToWindows, ToLocal };
+
 private slots:
     void initTestCase();
 
@@ -103,6 +106,9 @@ private slots:
     void programFolder();
     void localPath_data();
     void localPath();
+    void windowsPath_data();
+    void windowsPath();
+    void fileAndFolderExist();
 
     void fromEnvironmentLocale_data();
     void fromEnvironmentLocale();
@@ -137,6 +143,12 @@ void tst_WineSystem::initTestCase()
     makeLink(QStringLiteral("../cdrive"), m_linkedPrefix + QStringLiteral("/dosdevices/c:"));
     makeLink(QStringLiteral("../ddrive"), m_linkedPrefix + QStringLiteral("/dosdevices/d:"));
     makeLink(QStringLiteral("/"), m_linkedPrefix + QStringLiteral("/dosdevices/z:"));
+    // A second letter for the D: folder, and folders reached through links.
+    makeLink(QStringLiteral("../ddrive"), m_linkedPrefix + QStringLiteral("/dosdevices/f:"));
+    makeFolder(root + QStringLiteral("/documents"));
+    makeLink(root + QStringLiteral("/documents"),
+        m_linkedPrefix + QStringLiteral("/cdrive/users/x/Documents"));
+    makeLink(m_linkedPrefix + QStringLiteral("/cdrive"), root + QStringLiteral("/c-alias"));
 
     m_plainPrefix = root + QStringLiteral("/plain");
     makeFolder(m_plainPrefix + QStringLiteral("/drive_c/users/x"));
@@ -371,6 +383,98 @@ void tst_WineSystem::localPath()
 
     const WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
     QCOMPARE(toQt(system.localPath(windowsPath.toStdWString())), expected);
+}
+
+Q_DECLARE_METATYPE(tst_WineSystem::Direction)
+
+void tst_WineSystem::windowsPath_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("localPath");
+    QTest::addColumn<QString>("windowsPath");
+    QTest::addColumn<Direction>("direction");
+
+    const QString linked = m_linkedPrefix;
+    const QString plain = m_plainPrefix;
+    const QString root = QFileInfo(m_linkedPrefix).path();
+    const auto windows = [](QString path) { return path.replace(u'/', u'\\'); };
+
+    QTest::newRow("drive_c") << plain << plain + "/drive_c/users/x/Addon.exe"
+                             << R"(C:\users\x\Addon.exe)" << Both;
+    QTest::newRow("C: through its dosdevices link")
+        << linked << linked + "/cdrive/users/x/AppData/Local/"
+        << R"(C:\users\x\AppData\Local\)" << Both;
+    QTest::newRow("letter case of the disk") << linked << linked + "/cdrive/users/x/AppData/Local/"
+                                             << R"(c:\USERS\X\appdata\local\)" << ToLocal;
+    QTest::newRow("letter case kept as on the disk")
+        << plain << plain + "/drive_c/Users/X/MyTool.EXE"
+        << R"(C:\Users\X\MyTool.EXE)" << ToWindows;
+    QTest::newRow("spaces and brackets")
+        << plain << plain + "/drive_c/Program Files (x86)/My Tool/run me.exe"
+        << R"(C:\Program Files (x86)\My Tool\run me.exe)" << Both;
+    QTest::newRow("non-ASCII names") << plain << plain + "/drive_c/users/Jürgen/Ångström/飛行.exe"
+                                     << R"(C:\users\Jürgen\Ångström\飛行.exe)" << Both;
+    QTest::newRow("other drive") << linked << linked + "/ddrive/Games/Bridge.exe"
+                                 << R"(D:\Games\Bridge.exe)" << Both;
+    QTest::newRow("drive root") << linked << linked + "/ddrive/"
+                                << R"(D:\)" << Both;
+    QTest::newRow("two letters for one folder: the first") << linked << linked + "/ddrive/Games/"
+                                                           << R"(D:\Games\)" << ToWindows;
+    QTest::newRow("outside every drive: Z:") << linked << "/opt/Sim Tools/Bridge.exe"
+                                             << R"(Z:\opt\Sim Tools\Bridge.exe)" << Both;
+    QTest::newRow("outside every drive, no dosdevices")
+        << plain << "/opt/Sim Tools/Bridge.exe"
+        << R"(Z:\opt\Sim Tools\Bridge.exe)" << ToWindows;
+    QTest::newRow("root folder") << linked << "/"
+                                 << R"(Z:\)" << Both;
+    QTest::newRow("drive_c is not C: when c: links elsewhere")
+        << linked << linked + "/drive_c/users/x/a.exe"
+        << "Z:" + windows(linked) + R"(\drive_c\users\x\a.exe)" << Both;
+    QTest::newRow("drive folder reached through a link")
+        << linked << root + "/c-alias/users/x/a.exe"
+        << R"(C:\users\x\a.exe)" << ToWindows;
+    QTest::newRow("linked folder inside a drive stays on it")
+        << linked << linked + "/cdrive/users/x/Documents/a.exe"
+        << R"(C:\users\x\Documents\a.exe)" << Both;
+    QTest::newRow("dots resolved") << plain << plain + "/drive_c/users/./x/../x/a.exe"
+                                   << R"(C:\users\x\a.exe)" << ToWindows;
+    QTest::newRow("empty") << plain << ""
+                           << "" << Both;
+}
+
+// Each row holds in the directions it names: the local path to the Windows path, and back.
+void tst_WineSystem::windowsPath()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, localPath);
+    QFETCH(QString, windowsPath);
+    QFETCH(Direction, direction);
+
+    const WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
+    if (direction != ToLocal)
+        QCOMPARE(toQt(system.windowsPath(localPath.toStdWString())), windowsPath);
+    if (direction != ToWindows)
+        QCOMPARE(toQt(system.localPath(windowsPath.toStdWString())), localPath);
+}
+
+void tst_WineSystem::fileAndFolderExist()
+{
+    const WineSystem system(m_linkedPrefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
+    const QString file = m_linkedPrefix + QStringLiteral("/ddrive/Games/Bridge.exe");
+    QFile bridge(file);
+    QVERIFY(bridge.open(QIODevice::WriteOnly));
+    bridge.close();
+
+    QVERIFY(system.fileExists(file.toStdWString()));
+    QVERIFY(!system.folderExists(file.toStdWString()));
+    const QString folder = m_linkedPrefix + QStringLiteral("/dosdevices/d:/Games/");
+    QVERIFY(system.folderExists(folder.toStdWString()));
+    QVERIFY(!system.fileExists(folder.toStdWString()));
+    for (const QString &missing : { m_linkedPrefix + QStringLiteral("/none"), QString() }) {
+        QVERIFY(!system.fileExists(missing.toStdWString()));
+        QVERIFY(!system.folderExists(missing.toStdWString()));
+    }
+    QVERIFY(bridge.remove());
 }
 
 void tst_WineSystem::fromEnvironmentLocale_data()

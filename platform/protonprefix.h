@@ -1,0 +1,35 @@
+#ifndef PROTONPREFIX_H
+#define PROTONPREFIX_H
+
+#include <QStringList>
+
+#include <optional>
+
+class QByteArray;
+
+// Steam's library folders below a home folder, and the Wine prefix in which Steam's Proton runs
+// the simulator.
+namespace platform {
+
+// The simulator's application number in Steam: its prefix is steamapps/compatdata/1250410/pfx in
+// the library that holds the game.
+inline constexpr char SimulatorSteamApp[] = "1250410";
+
+// The folders listed in the text of a steamapps/libraryfolders.vdf, in the order of the file: a
+// "path" in each numbered block, or the value of each numbered key in the older form. Nothing
+// when the text is not well formed or has no "libraryfolders" block.
+std::optional<QStringList> parseLibraryFolders(const QByteArray &text);
+
+// Steam's own folders below home (~/.steam/steam, ~/.local/share/Steam and the Flatpak Steam's
+// ~/.var/app/com.valvesoftware.Steam/.local/share/Steam), then every library folder listed in
+// their steamapps/libraryfolders.vdf. Only folders that exist, each once however it is reached.
+// A .vdf that cannot be read or parsed adds nothing.
+QStringList steamLibraryFolders(const QString &home);
+
+// The simulator's Proton prefix in the first of those folders where it holds a user.reg; empty
+// when there is none.
+QString findProtonPrefix(const QString &home);
+
+} // namespace platform
+
+#endif // PROTONPREFIX_H
