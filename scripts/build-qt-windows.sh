@@ -5,7 +5,8 @@
 #
 # Only what the program and its tests use: Core, Gui, Widgets, Test and their plugins; shared
 # libraries; no ICU (so Qt knows only UTF-8/16/32 and Latin-1; the program decodes the rest).
-# On two cores this takes most of an hour. Usage: bash scripts/build-qt-windows.sh
+# On two cores this takes most of an hour.
+# Usage: bash scripts/build-qt-windows.sh [--print-prefix: only name the install folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -15,24 +16,22 @@ CACHE=${TRELVANE_CACHE:-$HOME/.cache/trelvane}
 PREFIX=$CACHE/qt-$QT_VERSION-mingw-w64
 WORK=$CACHE/qt-$QT_VERSION-mingw-w64-build
 
+if [ "${1:-}" = --print-prefix ]; then
+    echo "$PREFIX"
+    exit 0
+fi
 if [ -f "$PREFIX/.complete" ]; then
     echo "$PREFIX"
     exit 0
 fi
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-
-packages=(cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools
-    g++-mingw-w64-x86-64-posix dpkg-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+bash "$ROOT/scripts/setup-windows.sh"
 
 # Debian's source packages, in a list of their own so that the machine's own lists stay untouched.
 SOURCES=/etc/apt/sources.list.d/trelvane-deb-src.sources
 if [ ! -f "$SOURCES" ]; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" tee "$SOURCES" >/dev/null <<'LIST'
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -41,9 +40,6 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 LIST
     "${sudo[@]}" apt-get update
-fi
-if [ ${#missing[@]} -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 mkdir -p "$WORK"

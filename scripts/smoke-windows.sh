@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The Windows zip as a user gets it, started under Wine on a private X server: unpacks it into a
+# fresh folder, gives a fresh Wine prefix an exe.xml (Windows-1252, with umlauts) under Local
+# AppData, starts the program, finds its window by its title, closes it through the close question
+# with No, and checks that the launch file is byte for byte as it was, that exe.bak holds the same
+# bytes, and that the program has ended.
+# Usage: bash scripts/smoke-windows.sh [zip, default: the one in dist/]
+# Needs: wine, Xvfb, xdotool, unzip (scripts/setup-windows.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+ZIP=${1:-$(ls -t dist/trelvane-*-windows-x64.zip 2>/dev/null | head -1)}
+[ -f "$ZIP" ] || { echo "No zip: run scripts/package-windows.sh first." >&2; exit 1; }
+SAMPLE=$ROOT/tests/data/encodings/exe-windows-1252-umlauts.xml
+
+WORK=$(mktemp -d)
+XPID=
+cleanup() {
+    WINEPREFIX=$WORK/prefix wineserver -k 2>/dev/null || true
+    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "SMOKE TEST FAILED: $*" >&2
+    [ -f "$WORK/wine.log" ] && tail -20 "$WORK/wine.log" >&2
+    exit 1
+}
+
+unzip -q "$ZIP" -d "$WORK/app"
+PROGRAM=$(find "$WORK/app" -name trelvane.exe | head -1)
+[ -n "$PROGRAM" ] || fail "the zip holds no trelvane.exe"
+
+DISPLAY_NUMBER=90
+while [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ] || [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ]; do
+    DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
+done
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+XPID=$!
+export DISPLAY=":$DISPLAY_NUMBER"
+for _ in $(seq 50); do
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# A fresh prefix whose registry names the user's Local AppData folder.
+export WINEPREFIX=$WORK/prefix WINEDEBUG=-all
+wineboot --init >"$WORK/wine.log" 2>&1 || fail "wineboot"
+wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+    /v 'Local AppData' /t REG_SZ /d 'C:\users\pilot\AppData\Local' /f >>"$WORK/wine.log" 2>&1 ||
+    fail "reg add"
+wineserver -w
+CACHE=$WINEPREFIX/drive_c/users/pilot/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache
+mkdir -p "$CACHE"
+cp "$SAMPLE" "$CACHE/exe.xml"
+
+# Never pipe Wine's output: its helper processes would keep the pipe open.
+LC_ALL=C wine "$PROGRAM" >>"$WORK/wine.log" 2>&1 &
+APP=$!
+WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^FS2020 Trelvane \(exe.xml\)$' |
+    head -1) || true
+[ -n "$WINDOW" ] || fail "no window titled 'FS2020 Trelvane (exe.xml)' within 60 s"
+echo "Window found: $(xdotool getwindowname "$WINDOW")"
+# A file the program could not read would have brought up a message box before the window.
+if xdotool search --onlyvisible --name '^FSX Trelvane$' >/dev/null 2>&1; then
+    fail "the program took the launch file for unreadable"
+fi
+
+# Exit (Button4, 90 x 25 at 431, 218), then No in the close question ("Bestätigen").
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool mousemove --window "$WINDOW" 476 230 click 1
+BOX=$(timeout 30 xdotool search --sync --onlyvisible --name 'Bestätigen' | head -1) || true
+[ -n "$BOX" ] || fail "no close question after Exit"
+xdotool windowfocus --sync "$BOX" 2>/dev/null || true
+xdotool key --window "$BOX" n
+
+for _ in $(seq 300); do
+    kill -0 "$APP" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$APP" 2>/dev/null; then
+    fail "the program is still running 30 s after No"
+fi
+wait "$APP" || fail "the program ended with status $?"
+
+cmp "$SAMPLE" "$CACHE/exe.xml" || fail "exe.xml changed although the answer was No"
+[ -f "$CACHE/exe.bak" ] || fail "no exe.bak beside exe.xml"
+cmp "$SAMPLE" "$CACHE/exe.bak" || fail "exe.bak does not hold the bytes of exe.xml"
+echo "Smoke test of $(basename "$ZIP") passed: window shown, closed with No, exe.xml unchanged, exe.bak equal."
