@@ -32,4 +32,23 @@ private:
 // Loads the German interface texts compiled into the program.
 bool loadGermanTranslation(QTranslator &translator);
 
+// Why the window cannot open here, or empty when it can. On X11 and Wayland systems Qt ends a
+// program that finds no display with an abort (and a core dump); this is asked first, before the
+// application object exists, so that the user reads a plain message instead.
+QString missingDisplayMessage(int argc, char **argv);
+
+// Until the application object stands, a fatal error of Qt's (a display that cannot be reached, no
+// platform plugin) prints its message and ends the program with status 1 instead of aborting.
+class StartupFatalGuard
+{
+public:
+    StartupFatalGuard();
+    ~StartupFatalGuard();
+    StartupFatalGuard(const StartupFatalGuard &) = delete;
+    StartupFatalGuard &operator=(const StartupFatalGuard &) = delete;
+
+private:
+    QtMessageHandler m_previous;
+};
+
 #endif // APPLICATION_H

@@ -6,9 +6,19 @@
 
 #include <QTranslator>
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char *argv[])
 {
+    const QString noDisplay = missingDisplayMessage(argc, argv);
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(noDisplay));
+        return 1;
+    }
+    std::optional<StartupFatalGuard> guard(std::in_place);
     Application app(argc, argv);
+    guard.reset();
     // The application name, not the display name: Qt would append a display name to the window's
     // caption.
     Application::setApplicationName(QString::fromLatin1(applicationTitle));

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine, builds, and starts the program. Arguments go to the program ("-d"
-# edits dll.xml instead of exe.xml).
+# Sets up a Debian machine, builds the program alone (not the tests and benchmarks), and starts it.
+# Arguments go to the program ("-d" edits dll.xml instead of exe.xml).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "Checking the Debian packages the build needs ..."
 bash scripts/setup-debian.sh
-bash scripts/build.sh
+echo "Configuring the build in build/ ..."
+cmake --log-level=WARNING -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "Building the program (build/app/trelvane; the first build takes a few minutes) ..."
+cmake --build build -j2 --target trelvane
+echo "Starting build/app/trelvane $*"
 exec build/app/trelvane "$@"
