@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -98,6 +99,27 @@ private:
 
 } // namespace
 
+// Sees the Quit event that the application gets when the session ends, before the application
+// closes its windows.
+class QuitWatcher : public QObject
+{
+public:
+    explicit QuitWatcher(std::function<void()> onQuit)
+        : m_onQuit(std::move(onQuit))
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            m_onQuit();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onQuit;
+};
+
 TForm1::TForm1(
     const QString &startOption, const platform::System &system, Dialogs &dialogs, QWidget *parent)
     : QWidget(parent)
@@ -119,6 +141,7 @@ TForm1::~TForm1()
     // The focused box loses the focus only after this destructor has run.
     CheckBox1->removeEventFilter(this);
     tree->removeEventFilter(this);
+    delete m_quitWatcher;
 }
 
 void TForm1::createControls()
@@ -486,7 +509,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // An error while asking or saving must not let the window close.
     event->ignore();
-    if (m_closeConfirmed) {
+    if (m_endingSession) {
         event->accept();
         return;
     }
@@ -499,19 +522,33 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->setAccepted(canClose);
 }
 
+bool TForm1::queryEndSession()
+{
+    if (CheckBox1->hasFocus())
+        CheckBox1Exit();
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    m_endSessionAnswered = canClose;
+    // The session's end reaches the application as a Quit event, which closes every window; a
+    // log-off that is cancelled later sends none.
+    if (canClose && !m_quitWatcher) {
+        m_quitWatcher = new QuitWatcher([this] {
+            if (m_endSessionAnswered)
+                m_endingSession = true;
+        });
+        qApp->installEventFilter(m_quitWatcher);
+    }
+    return canClose;
+}
+
 #ifndef QT_NO_SESSIONMANAGER
 void TForm1::commitData(QSessionManager &manager)
 {
     if (!manager.allowsInteraction())
         return;
-    if (CheckBox1->hasFocus())
-        CheckBox1Exit();
-    bool canClose = true;
-    FormCloseQuery(canClose);
+    const bool canClose = queryEndSession();
     manager.release();
-    if (canClose)
-        m_closeConfirmed = true;
-    else
+    if (!canClose)
         manager.cancel();
 }
 #endif

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QSessionManager;
 class QTreeView;
+class QuitWatcher;
 
 namespace platform {
 class System;
@@ -33,6 +34,11 @@ public:
     TForm1(const QString &startOption, const platform::System &system, Dialogs &dialogs,
         QWidget *parent = nullptr);
     ~TForm1() override;
+
+    // The close question asked when the user logs off or the system shuts down: true when the
+    // session may end. The answer holds for the closing of the window that ends this session only;
+    // when the log-off is cancelled, a later close asks again.
+    bool queryEndSession();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -69,8 +75,11 @@ private:
     QString SavePrompt;
     // The node whose value the check box edits, captured when the box gets the focus.
     int CheckNodeIndex = -1;
-    // Set when a log-off or shut-down has already had its answer to the close question.
-    bool m_closeConfirmed = false;
+    // Set when a log-off or shut-down had Yes or No to the close question; the window then closes
+    // without asking again, but only while the application quits for that log-off.
+    bool m_endSessionAnswered = false;
+    bool m_endingSession = false;
+    QuitWatcher *m_quitWatcher = nullptr;
     // The open dialog's filter as the user left it.
     QString m_openDialogFilter;
 

@@ -354,6 +354,9 @@ private slots:
     void titleBarCloseStoresCheckBoxFirst();
     void realCloseQuestion_data();
     void realCloseQuestion();
+    void logOffAnswerHoldsForThatLogOffOnly_data();
+    void logOffAnswerHoldsForThatLogOffOnly();
+    void logOffCancelledByTheUser();
 
     void errorInEventHandling_data();
     void errorInEventHandling();
@@ -1338,6 +1341,87 @@ void tst_Form1::realCloseQuestion()
     QCOMPARE(buttons, QStringList({ "&Ja", "&Nein", "Abbrechen" }));
     QCOMPARE(defaultButton, QStringLiteral("Abbrechen"));
     QCOMPARE(icon, QMessageBox::Question);
+}
+
+void tst_Form1::logOffAnswerHoldsForThatLogOffOnly_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("logOffGoesOn");
+
+    QTest::newRow("Yes, log-off goes on") << QMessageBox::Yes << true;
+    QTest::newRow("No, log-off goes on") << QMessageBox::No << true;
+    QTest::newRow("Yes, log-off cancelled") << QMessageBox::Yes << false;
+    QTest::newRow("No, log-off cancelled") << QMessageBox::No << false;
+}
+
+// Swallows the application's Quit event, which would otherwise end every later event loop of
+// this test program; the test then closes the windows as QApplication does on Quit.
+class QuitSwallower : public QObject
+{
+public:
+    int quits = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit) {
+            ++quits;
+            return true;
+        }
+        return false;
+    }
+};
+
+void tst_Form1::logOffAnswerHoldsForThatLogOffOnly()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, logOffGoesOn);
+
+    Prefix prefix;
+    // Installed before the window's own watcher, so it sees the Quit after the window did.
+    QuitSwallower swallower;
+    qApp->installEventFilter(&swallower);
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(0);
+    QTest::keyClicks(run.edit(), QStringLiteral(" before"));
+
+    m_dialogs.answers << answer;
+    QVERIFY(run.form.queryEndSession());
+    QCOMPARE(m_dialogs.questions.size(), 1);
+    QCOMPARE(QFile::exists(prefix.launchPath()), answer == QMessageBox::Yes);
+
+    if (logOffGoesOn) {
+        // The session ends: the application quits and closes its windows without asking again.
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QCOMPARE(swallower.quits, 1);
+        QApplication::closeAllWindows();
+        QVERIFY(!run.form.isVisible());
+        QCOMPARE(m_dialogs.questions.size(), 1);
+    } else {
+        // Another program cancelled the log-off: the user goes on editing, and a later close asks
+        // again, so the new edit is not lost.
+        QVERIFY(run.showActive());
+        run.clickNode(0);
+        QTest::keyClicks(run.edit(), QStringLiteral(" after"));
+        m_dialogs.answers << QMessageBox::Yes;
+        QVERIFY(run.form.close());
+        QCOMPARE(m_dialogs.questions.size(), 2);
+        QVERIFY(readBytes(prefix.launchPath()).contains("<Descr>Launch before after</Descr>"));
+    }
+    qApp->removeEventFilter(&swallower);
+}
+
+void tst_Form1::logOffCancelledByTheUser()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    m_dialogs.answers << QMessageBox::Cancel;
+    QVERIFY(!run.form.queryEndSession());
+    QVERIFY(run.form.isVisible());
+    QVERIFY(!QFile::exists(prefix.launchPath()));
 }
 
 void tst_Form1::errorInEventHandling_data()
