@@ -2,6 +2,8 @@
 
 #include "dialogs.h"
 
+#include <QDir>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
@@ -36,6 +38,20 @@ void Application::showError(const QString &text)
 bool loadGermanTranslation(QTranslator &translator)
 {
     return translator.load(QStringLiteral(":/i18n/trelvane_de.qm"));
+}
+
+bool loadQtGermanTranslation(QTranslator &translator)
+{
+    const QString folders[] = {
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+    };
+    for (const QString &folder : folders) {
+        if (translator.load(
+                QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+            return true;
+    }
+    return false;
 }
 
 QString missingDisplayMessage(int argc, char **argv)

@@ -31,6 +31,10 @@ private:
 
 // Loads the German interface texts compiled into the program.
 bool loadGermanTranslation(QTranslator &translator);
+// Loads Qt's own German texts (qtbase_de.qm: the file dialog, the standard buttons of message
+// boxes), from a "translations" folder beside the executable, as the Windows package ships them,
+// or else from Qt's translations folder.
+bool loadQtGermanTranslation(QTranslator &translator);
 
 // Why the window cannot open here, or empty when it can. On X11 and Wayland systems Qt ends a
 // program that finds no display with an abort (and a core dump); this is asked first, before the

@@ -26,9 +26,15 @@ int main(int argc, char *argv[])
     const QString StartOption = startup::startOptionFrom(Application::arguments());
     const std::unique_ptr<platform::System> system = platform::createSystem();
 
+    // Qt's texts first, the program's last: a translator installed later is asked first.
+    QTranslator qtTranslator;
     QTranslator translator;
-    if (startup::isGerman(system->systemDefaultLangId()) && loadGermanTranslation(translator))
-        Application::installTranslator(&translator);
+    if (startup::isGerman(system->systemDefaultLangId())) {
+        if (loadQtGermanTranslation(qtTranslator))
+            Application::installTranslator(&qtTranslator);
+        if (loadGermanTranslation(translator))
+            Application::installTranslator(&translator);
+    }
 
     WidgetDialogs dialogs;
     app.setDialogs(&dialogs);

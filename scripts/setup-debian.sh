@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-tools-dev qt6-l10n-tools
+    qt6-translations-l10n
     libbenchmark-dev
     fonts-dejavu-core
     xvfb xdotool imagemagick

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,17 +228,28 @@ public:
 class GermanTexts
 {
 public:
+    // Qt's own German texts as the program loads them, where they are installed.
     GermanTexts()
     {
+        m_qtLoaded = loadQtGermanTranslation(m_qtTranslator);
+        if (m_qtLoaded)
+            QCoreApplication::installTranslator(&m_qtTranslator);
         m_loaded = loadGermanTranslation(m_translator);
         if (m_loaded)
             QCoreApplication::installTranslator(&m_translator);
     }
-    ~GermanTexts() { QCoreApplication::removeTranslator(&m_translator); }
+    ~GermanTexts()
+    {
+        QCoreApplication::removeTranslator(&m_translator);
+        QCoreApplication::removeTranslator(&m_qtTranslator);
+    }
     bool loaded() const { return m_loaded; }
+    bool qtLoaded() const { return m_qtLoaded; }
 
 private:
+    QTranslator m_qtTranslator;
     QTranslator m_translator;
+    bool m_qtLoaded = false;
     bool m_loaded = false;
 };
 
@@ -314,6 +326,9 @@ private slots:
     void treeSettings();
     void texts_data();
     void texts();
+    void germanStandardButtons_data();
+    void germanStandardButtons();
+    void germanFileDialog();
     void logo();
 
     void firstLoad_data();
@@ -545,6 +560,71 @@ void tst_Form1::texts()
         = control == QLatin1String("Form1") ? &run.form : run.form.findChild<QObject *>(control);
     QVERIFY(object);
     QCOMPARE(object->property(property.constData()).toString(), expected);
+}
+
+// Qt's German texts come from qt6-translations-l10n (set up by scripts/setup-debian.sh); the
+// Windows package ships them in a "translations" folder beside the program.
+#ifdef Q_OS_WIN
+#define REQUIRE_QT_GERMAN(texts)                                                                   \
+    if (!(texts).qtLoaded())                                                                       \
+    QSKIP("qtbase_de.qm is not installed beside this test program")
+#else
+#define REQUIRE_QT_GERMAN(texts)                                                                   \
+    QVERIFY2((texts).qtLoaded(), "qtbase_de.qm not found: install qt6-translations-l10n")
+#endif
+
+void tst_Form1::germanStandardButtons_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("button");
+    QTest::addColumn<QString>("german");
+
+    QTest::newRow("OK") << QMessageBox::Ok << "OK";
+    QTest::newRow("Cancel") << QMessageBox::Cancel << "Abbrechen";
+    QTest::newRow("Yes") << QMessageBox::Yes << "&Ja";
+    QTest::newRow("No") << QMessageBox::No << "&Nein";
+    QTest::newRow("Open") << QMessageBox::Open << QString::fromUtf8("Öffnen");
+    QTest::newRow("Close") << QMessageBox::Close << QString::fromUtf8("Schließen");
+}
+
+void tst_Form1::germanStandardButtons()
+{
+    QFETCH(QMessageBox::StandardButton, button);
+    QFETCH(QString, german);
+
+    GermanTexts texts;
+    REQUIRE_QT_GERMAN(texts);
+    QMessageBox box(
+        QMessageBox::Critical, QString::fromLatin1(applicationTitle), QString(), button);
+    QCOMPARE(box.button(button)->text(), german);
+}
+
+void tst_Form1::germanFileDialog()
+{
+    GermanTexts texts;
+    REQUIRE_QT_GERMAN(texts);
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+    run.clickNode(8); // the new entry's "Path"
+    QVERIFY(run.button("Button3")->isVisible());
+
+    QStringList shown;
+    m_dialogs.whileFileDialogOpen = [&shown](QFileDialog &dialog) {
+        for (const char *name : { "lookInLabel", "fileNameLabel", "fileTypeLabel" }) {
+            if (auto *label = dialog.findChild<QLabel *>(QString::fromLatin1(name)))
+                shown << label->text();
+        }
+        if (auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
+            for (QAbstractButton *button : box->buttons())
+                shown << button->text();
+        }
+    };
+    m_dialogs.files << QString();
+    QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+    QCOMPARE(shown,
+        QStringList({ "Suchen in:", "Datei&name:", "Dateien des Typs:",
+            QString::fromUtf8("&Öffnen"), "Abbrechen" }));
 }
 
 void tst_Form1::logo()
