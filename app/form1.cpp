@@ -149,13 +149,14 @@ void TForm1::createControls()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(exeCaption));
     setWindowIcon(spannerIcon());
-    // MS Sans Serif 8 pt at 96 dpi; where it is missing, a font of similar width, so that the
-    // captions fit their fixed buttons.
+    // MS Sans Serif 8 pt (11 pixels at 96 dpi); where it is missing, a font of similar width, so
+    // that the captions fit their fixed buttons. Points, not pixels: the font grows with the
+    // screen's resolution and the user's scaling, as the window does.
     QFont windowFont;
     windowFont.setFamilies({ QStringLiteral("MS Sans Serif"),
         QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
         QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans") });
-    windowFont.setPixelSize(11);
+    windowFont.setPointSize(8);
     setFont(windowFont);
     resize(529, 250);
 

@@ -8,6 +8,7 @@ packages=(
     qt6-translations-l10n
     libbenchmark-dev
     fonts-dejavu-core
+    fonts-liberation
     xvfb xdotool imagemagick
 )
 

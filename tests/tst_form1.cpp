@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
@@ -329,6 +331,9 @@ private slots:
     void germanStandardButtons_data();
     void germanStandardButtons();
     void germanFileDialog();
+    void fontInPoints();
+    void captionsFit_data();
+    void captionsFit();
     void logo();
 
     void firstLoad_data();
@@ -625,6 +630,119 @@ void tst_Form1::germanFileDialog()
     QCOMPARE(shown,
         QStringList({ "Suchen in:", "Datei&name:", "Dateien des Typs:",
             QString::fromUtf8("&Öffnen"), "Abbrechen" }));
+}
+
+// The families the window asks for; on Linux, Liberation Sans (fonts-liberation) is the one
+// installed by the set-up.
+bool windowFontInstalled(const QWidget &window, QString *found)
+{
+    const QFontInfo info(window.font());
+    *found = info.family();
+    return window.font().families().contains(info.family());
+}
+
+void tst_Form1::fontInPoints()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QCOMPARE(run.form.font().pointSize(), 8);
+    QCOMPARE(run.form.font().pixelSize(), -1); // not fixed in pixels
+    QString family;
+    if (!windowFontInstalled(run.form, &family))
+        QSKIP(qPrintable(QStringLiteral("None of the window's fonts is installed (got %1): "
+                                        "install fonts-liberation")
+                             .arg(family)));
+    // At 96 dpi, 8 points are the 11 pixels the window was designed for.
+    if (run.form.logicalDpiY() == 96)
+        QCOMPARE(QFontInfo(run.form.font()).pixelSize(), 11);
+}
+
+void tst_Form1::captionsFit_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("startOption");
+    QTest::addColumn<QString>("control");
+
+    for (const bool german : { false, true }) {
+        const char *language = german ? "German" : "English";
+        for (const char *control :
+            { "Button1", "Button2", "Button3", "Button4", "Button5", "Label3", "Label1" })
+            QTest::addRow("%s, %s", control, language) << german << QString() << control;
+        QTest::addRow("Label1 in dll mode, %s", language) << german << "-d"
+                                                          << "Label1";
+        QTest::addRow("CheckBox1 with Launch.ManualLoad, %s", language)
+            << german << QString() << "CheckBox1";
+    }
+}
+
+// Each caption's text, in the window's font, lies inside the room its control gives text and
+// runs under no other control.
+void tst_Form1::captionsFit()
+{
+    QFETCH(bool, german);
+    QFETCH(QString, startOption);
+    QFETCH(QString, control);
+
+    std::optional<GermanTexts> texts;
+    if (german) {
+        texts.emplace();
+        QVERIFY(texts->loaded());
+    }
+    Prefix prefix;
+    Run run(m_dialogs, startOption);
+    QVERIFY(run.showActive());
+    QString family;
+    if (!windowFontInstalled(run.form, &family))
+        QSKIP(qPrintable(QStringLiteral("None of the window's fonts is installed (got %1): "
+                                        "install fonts-liberation")
+                             .arg(family)));
+    run.clickNode(3); // Launch.ManualLoad: the check box with the longest caption
+    QCOMPARE(run.checkBox()->text(), QStringLiteral("Launch.ManualLoad"));
+
+    auto *widget = run.control<QWidget>(control.toLatin1().constData());
+    QVERIFY(widget);
+    QString text = widget->property("text").toString();
+    QVERIFY(!text.isEmpty());
+    text.remove(u'&'); // no caption has an access key, but an ampersand would not be drawn
+    const QFontMetrics metrics(widget->font());
+    const int textWidth = metrics.horizontalAdvance(text);
+
+    // The room for text, in the control's own coordinates.
+    QRect room = widget->rect();
+    if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    } else if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    }
+    const QString measured = QStringLiteral("%1: \"%2\" is %3 px wide, %4 px high in %5 %6 px; "
+                                            "the control has room for %7 x %8")
+                                 .arg(control, text)
+                                 .arg(textWidth)
+                                 .arg(metrics.height())
+                                 .arg(QFontInfo(widget->font()).family())
+                                 .arg(QFontInfo(widget->font()).pixelSize())
+                                 .arg(room.width())
+                                 .arg(room.height());
+    QVERIFY2(textWidth <= room.width(), qPrintable(measured));
+    QVERIFY2(metrics.ascent() + metrics.descent() <= room.height(), qPrintable(measured));
+
+    // Where the text is drawn: labels from their left edge, buttons centred in their room.
+    QRect drawn(QPoint(room.left(), room.top()), QSize(textWidth, room.height()));
+    if (qobject_cast<QPushButton *>(widget))
+        drawn.moveLeft(room.left() + (room.width() - textWidth) / 2);
+    drawn.translate(widget->pos());
+    for (QWidget *other : run.form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == widget || !other->isVisible())
+            continue;
+        QVERIFY2(!drawn.intersects(other->geometry()),
+            qPrintable(measured + QStringLiteral(", and runs under ") + other->objectName()));
+    }
 }
 
 void tst_Form1::logo()
