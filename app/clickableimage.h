@@ -3,13 +3,14 @@
 
 #include <QLabel>
 
-// A picture that reports a click of the left mouse button released over it.
+// A picture that reports a click of the left mouse button released over it. To assistive
+// technology it is a link whose press action is the same click.
 class ClickableImage : public QLabel
 {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    explicit ClickableImage(QWidget *parent = nullptr);
 
 signals:
     void clicked();

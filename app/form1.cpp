@@ -17,6 +17,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QStyleFactory>
 #include <QTreeView>
 #include <QUrl>
@@ -233,6 +234,12 @@ void TForm1::createControls()
     setTabOrder(Button4, Button5);
 
     applyTexts();
+    applyAccessibleTexts();
+
+    // The logo takes no focus; the platform's help key opens the same page from the keyboard.
+    auto *openWebPage = new QShortcut(QKeySequence::HelpContents, this);
+    openWebPage->setObjectName(QStringLiteral("openWebPage"));
+    connect(openWebPage, &QShortcut::activated, this, &TForm1::Image1Click);
 
     connect(
         tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::treeChange);
@@ -272,9 +279,50 @@ void TForm1::applyTexts()
                           "link at the end of the command line"));
 }
 
+// What assistive technology reads for each control; the visible texts stay as they are. The
+// tree, the text box and the check box are named after what they show in treeChange and
+// FormCreate.
+void TForm1::applyAccessibleTexts()
+{
+    tree->setAccessibleDescription(
+        tr("The elements of the launch file. Select one to edit its value."));
+    Edit1->setAccessibleName(tr("Value"));
+    Edit1->setAccessibleDescription(
+        tr("The selected element's value. Every change is kept at once."));
+    CheckBox1->setAccessibleDescription(
+        tr("Ticked means True. The value is kept when the box loses the focus."));
+    Button3->setAccessibleName(tr("Browse for the add-on's file"));
+    Label1->setAccessibleDescription(tr("Header of the launch file"));
+    Label2->setAccessibleDescription(tr("Name of the selected add-on"));
+    Image1->setAccessibleName(tr("Web page of %1").arg(QLatin1String(makerName)));
+    Image1->setAccessibleDescription(
+        tr("Opens %1 in the web browser. F1 opens it too.").arg(QLatin1String(webAddress)));
+}
+
+// The value of the last "Name" child of an add-on entry, as the label beside "Del AddOn" shows it.
+QString TForm1::addonName(const QModelIndex &entry) const
+{
+    QString name;
+    for (int row = 0; entry.isValid() && row < m_structure->rowCount(entry); ++row) {
+        const QModelIndex child = m_structure->index(row, 0, entry);
+        if (asciiLower(m_structure->label(child)) == QLatin1String("name"))
+            name = m_structure->value(child);
+    }
+    return name;
+}
+
+// "Path (Alpha)" for a node of the add-on entry named Alpha; the label alone elsewhere.
+QString TForm1::nodeTitle(const QModelIndex &node) const
+{
+    const QString label = m_structure->label(node);
+    const QString name = addonName(node.parent());
+    return name.isEmpty() ? label : QStringLiteral("%1 (%2)").arg(label, name);
+}
+
 void TForm1::FormCreate(const QString &startOption, const platform::System &system)
 {
     m_settings = startup::settle(startOption, system);
+    tree->setAccessibleName(tr("Structure of %1").arg(m_settings.launchFileName));
 
     if (m_settings.mode == LaunchMode::Dll) {
         setWindowTitle(QString::fromLatin1(dllCaption));
@@ -358,7 +406,15 @@ void TForm1::treeChange()
                 Label2->setText(m_structure->value(child));
             }
         }
+        const QString name = addonName(node);
+        // Without a name, the button's tooltip describes it.
+        Button2->setAccessibleDescription(
+            name.isEmpty() ? QString() : tr("Removes the entries of the add-on %1").arg(name));
     }
+
+    const QString title = nodeTitle(node);
+    Edit1->setAccessibleName(tr("Value of %1").arg(title));
+    CheckBox1->setAccessibleName(title);
 }
 
 void TForm1::Edit1Change(const QString &text)

@@ -47,6 +47,9 @@ protected:
 private:
     void createControls();
     void applyTexts();
+    void applyAccessibleTexts();
+    QString addonName(const QModelIndex &entry) const;
+    QString nodeTitle(const QModelIndex &node) const;
 
     void FormCreate(const QString &startOption, const platform::System &system);
     void FormCloseQuery(bool &canClose);

@@ -231,9 +231,57 @@ int AddonStructure::columnCount(const QModelIndex &) const
 QVariant AddonStructure::data(const QModelIndex &index, int role) const
 {
     const Node *n = nodeOf(index);
+    if (n && role == Qt::ToolTipRole)
+        return addonToolTip(index);
     if (!n || role != Qt::DisplayRole)
         return {};
     return n->label;
+}
+
+namespace {
+
+QString asciiLower(const QString &text)
+{
+    QString lower = text;
+    for (QChar &c : lower) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return lower;
+}
+
+} // namespace
+
+QString AddonStructure::addonToolTip(const QModelIndex &entry) const
+{
+    if (asciiLower(label(entry)) != QLatin1String("launch.addon"))
+        return {};
+    QString name;
+    QString path;
+    bool hasName = false;
+    bool hasPath = false;
+    bool disabled = false;
+    for (int row = 0; row < rowCount(entry); ++row) {
+        const QModelIndex child = index(row, 0, entry);
+        const QString childLabel = asciiLower(label(child));
+        if (childLabel == QLatin1String("name")) {
+            name = value(child);
+            hasName = true;
+        } else if (childLabel == QLatin1String("path")) {
+            path = value(child);
+            hasPath = true;
+        } else if (childLabel == QLatin1String("disabled")) {
+            disabled = asciiLower(value(child)) == QLatin1String("true");
+        }
+    }
+    QStringList lines;
+    if (hasName)
+        lines << tr("Name: %1").arg(name);
+    if (hasPath)
+        lines << tr("Path: %1").arg(path);
+    if (disabled)
+        lines << tr("disabled");
+    return lines.join(u'\n');
 }
 
 Qt::ItemFlags AddonStructure::flags(const QModelIndex &index) const

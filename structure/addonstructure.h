@@ -59,6 +59,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // For an add-on entry ("Launch.Addon"): its Name and Path, and "disabled" where it is. Shown
+    // as the row's tooltip (Qt::ToolTipRole), so that entries differ before they are opened.
+    QString addonToolTip(const QModelIndex &entry) const;
+
 private:
     struct Node;
 

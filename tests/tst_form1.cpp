@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "system.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -335,6 +336,13 @@ private slots:
     void captionsFit_data();
     void captionsFit();
     void logo();
+    void accessibleTexts_data();
+    void accessibleTexts();
+    void everyControlDescribed();
+    void logoIsAnAccessibleLink();
+    void helpKeyOpensWebPage();
+    void addonRowToolTip_data();
+    void addonRowToolTip();
 
     void firstLoad_data();
     void firstLoad();
@@ -762,6 +770,173 @@ void tst_Form1::logo()
     QTest::mouseClick(image, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(catcher.opened, QList<QUrl>({ QUrl(QStringLiteral("https://example.org/trelvane")) }));
+}
+
+void tst_Form1::accessibleTexts_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("startOption");
+    QTest::addColumn<int>("selected"); // absolute index in editors.xml, -1 for none
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+
+    const QString exe;
+    QTest::newRow("tree") << false << exe << -1 << "tree"
+                          << "Structure of exe.xml";
+    QTest::newRow("tree, dll mode") << false << "-d" << -1 << "tree"
+                                    << "Structure of dll.xml";
+    QTest::newRow("tree, German") << true << exe << -1 << "tree"
+                                  << "Struktur der exe.xml";
+    QTest::newRow("text box before any selection") << false << exe << -1 << "Edit1"
+                                                   << "Value";
+    QTest::newRow("text box, top-level node") << false << exe << 0 << "Edit1"
+                                              << "Value of Descr";
+    QTest::newRow("text box, an add-on's Path") << false << exe << 8 << "Edit1"
+                                                << "Value of Path (Kestrow Panel Bridge)";
+    QTest::newRow("text box, an add-on's Path, German") << true << exe << 8 << "Edit1"
+                                                        << "Wert von Path (Kestrow Panel Bridge)";
+    QTest::newRow("text box, an add-on without a name") << false << exe << 13 << "Edit1"
+                                                        << "Value of Path";
+    QTest::newRow("check box, top level") << false << exe << 3 << "CheckBox1"
+                                          << "Launch.ManualLoad";
+    QTest::newRow("check box, an add-on's Disabled") << false << exe << 5 << "CheckBox1"
+                                                     << "Disabled (Kestrow Panel Bridge)";
+    QTest::newRow("browse button") << false << exe << 8 << "Button3"
+                                   << "Browse for the add-on's file";
+    QTest::newRow("browse button, German") << true << exe << 8 << "Button3"
+                                           << "Datei des AddOns suchen";
+    QTest::newRow("delete button keeps its caption") << false << exe << 4 << "Button2"
+                                                     << "Del AddOn";
+    QTest::newRow("logo") << false << exe << -1 << "Image1"
+                          << "Web page of Trelvane Tools";
+}
+
+void tst_Form1::accessibleTexts()
+{
+    QFETCH(bool, german);
+    QFETCH(QString, startOption);
+    QFETCH(int, selected);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+
+    std::optional<GermanTexts> texts;
+    if (german) {
+        texts.emplace();
+        QVERIFY(texts->loaded());
+    }
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("editors.xml")),
+        startOption.isEmpty() ? QStringLiteral("exe.xml") : QStringLiteral("dll.xml"));
+    Run run(m_dialogs, startOption);
+    QVERIFY(run.showActive());
+    if (selected >= 0)
+        run.clickNode(selected);
+    auto *widget = run.control<QWidget>(control.toLatin1().constData());
+    QVERIFY(widget);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+// Every control has a name and a description for assistive technology; the visible texts are
+// those of the texts() table.
+void tst_Form1::everyControlDescribed()
+{
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("editors.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(8); // a Path: text box and browse button
+    for (QWidget *control :
+        run.form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->objectName() == QLatin1String("Label2"))
+            continue; // shows an add-on's name, which is its accessible name; empty here
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
+        QVERIFY2(!accessible->text(QAccessible::Description).isEmpty(),
+            qPrintable(control->objectName()));
+    }
+    QAccessibleInterface *button3 = QAccessible::queryAccessibleInterface(run.button("Button3"));
+    QCOMPARE(button3->text(QAccessible::Description),
+        QStringLiteral("Opens a window to search the addon"));
+    QCOMPARE(run.button("Button3")->text(), QStringLiteral("->"));
+
+    run.clickNode(4); // the add-on entry: the delete button names the add-on
+    QAccessibleInterface *button2 = QAccessible::queryAccessibleInterface(run.button("Button2"));
+    QCOMPARE(button2->text(QAccessible::Description),
+        QStringLiteral("Removes the entries of the add-on Kestrow Panel Bridge"));
+    run.clickNode(11); // an entry without a name: the tooltip describes the button
+    QCOMPARE(button2->text(QAccessible::Description),
+        QStringLiteral("Removes entries of the specified addon"));
+}
+
+void tst_Form1::logoIsAnAccessibleLink()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QAccessibleInterface *logo = QAccessible::queryAccessibleInterface(run.label("Image1"));
+    QVERIFY(logo);
+    QCOMPARE(logo->role(), QAccessible::Link);
+    QCOMPARE(logo->text(QAccessible::Description),
+        QStringLiteral("Opens https://example.org/trelvane in the web browser. F1 opens it too."));
+    QAccessibleActionInterface *actions = logo->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList { QAccessibleActionInterface::pressAction() });
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.opened, QList<QUrl>({ QUrl(QStringLiteral("https://example.org/trelvane")) }));
+}
+
+void tst_Form1::helpKeyOpensWebPage()
+{
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QCOMPARE(QApplication::focusWidget(), run.tree());
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QTest::keySequence(run.tree(), QKeySequence::HelpContents);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.opened, QList<QUrl>({ QUrl(QStringLiteral("https://example.org/trelvane")) }));
+}
+
+void tst_Form1::addonRowToolTip_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("enabled entry") << false << 4
+                                   << "Name: Kestrow Panel Bridge\n"
+                                      "Path: C:\\Addons\\Kestrow\\PanelBridge.exe";
+    QTest::newRow("disabled entry without a name")
+        << false << 11 << "Path: C:\\Tools\\Nameless.exe\ndisabled";
+    QTest::newRow("disabled entry without a name, German")
+        << true << 11 << "Pfad: C:\\Tools\\Nameless.exe\ndeaktiviert";
+    QTest::newRow("not an entry") << false << 8 << QString();
+}
+
+void tst_Form1::addonRowToolTip()
+{
+    QFETCH(bool, german);
+    QFETCH(int, node);
+    QFETCH(QString, toolTip);
+
+    std::optional<GermanTexts> texts;
+    if (german) {
+        texts.emplace();
+        QVERIFY(texts->loaded());
+    }
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("editors.xml")));
+    Run run(m_dialogs);
+    QCOMPARE(run.node(node).data(Qt::ToolTipRole).toString(), toolTip);
 }
 
 void tst_Form1::firstLoad_data()

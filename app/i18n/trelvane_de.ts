@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>AddonStructure</name>
+    <message>
+        <source>Name: %1</source>
+        <translation>Name: %1</translation>
+    </message>
+    <message>
+        <source>Path: %1</source>
+        <translation>Pfad: %1</translation>
+    </message>
+    <message>
+        <source>disabled</source>
+        <translation>deaktiviert</translation>
+    </message>
+</context>
+<context>
     <name>Application</name>
     <message>
         <source>Unknown error</source>
@@ -78,6 +93,54 @@
 Add the start option -d in the properties of the link at the end of the command line</source>
         <translation>Erzeugen Sie eine neue Verknüpfung.
 Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</translation>
+    </message>
+    <message>
+        <source>The elements of the launch file. Select one to edit its value.</source>
+        <translation>Die Elemente der Startdatei. Wählen Sie eines aus, um seinen Wert zu ändern.</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>The selected element&apos;s value. Every change is kept at once.</source>
+        <translation>Der Wert des gewählten Elements. Jede Änderung wird sofort übernommen.</translation>
+    </message>
+    <message>
+        <source>Ticked means True. The value is kept when the box loses the focus.</source>
+        <translation>Angekreuzt bedeutet True. Der Wert wird übernommen, wenn das Kästchen den Fokus verliert.</translation>
+    </message>
+    <message>
+        <source>Browse for the add-on&apos;s file</source>
+        <translation>Datei des AddOns suchen</translation>
+    </message>
+    <message>
+        <source>Header of the launch file</source>
+        <translation>Kopfzeile der Startdatei</translation>
+    </message>
+    <message>
+        <source>Name of the selected add-on</source>
+        <translation>Name des gewählten AddOns</translation>
+    </message>
+    <message>
+        <source>Web page of %1</source>
+        <translation>Webseite von %1</translation>
+    </message>
+    <message>
+        <source>Opens %1 in the web browser. F1 opens it too.</source>
+        <translation>Öffnet %1 im Webbrowser. F1 öffnet sie ebenfalls.</translation>
+    </message>
+    <message>
+        <source>Structure of %1</source>
+        <translation>Struktur der %1</translation>
+    </message>
+    <message>
+        <source>Removes the entries of the add-on %1</source>
+        <translation>Entfernt die Einträge des AddOns %1</translation>
+    </message>
+    <message>
+        <source>Value of %1</source>
+        <translation>Wert von %1</translation>
     </message>
 </context>
 <context>
