@@ -137,6 +137,7 @@ Settings settle(const QString &startOption, const platform::System &system)
     settings.browseFolder = browseFolder(system);
     settings.systemLangId = system.systemDefaultLangId();
     settings.german = isGerman(settings.systemLangId);
+    settings.historyFolder = FileHistory::standardRoot();
     return settings;
 }
 
@@ -146,6 +147,7 @@ FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFi
     FirstLoad result;
     structure.setLaunchFileName(settings.launchFileName);
     launchFile.setPath(settings.launchPath);
+    launchFile.setHistory(FileHistory(settings.historyFolder));
     if (launchFile.exists()) {
         const LoadReport report = launchFile.load(structure);
         if (report.outcome == LoadReport::Outcome::Loaded) {

@@ -56,6 +56,7 @@ struct Settings
     std::optional<QString> browseFolder;
     unsigned short systemLangId = 0;
     bool german = false;
+    QString historyFolder; // where saving keeps the versions it replaces
 };
 Settings settle(const QString &startOption, const platform::System &system);
 

@@ -84,6 +84,8 @@ bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage)
     }
     if (m_unreadableAtStart && !keepUnreadableCopy(errorMessage))
         return false;
+    if (!m_history.keepBeforeReplacing(m_path, bytes, errorMessage))
+        return false;
     if (!writeSafely(m_path, bytes, errorMessage))
         return false;
     m_unreadableAtStart = false;

@@ -1,6 +1,8 @@
 #ifndef LAUNCHFILE_H
 #define LAUNCHFILE_H
 
+#include "filehistory.h"
+
 #include <QString>
 
 class AddonStructure;
@@ -29,6 +31,9 @@ public:
     bool exists() const;
     // exe.xml -> exe.bak in the same folder.
     QString backupPath() const;
+    // Where a save keeps the bytes it replaces; none unless set.
+    const FileHistory &history() const { return m_history; }
+    void setHistory(const FileHistory &history) { m_history = history; }
 
     // Empties the structure and fills it from the file. On success writes the backup and sets the
     // header and LaunchFileName (the full path). When the file cannot be read or parsed the
@@ -49,6 +54,7 @@ private:
     QString m_path;
     bool m_unreadableAtStart = false;
     QString m_unreadableCopyPath;
+    FileHistory m_history;
 };
 
 #endif // LAUNCHFILE_H

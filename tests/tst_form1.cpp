@@ -1,6 +1,7 @@
 #include "addonstructure.h"
 #include "application.h"
 #include "dialogs.h"
+#include "filehistory.h"
 #include "form1.h"
 #include "system.h"
 
@@ -321,6 +322,7 @@ class tst_Form1 : public QObject
 
 private slots:
     void init();
+    void cleanupTestCase();
 
     void controlPlaces_data();
     void controlPlaces();
@@ -376,6 +378,7 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void failedSaveKeepsWindowOpen();
+    void clearedListKeptInHistory();
     void backupFailureShownAndFileStillRead();
     void yesKeepsUnreadableFileBeforeReplacingIt();
     void failedSaveReasonInGerman();
@@ -396,8 +399,15 @@ private:
 
 void tst_Form1::init()
 {
+    // Saves keep the replaced versions in the program's data folder: the test's own, emptied.
+    QDir(FileHistory::standardRoot()).removeRecursively();
     m_dialogs = ScriptedDialogs();
     static_cast<Application *>(QCoreApplication::instance())->setDialogs(&m_dialogs);
+}
+
+void tst_Form1::cleanupTestCase()
+{
+    QDir(FileHistory::standardRoot()).removeRecursively();
 }
 
 void tst_Form1::controlPlaces_data()
@@ -1556,6 +1566,28 @@ void tst_Form1::closeQuestion()
         QCOMPARE(readBytes(prefix.launchPath(name)), written);
 }
 
+// Clear Structure and Yes replace the user's list; the history still holds it, while exe.bak
+// stays the file as it was read.
+void tst_Form1::clearedListKeptInHistory()
+{
+    Prefix prefix;
+    const QByteArray original = fixture(QStringLiteral("three-addons.xml"));
+    prefix.writeLaunchFile(original);
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button5"), Qt::LeftButton);
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(run.form.close());
+    QCOMPARE(m_dialogs.errors, QStringList());
+
+    const FileHistory history(FileHistory::standardRoot());
+    const QStringList versions = history.versions(prefix.launchPath());
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(readBytes(versions.first()), original);
+    QCOMPARE(readBytes(prefix.launchFolder() + QStringLiteral("exe.bak")), original);
+    QVERIFY(!readBytes(prefix.launchPath()).contains("Alpha"));
+}
+
 void tst_Form1::failedSaveKeepsWindowOpen()
 {
     Prefix prefix(false); // the LocalCache folder does not exist
@@ -1843,6 +1875,7 @@ int main(int argc, char *argv[])
 {
     Application app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    QStandardPaths::setTestModeEnabled(true);
     tst_Form1 test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -24,6 +24,17 @@
     </message>
 </context>
 <context>
+    <name>FileHistory</name>
+    <message>
+        <source>Could not keep the earlier version of %1 as %2: %3</source>
+        <translation>Die vorige Fassung von %1 konnte nicht als %2 aufbewahrt werden: %3</translation>
+    </message>
+    <message>
+        <source>cannot create the folder</source>
+        <translation>der Ordner kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
     <name>LaunchFile</name>
     <message>
         <source>Could not write %1: %2</source>
