@@ -2,6 +2,7 @@
 # Takes the screenshots of the English and the German window (docs/screenshot-en.png,
 # docs/screenshot-de.png) under a private X server, with a sample exe.xml in a temporary Wine
 # prefix. The first add-on entry is selected and expanded, so its delete button and name show.
+# A third picture shows the German open dialog of "->" (docs/screenshot-de-filedialog.png).
 # Usage: bash scripts/screenshots.sh [build folder, default build]
 # Needs: Xvfb, xdotool, ImageMagick (import, convert).
 set -euo pipefail
@@ -19,6 +20,7 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+[ -n "${SHOT_DEBUG:-}" ] && set -x
 
 # A display number nobody uses.
 DISPLAY_NUMBER=90
@@ -45,6 +47,20 @@ WINE REGISTRY Version 2
 
 [Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders] 1797311591
 "Local AppData"="C:\\users\\pilot\\AppData\\Local"
+
+EOF
+# A companion product whose folder the open dialog starts in, with two add-on programs.
+ADDONS=$WINEPREFIX/drive_c/Addons/Kestrow
+mkdir -p "$ADDONS"
+touch "$ADDONS/PanelBridge.exe" "$ADDONS/DialBridge.exe" "$ADDONS/readme.txt"
+cat >"$WINEPREFIX/system.reg" <<'EOF'
+WINE REGISTRY Version 2
+;; All keys relative to \\Machine
+
+#arch=win64
+
+[Software\\Wow6432Node\\Kestrow Panel Suite FS2020] 1797311591
+"Path"="C:\\Addons\\Kestrow"
 
 EOF
 
@@ -74,6 +90,32 @@ shoot() {
     echo "$out"
 }
 
+# The German open dialog of the first entry's "Path" (its browse button "->").
+shoot_dialog() {
+    local out=$1
+    cp tests/data/window/editors.xml "$CACHE/exe.xml"
+    LC_ALL=de_DE.UTF-8 "$PROGRAM" >/dev/null 2>&1 &
+    APP=$!
+    local window
+    window=$(timeout 15 xdotool search --sync --onlyvisible --name 'exe.xml' | head -1)
+    xdotool windowfocus --sync "$window"
+    # The first add-on entry, opened, then its fourth child "Path"; then "->".
+    xdotool key --window "$window" --delay 50 Down Down Down Down Down Right Down Down Down Down
+    sleep 0.3
+    xdotool mousemove --window "$window" 504 76 click 1
+    local dialog
+    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name 'ffnen$' | head -1)
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    /usr/bin/import -window root "$WORK/root.png"
+    /usr/bin/convert "$WORK/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
+    kill "$APP"
+    wait "$APP" 2>/dev/null || true
+    APP=
+    echo "$out"
+}
+
 mkdir -p docs
 shoot C docs/screenshot-en.png
 shoot de_DE.UTF-8 docs/screenshot-de.png
+shoot_dialog docs/screenshot-de-filedialog.png
