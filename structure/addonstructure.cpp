@@ -1,5 +1,7 @@
 #include "addonstructure.h"
 
+#include <functional>
+
 struct AddonStructure::Node
 {
     QString label;
@@ -112,6 +114,62 @@ void AddonStructure::removeSubtree(const QModelIndex &node)
     m_nodeValues.remove(first, count);
     n->parent->children.erase(n->parent->children.begin() + row);
     endRemoveRows();
+}
+
+std::unique_ptr<AddonStructure::DetachedNode> AddonStructure::takeSubtree(const QModelIndex &node)
+{
+    const Node *n = nodeOf(node);
+    if (!n)
+        return nullptr;
+    // The values follow the nodes in pre-order from the node's absolute index.
+    int valueIndex = absoluteIndexOf(n);
+    const std::function<std::unique_ptr<DetachedNode>(const Node *)> detach
+        = [&](const Node *from) {
+              auto detached = std::make_unique<DetachedNode>();
+              detached->label = from->label;
+              detached->value = m_nodeValues.at(valueIndex++);
+              for (const auto &child : from->children)
+                  detached->children.push_back(detach(child.get()));
+              return detached;
+          };
+    std::unique_ptr<DetachedNode> subtree = detach(n);
+    removeSubtree(node);
+    return subtree;
+}
+
+QModelIndex AddonStructure::insertSubtree(
+    const QModelIndex &parent, int row, std::unique_ptr<DetachedNode> subtree)
+{
+    Node *parentNode = parent.isValid() ? nodeOf(parent) : m_root.get();
+    if (!parentNode || !subtree || row < 0 || row > int(parentNode->children.size()))
+        return {};
+    int valueIndex;
+    if (row < int(parentNode->children.size()))
+        valueIndex = absoluteIndexOf(parentNode->children[size_t(row)].get());
+    else if (parentNode == m_root.get())
+        valueIndex = int(m_nodeValues.size());
+    else
+        valueIndex = absoluteIndexOf(parentNode) + parentNode->subtreeSize();
+
+    QStringList values;
+    const std::function<std::unique_ptr<Node>(const DetachedNode &, Node *)> attach
+        = [&](const DetachedNode &from, Node *under) {
+              auto node = std::make_unique<Node>();
+              node->label = from.label;
+              node->parent = under;
+              values << from.value;
+              for (const auto &child : from.children)
+                  node->children.push_back(attach(*child, node.get()));
+              return node;
+          };
+    beginInsertRows(parent, row, row);
+    std::unique_ptr<Node> node = attach(*subtree, parentNode);
+    Node *inserted = node.get();
+    parentNode->children.insert(parentNode->children.begin() + row, std::move(node));
+    for (int i = 0; i < values.size(); ++i)
+        m_nodeValues.insert(valueIndex + i, values.at(i));
+    endInsertRows();
+    return indexOf(inserted);
 }
 
 void AddonStructure::clear()

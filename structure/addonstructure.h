@@ -40,6 +40,21 @@ public:
     void removeSubtree(const QModelIndex &node);
     void clear();
 
+    // A subtree out of the tree: labels, values and children, as takeSubtree() hands it over.
+    struct DetachedNode
+    {
+        QString label;
+        QString value;
+        std::vector<std::unique_ptr<DetachedNode>> children;
+    };
+    // Takes the node with its subtree and their values out of the tree; nullptr for an invalid
+    // index. insertSubtree() puts such a subtree back under parent (invalid: top level) at row (0
+    // to rowCount(parent)) and returns its index; invalid when parent or row is not one of this
+    // tree's.
+    std::unique_ptr<DetachedNode> takeSubtree(const QModelIndex &node);
+    QModelIndex insertSubtree(
+        const QModelIndex &parent, int row, std::unique_ptr<DetachedNode> subtree);
+
     QString label(const QModelIndex &node) const;
     QString value(const QModelIndex &node) const;
     void setValue(const QModelIndex &node, const QString &value);

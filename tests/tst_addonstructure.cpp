@@ -20,6 +20,8 @@ private slots:
     void absoluteIndexAndNodeAtAgree();
     void setValueChangesOnlyThatNode();
     void modelStaysConsistent();
+    void takeAndInsertSubtree_data();
+    void takeAndInsertSubtree();
 };
 
 void tst_AddonStructure::defaultStructure()
@@ -179,6 +181,71 @@ void tst_AddonStructure::modelStaysConsistent()
     QCOMPARE(s.rowCount(), 4);
     QCOMPARE(s.data(s.index(3, 0)).toString(), QStringLiteral("Launch.ManualLoad"));
     QVERIFY(!(s.flags(s.index(0, 0)) & Qt::ItemIsEditable));
+}
+
+void tst_AddonStructure::takeAndInsertSubtree_data()
+{
+    QTest::addColumn<int>("taken"); // absolute index of the node taken out
+    QTest::addColumn<int>("insertParent"); // -1: top level
+    QTest::addColumn<int>("insertRow");
+    QTest::addColumn<QStringList>("after"); // the tree after the insert, dumpTree form
+
+    // Default structure, entry A (exe, Name "A"), entry B (dll, Name "B").
+    const QStringList a { "Launch.Addon=", "  Disabled=True", "  ManualLoad=False", "  Name=A",
+        "  Path=", "  CommandLine=", "  NewConsole=True" };
+    const QStringList b { "Launch.Addon=", "  Disabled=True", "  ManualLoad=False", "  Name=B",
+        "  Path=" };
+    const QStringList defaults { "Descr=Launch", "Filename=exe.xml", "Disabled=False",
+        "Launch.ManualLoad=False" };
+    QTest::newRow("back at its row") << 4 << -1 << 4 << defaults + a + b;
+    QTest::newRow("at the end") << 4 << -1 << 5 << defaults + b + a;
+    QTest::newRow("at the top") << 11 << -1 << 0 << b + defaults + a;
+    // A leaf taken and put back as the last child of its entry: Name moves behind Path.
+    QStringList leafMoved = defaults + a
+        + QStringList { "Launch.Addon=", "  Disabled=True", "  ManualLoad=False",
+              "  Path=", "  Name=B" };
+    QTest::newRow("a child, last in its parent") << 14 << 11 << 3 << leafMoved;
+}
+
+void tst_AddonStructure::takeAndInsertSubtree()
+{
+    QFETCH(int, taken);
+    QFETCH(int, insertParent);
+    QFETCH(int, insertRow);
+    QFETCH(QStringList, after);
+
+    AddonStructure s;
+    QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    s.buildDefaultStructure();
+    s.setValue(s.index(2, 0, s.appendAddonEntry(LaunchMode::Exe)), QStringLiteral("A"));
+    s.setValue(s.index(2, 0, s.appendAddonEntry(LaunchMode::Dll)), QStringLiteral("B"));
+    const QStringList before = dumpTree(s);
+
+    const QModelIndex node = s.nodeAt(taken);
+    const QString label = s.label(node);
+    const int size = s.nodeCount();
+    std::unique_ptr<AddonStructure::DetachedNode> subtree = s.takeSubtree(node);
+    QVERIFY(subtree);
+    QCOMPARE(subtree->label, label);
+    QVERIFY(s.nodeCount() < size);
+
+    // The parent is looked up after the take: absolute indexes past the taken node moved.
+    const QModelIndex parent = insertParent < 0 ? QModelIndex()
+        : insertParent < taken                  ? s.nodeAt(insertParent)
+                                                : s.nodeAt(insertParent - (size - s.nodeCount()));
+    const QModelIndex inserted = s.insertSubtree(parent, insertRow, std::move(subtree));
+    QVERIFY(inserted.isValid());
+    QCOMPARE(s.label(inserted), label);
+    QCOMPARE(s.nodeCount(), size);
+    QCOMPARE(dumpTree(s), after);
+    if (after == before)
+        QCOMPARE(s.nodeAt(taken), inserted);
+
+    // Rows that are not the tree's are refused.
+    QVERIFY(!s.insertSubtree(
+                  QModelIndex(), s.rowCount() + 1, std::make_unique<AddonStructure::DetachedNode>())
+                 .isValid());
+    QVERIFY(!s.takeSubtree(QModelIndex()));
 }
 
 QTEST_GUILESS_MAIN(tst_AddonStructure)
