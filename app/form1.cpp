@@ -3,8 +3,11 @@
 #include "addonstructure.h"
 #include "clickableimage.h"
 #include "dialogs.h"
+#include "structurecommands.h"
 #include "system.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -12,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -20,6 +24,7 @@
 #include <QShortcut>
 #include <QStyleFactory>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <exception>
@@ -142,6 +147,7 @@ TForm1::~TForm1()
     // The focused box loses the focus only after this destructor has run.
     CheckBox1->removeEventFilter(this);
     tree->removeEventFilter(this);
+    Edit1->removeEventFilter(this);
     delete m_quitWatcher;
 }
 
@@ -240,6 +246,21 @@ void TForm1::createControls()
     auto *openWebPage = new QShortcut(QKeySequence::HelpContents, this);
     openWebPage->setObjectName(QStringLiteral("openWebPage"));
     connect(openWebPage, &QShortcut::activated, this, &TForm1::Image1Click);
+
+    // Every change to the structure goes on the undo stack; the platform's keys take it back
+    // (Ctrl+Z) and do it again (Ctrl+Y, Ctrl+Shift+Z). No control shows them.
+    m_undoStack = new QUndoStack(this);
+    auto *undoAction = new QAction(this);
+    undoAction->setObjectName(QStringLiteral("undoAction"));
+    undoAction->setShortcuts(QKeySequence::Undo);
+    connect(undoAction, &QAction::triggered, this, &TForm1::undo);
+    auto *redoAction = new QAction(this);
+    redoAction->setObjectName(QStringLiteral("redoAction"));
+    redoAction->setShortcuts(QKeySequence::Redo);
+    connect(redoAction, &QAction::triggered, this, &TForm1::redo);
+    addAction(undoAction);
+    addAction(redoAction);
+    Edit1->installEventFilter(this);
 
     connect(
         tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::treeChange);
@@ -421,7 +442,7 @@ void TForm1::Edit1Change(const QString &text)
 {
     const QModelIndex node = selectedNode();
     if (node.isValid())
-        m_structure->setValue(node, text);
+        changeValue(node, text, !m_settingPathFromBrowse);
 }
 
 void TForm1::CheckBox1Enter()
@@ -438,13 +459,15 @@ void TForm1::CheckBox1Exit()
 {
     const QModelIndex node = m_structure->nodeAt(CheckNodeIndex);
     if (node.isValid())
-        m_structure->setValue(
+        changeValue(
             node, CheckBox1->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 void TForm1::Button1Click()
 {
-    const QModelIndex entry = m_structure->appendAddonEntry(m_settings.mode);
+    m_undoStack->push(new AddEntryCommand(
+        *m_structure, structureView(), m_settings.mode, rowPathOf(selectedNode())));
+    const QModelIndex entry = m_structure->index(m_structure->rowCount() - 1, 0);
     Edit1->hide();
     CheckBox1->hide();
     Label2->hide();
@@ -461,7 +484,7 @@ void TForm1::Button2Click()
     if (m_structure->hasChildren(node)
         && asciiLower(m_structure->label(node)) == QLatin1String("launch.addon")) {
         forgetSelection();
-        m_structure->removeSubtree(node);
+        m_undoStack->push(new RemoveEntryCommand(*m_structure, structureView(), rowPathOf(node)));
     }
     const QModelIndex first = m_structure->nodeAt(0);
     if (first.isValid())
@@ -497,9 +520,13 @@ void TForm1::Button3Click()
     m_openDialogFilter = OpenDialog1.selectedNameFilter();
     if (!chosen.isEmpty()) {
         const QModelIndex pathNode = selectedNode();
+        // The path, name and state are one step to undo.
+        m_undoStack->beginMacro(QStringLiteral("Browse"));
+        m_settingPathFromBrowse = true;
         // The simulator reads the path as Windows names it, also when it runs under Wine.
         Edit1->setText(QString::fromStdWString(
             m_system.windowsPath(QDir::toNativeSeparators(chosen).toStdWString())));
+        m_settingPathFromBrowse = false;
         const QString ChosenFileName = QFileInfo(chosen).fileName();
         // Only the last extension goes: Gauge.Bridge.exe is named Gauge.Bridge.
         const QString name = QFileInfo(ChosenFileName).completeBaseName();
@@ -508,10 +535,11 @@ void TForm1::Button3Click()
             const QModelIndex sibling = m_structure->index(row, 0, entry);
             const QString label = asciiLower(m_structure->label(sibling));
             if (label == QLatin1String("name"))
-                m_structure->setValue(sibling, name);
+                changeValue(sibling, name);
             else if (label == QLatin1String("disabled"))
-                m_structure->setValue(sibling, QStringLiteral("False"));
+                changeValue(sibling, QStringLiteral("False"));
         }
+        m_undoStack->endMacro();
     }
     Button2->hide();
     Label2->hide();
@@ -525,9 +553,9 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
+    const RowPath selectedBefore = rowPathOf(selectedNode());
     forgetSelection();
-    m_structure->clear();
-    m_structure->buildDefaultStructure();
+    m_undoStack->push(new ClearCommand(*m_structure, structureView(), selectedBefore));
     Button2->hide();
     Label2->hide();
     Edit1->hide();
@@ -536,6 +564,59 @@ void TForm1::Button5Click()
     tree->setCurrentIndex(first);
     tree->scrollTo(first, QAbstractItemView::PositionAtTop);
     tree->setFocus();
+}
+
+// Changes a node's value as one step on the undo stack. A value that stays the same (a node merely
+// selected) is no step. While a step is undone or redone, the editors that the window reloads
+// change nothing.
+void TForm1::changeValue(const QModelIndex &node, const QString &value, bool typing)
+{
+    const QString old = m_structure->value(node);
+    if (m_replaying || old == value)
+        return;
+    m_undoStack->push(
+        new SetValueCommand(*m_structure, structureView(), rowPathOf(node), old, value, typing));
+}
+
+StructureView TForm1::structureView()
+{
+    return { [this] { forgetSelection(); }, [this](const RowPath &path) { showNode(path); } };
+}
+
+// After an undo or redo: the node selected and its editor loaded afresh, as if the user had just
+// selected it.
+void TForm1::showNode(const RowPath &path)
+{
+    forgetSelection();
+    const QModelIndex node = indexAt(*m_structure, path);
+    if (!node.isValid())
+        return;
+    tree->setCurrentIndex(node);
+    tree->scrollTo(node);
+}
+
+void TForm1::undo()
+{
+    replay([this] { m_undoStack->undo(); });
+}
+
+void TForm1::redo()
+{
+    replay([this] { m_undoStack->redo(); });
+}
+
+void TForm1::replay(const std::function<void()> &step)
+{
+    // A check box change not stored yet is a step of its own, stored before the undo.
+    if (CheckBox1->hasFocus())
+        tree->setFocus();
+    QWidget *focused = QApplication::focusWidget();
+    m_replaying = true;
+    step();
+    m_replaying = false;
+    // The focus stays where it was unless its control is gone; then the tree has it.
+    if (!focused || !focused->isVisible())
+        tree->setFocus();
 }
 
 void TForm1::Image1Click()
@@ -612,6 +693,13 @@ void TForm1::commitData(QSessionManager &manager)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    // The text box's own undo would only take back typing, outside the window's undo stack: the
+    // keys go to the window's undo and redo instead.
+    if (watched == Edit1 && event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+            return true;
+    }
     if (watched == CheckBox1) {
         if (event->type() == QEvent::FocusIn)
             CheckBox1Enter();

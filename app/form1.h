@@ -5,7 +5,9 @@
 #include "startup.h"
 
 #include <QModelIndex>
+
 #include <QWidget>
+#include <functional>
 
 class AddonStructure;
 class ClickableImage;
@@ -16,6 +18,8 @@ class QLineEdit;
 class QPushButton;
 class QSessionManager;
 class QTreeView;
+class QUndoStack;
+struct StructureView;
 class QuitWatcher;
 
 namespace platform {
@@ -65,6 +69,13 @@ private:
     void Image1Click();
     void commitData(QSessionManager &manager);
 
+    void changeValue(const QModelIndex &node, const QString &value, bool typing = false);
+    StructureView structureView();
+    void showNode(const QList<int> &path);
+    void undo();
+    void redo();
+    void replay(const std::function<void()> &step);
+
     QModelIndex selectedNode() const;
     void keepCurrentSelected();
     void forgetSelection();
@@ -83,6 +94,11 @@ private:
     bool m_endSessionAnswered = false;
     bool m_endingSession = false;
     QuitWatcher *m_quitWatcher = nullptr;
+    QUndoStack *m_undoStack = nullptr;
+    // Set while a step is undone or redone, and while Browse puts the chosen path into the text
+    // box (which is not typing).
+    bool m_replaying = false;
+    bool m_settingPathFromBrowse = false;
     // The open dialog's filter as the user left it.
     QString m_openDialogFilter;
 

@@ -3,9 +3,11 @@
 #include "dialogs.h"
 #include "filehistory.h"
 #include "form1.h"
+#include "launchfilewriter.h"
 #include "system.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -19,6 +21,7 @@
 #include <QStyleOptionButton>
 #include <QTranslator>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <functional>
@@ -374,6 +377,11 @@ private slots:
     void typedPathStaysAsTyped();
     void clearStructure_data();
     void clearStructure();
+    void undoRedo_data();
+    void undoRedo();
+    void undoKeys_data();
+    void undoKeys();
+    void selectingIsNoStep();
 
     void closeQuestion_data();
     void closeQuestion();
@@ -1496,6 +1504,231 @@ void tst_Form1::clearStructure()
     QCOMPARE(QApplication::focusWidget(), run.tree());
     QCOMPARE(run.visibleEditors(), QStringList { "Edit1" });
     QCOMPARE(readBytes(prefix.launchPath()), before);
+}
+
+namespace {
+
+enum class Action {
+    TypeIntoDescr,
+    TickCheckBox,
+    PassThroughCheckBox,
+    Browse,
+    NewAddOn,
+    DelMiddleAddOn,
+    DelNestedAddOn,
+    ClearStructure,
+    Several,
+};
+
+QByteArray written(AddonStructure &structure)
+{
+    QByteArray bytes;
+    QString error;
+    if (!saveTreeToXml(structure, &bytes, &error))
+        return "<not written: " + error.toUtf8() + '>';
+    return bytes;
+}
+
+// The editors the window shows, with what they show.
+QString shown(Run &run)
+{
+    QStringList parts;
+    if (run.edit()->isVisible())
+        parts << QStringLiteral("Edit1=") + run.edit()->text();
+    if (run.checkBox()->isVisible())
+        parts << QStringLiteral("CheckBox1=%1 %2")
+                     .arg(run.checkBox()->text(), run.checkBox()->isChecked() ? "on" : "off");
+    if (run.label("Label2")->isVisible())
+        parts << QStringLiteral("Label2=") + run.label("Label2")->text();
+    return parts.join(QStringLiteral(", "));
+}
+
+void pressKeys(const QKeySequence &keys)
+{
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keySequence(focused, keys);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+void tst_Form1::undoRedo_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("shownAfterUndo");
+
+    QTest::newRow("typing, one step")
+        << "editors.xml" << Action::TypeIntoDescr << 1 << "Edit1=Launch";
+    QTest::newRow("ticking the check box")
+        << "editors.xml" << Action::TickCheckBox << 1 << "CheckBox1=Launch.ManualLoad on";
+    QTest::newRow("passing through the check box rewrites yes")
+        << "editors.xml" << Action::PassThroughCheckBox << 1 << "CheckBox1=Disabled off";
+    QTest::newRow("browse: path, name and state")
+        << "editors.xml" << Action::Browse << 1 << "Edit1=C:\\Tools\\Nameless.exe";
+    QTest::newRow("New AddOn") << "three-addons.xml" << Action::NewAddOn << 1 << "Edit1=Launch";
+    QTest::newRow("Del AddOn, the middle one")
+        << "three-addons.xml" << Action::DelMiddleAddOn << 1 << "Label2=Beta";
+    QTest::newRow("Del AddOn inside another node")
+        << "nested-addon.xml" << Action::DelNestedAddOn << 1 << "Label2=Inner";
+    QTest::newRow("Clear Structure")
+        << "three-addons.xml" << Action::ClearStructure << 1 << "Edit1=C:\\Beta\\beta.exe";
+    QTest::newRow("several steps") << "three-addons.xml" << Action::Several << 4 << "Edit1=Launch";
+}
+
+// Each change to the structure is undone with the platform's undo key and redone with its redo
+// key; the file that Yes would write is compared byte for byte.
+void tst_Form1::undoRedo()
+{
+    QFETCH(QString, file);
+    QFETCH(Action, action);
+    QFETCH(int, steps);
+    QFETCH(QString, shownAfterUndo);
+
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(file));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    const QByteArray before = written(run.structure());
+
+    const auto typeIntoDescr = [&] {
+        run.clickNode(0);
+        QTest::mouseClick(run.edit(), Qt::LeftButton);
+        QTest::keyClicks(run.edit(), QStringLiteral(" more"));
+    };
+    const auto newAddOn = [&] { QTest::mouseClick(run.button("Button1"), Qt::LeftButton); };
+    const auto delMiddle = [&] {
+        run.clickNode(7); // Beta
+        QTest::mouseClick(run.button("Button2"), Qt::LeftButton);
+    };
+    const auto clear = [&] { QTest::mouseClick(run.button("Button5"), Qt::LeftButton); };
+    switch (action) {
+    case Action::TypeIntoDescr:
+        typeIntoDescr();
+        break;
+    case Action::TickCheckBox:
+        run.clickNode(3); // Launch.ManualLoad "TRUE"
+        QTest::mouseClick(run.checkBox(), Qt::LeftButton, {}, QPoint(7, 8));
+        run.clickNode(0); // leaving the box stores "False"
+        break;
+    case Action::PassThroughCheckBox:
+        run.clickNode(2); // Disabled "yes"
+        run.checkBox()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), run.checkBox());
+        run.clickNode(13); // out again: "False"; on to the nameless entry's Path
+        QCOMPARE(run.value(2), QStringLiteral("False"));
+        break;
+    case Action::Browse:
+        run.clickNode(13); // the nameless entry's Path
+        m_dialogs.files << prefix.drivePath(QStringLiteral("Gauges/Gauge.Bridge.exe"));
+        QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+        run.clickNode(13);
+        break;
+    case Action::NewAddOn:
+        run.clickNode(0);
+        newAddOn();
+        break;
+    case Action::DelMiddleAddOn:
+        delMiddle();
+        break;
+    case Action::DelNestedAddOn:
+        run.tree()->expandAll();
+        run.clickNode(4); // Launch.Addon "Inner" inside "Group"
+        QTest::mouseClick(run.button("Button2"), Qt::LeftButton);
+        break;
+    case Action::ClearStructure:
+        run.clickNode(9); // Beta's Path
+        clear();
+        break;
+    case Action::Several:
+        typeIntoDescr();
+        newAddOn();
+        delMiddle();
+        clear();
+        break;
+    }
+    const QByteArray after = written(run.structure());
+    QVERIFY(after != before);
+
+    for (int i = 0; i < steps; ++i)
+        pressKeys(QKeySequence::Undo);
+    QCOMPARE(written(run.structure()), before);
+    QCOMPARE(shown(run), shownAfterUndo);
+    pressKeys(QKeySequence::Undo); // nothing left to undo
+    QCOMPARE(written(run.structure()), before);
+
+    for (int i = 0; i < steps; ++i)
+        pressKeys(QKeySequence::Redo);
+    QCOMPARE(written(run.structure()), after);
+    for (int i = 0; i < steps; ++i)
+        pressKeys(QKeySequence::Undo);
+    QCOMPARE(written(run.structure()), before);
+    for (int i = 0; i < steps; ++i)
+        pressKeys(QKeySequence::Redo);
+
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(run.form.close());
+    QCOMPARE(m_dialogs.errors, QStringList());
+    QCOMPARE(readBytes(prefix.launchPath()), after);
+}
+
+void tst_Form1::undoKeys_data()
+{
+    QTest::addColumn<QKeySequence>("undoKeys");
+    QTest::addColumn<QKeySequence>("redoKeys");
+    for (const QKeySequence &undo : QKeySequence::keyBindings(QKeySequence::Undo)) {
+        for (const QKeySequence &redo : QKeySequence::keyBindings(QKeySequence::Redo))
+            QTest::addRow("%s, %s", qPrintable(undo.toString()), qPrintable(redo.toString()))
+                << undo << redo;
+    }
+}
+
+// Every key the platform has for undo and redo works, also while the text box has the focus.
+void tst_Form1::undoKeys()
+{
+    QFETCH(QKeySequence, undoKeys);
+    QFETCH(QKeySequence, redoKeys);
+
+    Prefix prefix;
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(0);
+    QTest::mouseClick(run.edit(), Qt::LeftButton);
+    QTest::keyClicks(run.edit(), QStringLiteral("X"));
+    QCOMPARE(QApplication::focusWidget(), run.edit());
+    auto *stack = run.form.findChild<QUndoStack *>();
+    QVERIFY(stack);
+    QCOMPARE(stack->count(), 1);
+    QTest::keySequence(run.edit(), undoKeys);
+    QCOMPARE(run.value(0), QStringLiteral("Launch"));
+    QCOMPARE(run.edit()->text(), QStringLiteral("Launch"));
+    // The window's undo, not the text box's own, which would be a new change.
+    QCOMPARE(stack->index(), 0);
+    QVERIFY(stack->canRedo());
+    QTest::keySequence(run.edit(), redoKeys);
+    QCOMPARE(stack->index(), 1);
+    QCOMPARE(run.value(0), QStringLiteral("LaunchX"));
+    QCOMPARE(run.edit()->text(), QStringLiteral("LaunchX"));
+}
+
+// Merely selecting nodes changes nothing, so there is nothing to undo.
+void tst_Form1::selectingIsNoStep()
+{
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("editors.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    for (int node : { 0, 1, 8, 4, 0 })
+        run.clickNode(node);
+    auto *undo = run.form.findChild<QAction *>(QStringLiteral("undoAction"));
+    QVERIFY(undo);
+    const QByteArray before = written(run.structure());
+    pressKeys(QKeySequence::Undo);
+    QCOMPARE(written(run.structure()), before);
+    QCOMPARE(run.value(1), QStringLiteral("exe.xml"));
 }
 
 void tst_Form1::closeQuestion_data()
