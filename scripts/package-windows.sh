@@ -2,14 +2,16 @@
 # Makes dist/trelvane-<version>-windows-x64.zip from build-windows/: the program, Qt's DLLs with
 # the platform and style plugins, Qt's German translations, and the MinGW runtime that Qt's DLLs
 # link. Unpacked anywhere, trelvane.exe starts as it is. Prints the zip's path.
-# Usage: bash scripts/package-windows.sh (after scripts/build-windows.sh)
+# Usage: bash scripts/package-windows.sh [build folder, default build-windows]
+# (after scripts/build-windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+BUILD=$(realpath "${1:-build-windows}")
 QT=$(bash scripts/build-qt-windows.sh --print-prefix)
-PROGRAM=build-windows/app/trelvane.exe
+PROGRAM=$BUILD/app/trelvane.exe
 [ -f "$PROGRAM" ] || { echo "No $PROGRAM: run scripts/build-windows.sh first." >&2; exit 1; }
-VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 NAME=trelvane-$VERSION-windows-x64
 MINGW_RUNTIME=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 
