@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "launchfilewriter.h"
 #include "system.h"
+#include "testregistry.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -77,9 +78,9 @@ public:
     }
 };
 
-const QString SimulatorCache
-    = QStringLiteral("/drive_c/users/me/AppData/Local/Packages/"
-                     "Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
+// The simulator's LocalCache folder, on drive C: of the test registry.
+const QString SimulatorCache = QStringLiteral(
+    "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
 
 // How the window stores a path that the file dialog returns outside every drive of the prefix:
 // under Wine's Z: drive, which maps the root folder; as it is on Windows.
@@ -105,37 +106,32 @@ QByteArray fixture(const QString &name)
     return readBytes(QStringLiteral(TEST_DATA_DIR "/window/") + name);
 }
 
-// A Wine prefix whose registry puts the simulator's LocalCache folder inside a temporary folder,
-// named in WINEPREFIX for the system the window is given.
+// A registry that puts the simulator's LocalCache folder inside a temporary folder, seen by
+// the system the window is given (a Wine prefix, or stand-in keys on Windows).
 class Prefix
 {
 public:
     explicit Prefix(bool withLaunchFolder = true)
     {
-        writeFile(QStringLiteral("user.reg"),
-            "WINE REGISTRY Version 2\n"
-            ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
-            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell "
-            "Folders] 1797311591\n"
-            "\"Local AppData\"=\"C:\\\\users\\\\me\\\\AppData\\\\Local\"\n\n");
-        QDir(m_dir.path()).mkpath(QStringLiteral("drive_c/users/me"));
+        m_registry.setString(platform::RootKey::CurrentUser,
+            QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
+            QStringLiteral("Local AppData"),
+            m_registry.windowsPath(QStringLiteral("users/me/AppData/Local")));
+        QDir().mkpath(drivePath(QStringLiteral("users/me")));
         if (withLaunchFolder)
             QDir().mkpath(launchFolder());
-        qputenv("WINEPREFIX", QFile::encodeName(m_dir.path()));
     }
 
-    QString launchFolder() const { return m_dir.path() + SimulatorCache; }
+    QString launchFolder() const { return m_registry.localPath(SimulatorCache); }
     QString launchPath(const QString &name = QStringLiteral("exe.xml")) const
     {
         return launchFolder() + name;
     }
-    QString drivePath(const QString &relative) const
-    {
-        return m_dir.path() + QStringLiteral("/drive_c/") + relative;
-    }
+    // A place on drive C:, given relative to it.
+    QString drivePath(const QString &relative) const { return m_registry.localPath(relative); }
     void writeFile(const QString &relative, const QByteArray &bytes) const
     {
-        const QString path = m_dir.path() + u'/' + relative;
+        const QString path = drivePath(relative);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
@@ -143,21 +139,21 @@ public:
     }
     void writeLaunchFile(const QByteArray &bytes, const QString &name = QStringLiteral("exe.xml"))
     {
-        writeFile(SimulatorCache.mid(1) + name, bytes);
+        writeFile(SimulatorCache + name, bytes);
     }
     // Installs the first companion product with its folder on drive C:.
     void installCompanion(const QString &folder)
     {
         QDir().mkpath(drivePath(folder));
-        writeFile(QStringLiteral("system.reg"),
-            "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
-            "[Software\\\\Wow6432Node\\\\Kestrow Panel Suite FS2020] 1797311591\n"
-            "\"Path\"=\"C:\\\\"
-                + folder.toUtf8() + "\"\n\n");
+        m_registry.setString(platform::RootKey::LocalMachine,
+            QStringLiteral("Software\\Wow6432Node\\Kestrow Panel Suite FS2020"),
+            QStringLiteral("Path"), m_registry.windowsPath(folder));
     }
+    // The Windows path the registry and the launch file use for a place on drive C:.
+    QString windowsPath(const QString &relative) const { return m_registry.windowsPath(relative); }
 
 private:
-    QTemporaryDir m_dir;
+    TestRegistry m_registry;
 };
 
 // One run of the program's window on the system of the current WINEPREFIX.
@@ -1339,13 +1335,11 @@ void tst_Form1::browse_data()
                                   << "exe-Files (*.exe)"
                                   << QStringList { "", "False", "False", "starter",
                                          storedPath("/opt/bin/starter"), "", "True" };
-#ifndef Q_OS_WIN
     QTest::newRow("inside the prefix: drive C:")
         << QString() << "<drive_c>/Program Files/Kestrow Bridge/Brücke.exe"
         << "exe-Files (*.exe)"
         << QStringList { "", "False", "False", "Brücke",
-               R"(C:\Program Files\Kestrow Bridge\Brücke.exe)", "", "True" };
-#endif
+               "<windows>Program Files/Kestrow Bridge/Brücke.exe", "", "True" };
     QTest::newRow("cancelled") << QString() << QString() << "exe-Files (*.exe)"
                                << QStringList { "", "True", "False", "AddOn", "", "", "True" };
 }
@@ -1360,8 +1354,13 @@ void tst_Form1::browse()
     Prefix prefix;
     if (chosen.startsWith(QLatin1String("<drive_c>/"))) {
         const QString relative = chosen.mid(10);
-        prefix.writeFile(QStringLiteral("drive_c/") + relative, "MZ");
+        prefix.writeFile(relative, "MZ");
         chosen = prefix.drivePath(relative);
+    }
+    // A file on drive C: is stored as C:\... under Wine, as the Windows path itself on Windows.
+    for (QString &value : entry) {
+        if (value.startsWith(QLatin1String("<windows>")))
+            value = prefix.windowsPath(value.mid(9));
     }
     Run run(m_dialogs, startOption);
     QVERIFY(run.showActive());
@@ -1423,7 +1422,7 @@ void tst_Form1::browseOpensInCompanionFolder()
     Prefix prefix;
     prefix.installCompanion(QStringLiteral("Kestrow"));
     const QString bridge = prefix.drivePath(QStringLiteral("Kestrow/Bridge.exe"));
-    prefix.writeFile(QStringLiteral("drive_c/Kestrow/Bridge.exe"), "MZ");
+    prefix.writeFile(QStringLiteral("Kestrow/Bridge.exe"), "MZ");
     Run run(m_dialogs);
     QVERIFY(run.showActive());
     QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
@@ -1441,11 +1440,7 @@ void tst_Form1::browseOpensInCompanionFolder()
         QFileInfo(prefix.drivePath(QStringLiteral("Kestrow"))).absoluteFilePath());
     for (const QString &selected : m_dialogs.openDialogs.at(1).selectedFiles)
         QVERIFY2(QFileInfo(selected).isDir(), qPrintable(selected));
-#ifdef Q_OS_WIN
-    QCOMPARE(run.value(8), QDir::toNativeSeparators(bridge));
-#else
-    QCOMPARE(run.value(8), QStringLiteral(R"(C:\Kestrow\Bridge.exe)"));
-#endif
+    QCOMPARE(run.value(8), prefix.windowsPath(QStringLiteral("Kestrow/Bridge.exe")));
 }
 
 // Only a chosen file is turned into a Windows path; what the user types is the user's own.
@@ -1490,13 +1485,7 @@ void tst_Form1::clearStructure()
     QTest::mouseClick(run.button("Button5"), Qt::LeftButton);
 
     // After a read, the path of the file as the simulator names it.
-#ifdef Q_OS_WIN
-    const QString loaded = QDir::toNativeSeparators(prefix.launchPath());
-#else
-    const QString loaded = QStringLiteral(R"(C:\users\me\AppData\Local\Packages\)"
-                                          R"(Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\)"
-                                          R"(exe.xml)");
-#endif
+    const QString loaded = prefix.windowsPath(SimulatorCache + QStringLiteral("exe.xml"));
     const QString filename = fullPath ? loaded : QStringLiteral("exe.xml");
     QCOMPARE(run.structure().nodeValues(), QStringList({ "Launch", filename, "False", "False" }));
     QCOMPARE(run.topLevel(), QStringList({ "Descr", "Filename", "Disabled", "Launch.ManualLoad" }));
