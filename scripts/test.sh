@@ -1,7 +1,26 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine, builds, and runs every test; CTest's summary is the last thing printed.
+# Sets up a Debian machine, builds, and runs every test: the Linux build and its tests, then the
+# Windows build with its tests under Wine and the zip's smoke test. Each stage says how long it
+# took; CTest's summary of the last stage is the last thing printed.
+# Usage: bash scripts/test.sh [--linux: the Linux stages only]
+# The first Windows stage builds Qt for Windows into a cache (most of an hour on two cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
-bash scripts/build.sh
-ctest --test-dir build --output-on-failure -j2
+
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "=== $name"
+    "$@"
+    echo "=== $name: done in $((SECONDS - start)) s"
+}
+
+stage "Set-up" bash scripts/setup-debian.sh
+stage "Linux build" bash scripts/build.sh
+stage "Linux tests" ctest --test-dir build --output-on-failure -j2
+[ "${1:-}" = --linux ] && exit 0
+
+stage "Qt for Windows (from the cache when there)" bash scripts/build-qt-windows.sh
+stage "Windows build" bash scripts/build-windows.sh
+echo "=== Windows tests under Wine, the zip and its smoke test"
+ctest --test-dir build-windows --output-on-failure -j2
