@@ -37,11 +37,36 @@ void discard(QSaveFile &file)
     file.commit();
 }
 
-// Completes a save file only once every byte has reached it. QSaveFile keeps small writes in its
-// buffer, and commit() does not report a write error of its own final flush; the flush is
-// therefore checked here, and on POSIX systems the data is also synced, so that a full device
-// found late (delayed allocation) is reported too. On failure the temporary file is removed and
-// reason holds the system's reason.
+// Opens a save file without Qt's write buffer: QSaveFile keeps small writes in its buffer, and
+// commit() does not report a write error of its own final flush.
+bool openUnbuffered(QSaveFile &file, QString *reason)
+{
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return true;
+    *reason = file.errorString();
+    return false;
+}
+
+// Writes all the bytes or fails with the system's reason. A write the system cuts short returns
+// what it wrote without a reason; writing the rest brings the reason (a full device, say).
+bool writeAll(QSaveFile &file, const char *data, qint64 size, QString *reason)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0) {
+            *reason = file.errorString();
+            discard(file);
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Completes a save file once every byte has reached it. On POSIX systems the data is synced
+// first, so that a full device found late (delayed allocation) is reported too. On failure the
+// temporary file is removed and reason holds the system's reason.
 bool commitFully(QSaveFile &file, QString *reason)
 {
     if (!file.flush()) {
@@ -67,16 +92,8 @@ bool commitFully(QSaveFile &file, QString *reason)
 bool writeSafely(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        *reason = file.errorString();
-        discard(file);
-        return false;
-    }
-    return commitFully(file, reason);
+    return openUnbuffered(file, reason)
+        && writeAll(file, bytes.constData(), bytes.size(), reason) && commitFully(file, reason);
 }
 
 // Copies a file block by block (it may be too large to hold) into a new file of that name,
@@ -89,10 +106,8 @@ bool copySafely(const QString &from, const QString &to, QString *reason)
         return false;
     }
     QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) {
-        *reason = target.errorString();
+    if (!openUnbuffered(target, reason))
         return false;
-    }
     QByteArray block(CopyBlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 read = source.read(block.data(), block.size());
@@ -103,11 +118,8 @@ bool copySafely(const QString &from, const QString &to, QString *reason)
         }
         if (read == 0)
             break;
-        if (target.write(block.constData(), read) != read) {
-            *reason = target.errorString();
-            discard(target);
+        if (!writeAll(target, block.constData(), read, reason))
             return false;
-        }
     }
     return commitFully(target, reason);
 }
