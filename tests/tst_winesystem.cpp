@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using platform::KeyPath;
 using platform::RootKey;
 using platform::WineSystem;
@@ -260,6 +262,26 @@ void tst_WineSystem::missingPrefixIsAnEmptyRegistry_data()
 
     QTest::newRow("no such folder") << m_dir.filePath(QStringLiteral("none"));
     QTest::newRow("folder without registry files") << m_plainPrefix;
+
+    // A refused registry file is an absent one: the start goes on with the fallbacks.
+    const QString pipes = m_dir.filePath(QStringLiteral("pipes"));
+    makeFolder(pipes);
+    for (const char *name : { "/user.reg", "/system.reg" })
+        QCOMPARE(::mkfifo(QFile::encodeName(pipes + QLatin1String(name)).constData(), 0600), 0);
+    QTest::newRow("registry files that are pipes") << pipes;
+
+    const QString deep = m_dir.filePath(QStringLiteral("deep"));
+    makeFolder(deep);
+    QByteArray tooDeep = "WINE REGISTRY Version 2\n\n[Software";
+    for (int level = 1; level <= 513; ++level)
+        tooDeep += "\\\\k" + QByteArray::number(level);
+    tooDeep += "] 1\n\"Path\"=\"C:\\\\x\"\n\n";
+    for (const char *name : { "/user.reg", "/system.reg" }) {
+        QFile file(deep + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(tooDeep), tooDeep.size());
+    }
+    QTest::newRow("registry files with a key deeper than Windows allows") << deep;
 }
 
 void tst_WineSystem::missingPrefixIsAnEmptyRegistry()
