@@ -250,7 +250,8 @@ bool WineRegistry::load(const QString &fileName)
     // Opened without waiting (a pipe would block until a writer comes), then checked on the
     // open file itself: a regular file of bounded size, so that neither a pipe nor a device
     // such as /dev/zero is read.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd
+        = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat status;

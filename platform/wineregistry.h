@@ -18,8 +18,7 @@ class WineRegistry
 public:
     // Largest file read. Wine's own files are a few MB, so 32 MiB leaves ample room for heavily
     // used prefixes, and a file of that size still reads in under two seconds of processor time
-    // with about 150 MB of memory. A larger file is refused: the start would otherwise stall (a 143 MB file took
-    // a minute and 4.6 GB before keys were stored by name).
+    // with about 150 MB of memory. A larger file is refused: the start would otherwise stall.
     static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
     // Deepest key Windows allows: a key path of more names refuses the file.
     static constexpr int MaxKeyDepth = 512;

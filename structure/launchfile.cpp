@@ -92,8 +92,8 @@ bool commitFully(QSaveFile &file, QString *reason)
 bool writeSafely(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QSaveFile file(path);
-    return openUnbuffered(file, reason)
-        && writeAll(file, bytes.constData(), bytes.size(), reason) && commitFully(file, reason);
+    return openUnbuffered(file, reason) && writeAll(file, bytes.constData(), bytes.size(), reason)
+        && commitFully(file, reason);
 }
 
 // Copies a file block by block (it may be too large to hold) into a new file of that name,

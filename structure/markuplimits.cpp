@@ -92,8 +92,8 @@ bool withinMarkupLimits(const QByteArray &bytes, QString *reason)
     // or the layout of the first '<' says UTF-16 or UTF-32) and switches to the one the
     // declaration names. Both readings are scanned, so no decoding the reader could use hides
     // an attribute.
-    QStringDecoder detected(QStringConverter::encodingForData(bytes, u'<')
-                                .value_or(QStringConverter::Utf8));
+    QStringDecoder detected(
+        QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8));
     const QString firstReading = detected.decode(bytes);
     Scan result = scan(firstReading);
     if (!result.documentType) {

@@ -497,8 +497,7 @@ void tst_LaunchFile::unreadableReason_data()
     QTest::newRow("document type declaration")
         << QByteArray("<!DOCTYPE x><SimBase.Document/>") << QStringLiteral("document type");
     QTest::newRow("not well-formed: the parser's position")
-        << QByteArray("<SimBase.Document>\n<Descr></SimBase.Document>")
-        << QStringLiteral("line 2");
+        << QByteArray("<SimBase.Document>\n<Descr></SimBase.Document>") << QStringLiteral("line 2");
 }
 
 // The user sees the program's fixed text; the reason stays with the report.
@@ -533,8 +532,8 @@ void tst_LaunchFile::versionOnDiskBeforeSave_data()
 
     QTest::newRow("an installer added an entry: changed copy")
         << readable << withEntry << QStringLiteral("changed");
-    QTest::newRow("written again with the same bytes: no copy") << readable << readable
-                                                                 << QString();
+    QTest::newRow("written again with the same bytes: no copy")
+        << readable << readable << QString();
     QTest::newRow("made by another program after a start without one: changed copy")
         << QByteArray() << withEntry << QStringLiteral("changed");
     QTest::newRow("emptied by another program: nothing to keep")
@@ -576,8 +575,8 @@ void tst_LaunchFile::versionOnDiskBeforeSave()
     QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
     QVERIFY(sameBytes(readBytes(path), format(s)));
 
-    const QStringList copies = QDir(m_dir->path())
-                                   .entryList({ QStringLiteral("exe.*-*.xml") }, QDir::Files);
+    const QStringList copies
+        = QDir(m_dir->path()).entryList({ QStringLiteral("exe.*-*.xml") }, QDir::Files);
     if (copy.isEmpty()) {
         QCOMPARE(copies, QStringList());
         QVERIFY(notice.isEmpty());

@@ -79,8 +79,8 @@ void tst_LaunchFileReader::reads_data()
     QTest::newRow("equals signs in text, comments, CDATA and instructions are no attributes")
         << "<Path>" + QByteArray("a=b ").repeated(100) + "</Path><!--" + manyEquals
             + "--><Name><![CDATA[" + manyEquals + "]]></Name><?pi " + manyEquals + "?>"
-        << QStringList { "Path=" + QString("a=b ").repeated(100), "#comment=", "Name=",
-               "  #cdata-section=", "pi=" };
+        << QStringList { "Path=" + QString("a=b ").repeated(100),
+               "#comment=", "Name=", "  #cdata-section=", "pi=" };
     QTest::newRow("processing instruction is named by its target")
         << QByteArray("<?installer step=2?><Descr>Launch</Descr>")
         << QStringList { "installer=", "Descr=Launch" };
@@ -251,7 +251,6 @@ void tst_LaunchFileReader::refuses_data()
     QTest::newRow("deeply nested, unclosed") << Root + QByteArray("<a>").repeated(100000);
     QTest::newRow("encoding that does not exist")
         << "<?xml version=\"1.0\" encoding=\"x-no-such\"?>" + Root + End;
-
 }
 
 void tst_LaunchFileReader::refuses()
@@ -289,10 +288,9 @@ void tst_LaunchFileReader::refusesHostileMarkup_data()
         << Root + "<Launch.Addon" + tooMany + "/>" + End << limit;
     QTest::newRow("too many attributes, values holding > and quotes")
         << Root + "<Path" + QByteArray(tooMany).replace("\"\"", "'>\"'") + "/>" + End << limit;
-    QTest::newRow("too many attributes, in UTF-16 with a byte-order mark")
-        << QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
-                          .encode(inner))
-        << limit;
+    QTest::newRow("too many attributes, in UTF-16 with a byte-order mark") << QByteArray(
+        QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(inner))
+                                                                           << limit;
     QTest::newRow("too many attributes, in UTF-16 without a byte-order mark")
         << QByteArray(QStringEncoder(QStringConverter::Utf16BE).encode(inner)) << limit;
     // The reader decodes the rest of the file anew in the encoding the declaration names.

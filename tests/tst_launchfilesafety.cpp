@@ -117,8 +117,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     for (const QFileInfo &info :
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         files.insert(info.fileName(),
-            info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
-                             : readBytes(info.filePath()));
+            info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8() : readBytes(info.filePath()));
     }
     return files;
 }
