@@ -629,9 +629,12 @@ void TForm1::FormCloseQuery(bool &canClose)
     switch (m_dialogs.askToSave(this, SavePrompt)) {
     case QMessageBox::Yes: {
         QString error;
-        canClose = m_launchFile.save(*m_structure, &error);
+        QString notice;
+        canClose = m_launchFile.save(*m_structure, &error, &notice);
         if (!canClose)
             m_dialogs.showError(this, error);
+        else if (!notice.isEmpty())
+            m_dialogs.showError(this, notice); // another program's version was kept aside
         break;
     }
     case QMessageBox::No:

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -233,14 +237,36 @@ QString stringFromUtf16Bytes(const QByteArray &bytes)
 
 } // namespace
 
+void WineRegistry::clear()
+{
+    m_keyCount = 1; // the root
+    m_subkeys.clear();
+    m_values.clear();
+}
+
 bool WineRegistry::load(const QString &fileName)
 {
-    m_keys.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    clear();
+    // Opened without waiting (a pipe would block until a writer comes), then checked on the
+    // open file itself: a regular file of bounded size, so that neither a pipe nor a device
+    // such as /dev/zero is read.
+    const int fd
+        = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxFileSize) {
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    // The file may have grown since it was checked.
+    const QByteArray text = file.read(MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError || text.size() > MaxFileSize)
         return false;
 
     // Wine itself refuses a file without its header line, so the program would see no keys.
@@ -254,42 +280,50 @@ bool WineRegistry::load(const QString &fileName)
         return false;
 
     const char *rest = reader.position();
-    parse(QByteArray::fromRawData(rest, text.constData() + text.size() - rest));
+    if (!parse(QByteArray::fromRawData(rest, text.constData() + text.size() - rest))) {
+        clear();
+        return false;
+    }
     return true;
 }
 
-void WineRegistry::parse(const QByteArray &text)
+bool WineRegistry::parse(const QByteArray &text)
 {
     LineReader reader(text);
-    // The values of the key whose section is being read; none between a blank line and the next
-    // section. Safe to hold: no key is added to m_keys until the next section line.
-    QHash<QString, QString> *values = nullptr;
+    // The key whose section is being read; none between a blank line and the next section.
+    qsizetype current = -1;
 
     Line line;
     while (reader.next(line)) {
         const char *p = skipBlanks(line.begin, line.end);
         if (p == line.end) {
-            values = nullptr;
+            current = -1;
             continue;
         }
 
         if (*p == '[') {
             // "[Software\\Wine] 1797311591": the key path relative to the root, then a stamp.
             ++p;
-            values = nullptr;
+            current = -1;
             const auto path = unescape(p, line.end, ']');
             if (!path)
                 continue;
-            QString key;
-            // Every key on the way exists too, whether or not Wine wrote a section for it.
             const auto names = path->toCaseFolded().split(u'\\', Qt::SkipEmptyParts);
+            if (names.size() > MaxKeyDepth)
+                return false;
+            // Every key on the way exists too, whether or not Wine wrote a section for it.
+            qsizetype key = 0;
             for (const QString &name : names) {
-                if (!key.isEmpty())
-                    key += u'\\';
-                key += name;
-                m_keys[key];
+                Entry subkey { key, name };
+                const auto found = m_subkeys.constFind(subkey);
+                if (found != m_subkeys.constEnd()) {
+                    key = *found;
+                    continue;
+                }
+                m_subkeys.insert(std::move(subkey), m_keyCount);
+                key = m_keyCount++;
             }
-            values = &m_keys[key];
+            current = key;
             continue;
         }
 
@@ -354,48 +388,46 @@ void WineRegistry::parse(const QByteArray &text)
                 text = stringFromUtf16Bytes(bytes);
         }
 
-        if (!values)
+        if (current < 0)
             continue;
-        const QString foldedName = name->toCaseFolded();
+        Entry value { current, name->toCaseFolded() };
         if (type == RegSz && text)
-            values->insert(foldedName, *text);
+            m_values.insert(std::move(value), *text);
         else
-            values->remove(foldedName); // a later line of the same name wins, whatever its type
+            m_values.remove(value); // a later line of the same name wins, whatever its type
     }
+    return true;
 }
 
-std::optional<QString> WineRegistry::lookupKey(const QStringList &path)
+qsizetype WineRegistry::find(const QStringList &path) const
 {
-    QString key;
+    qsizetype key = 0;
     for (const QString &name : path) {
         // One key name per element: Windows key names are never empty and hold no backslash.
         if (name.isEmpty() || name.contains(u'\\'))
-            return std::nullopt;
-        if (!key.isEmpty())
-            key += u'\\';
-        key += name.toCaseFolded();
+            return -1;
+        const auto found = m_subkeys.constFind(Entry { key, name.toCaseFolded() });
+        if (found == m_subkeys.constEnd())
+            return -1;
+        key = *found;
     }
     return key;
 }
 
 bool WineRegistry::keyExists(const QStringList &path) const
 {
-    const auto key = lookupKey(path);
-    return key && (key->isEmpty() || m_keys.contains(*key));
+    return find(path) >= 0;
 }
 
 std::optional<QString> WineRegistry::readString(const QStringList &path, const QString &name) const
 {
-    const auto key = lookupKey(path);
-    if (!key)
+    const qsizetype key = find(path);
+    if (key < 0)
         return std::nullopt;
-    const auto keyIt = m_keys.constFind(*key);
-    if (keyIt == m_keys.constEnd())
+    const auto value = m_values.constFind(Entry { key, name.toCaseFolded() });
+    if (value == m_values.constEnd())
         return std::nullopt;
-    const auto valueIt = keyIt->constFind(name.toCaseFolded());
-    if (valueIt == keyIt->constEnd())
-        return std::nullopt;
-    return *valueIt;
+    return *value;
 }
 
 } // namespace platform

@@ -63,6 +63,26 @@ QString matchCase(const QString &base, const QString &path)
     return base + names.join(u'/');
 }
 
+// The path below a root with "." and ".." resolved as Windows resolves them before it looks at
+// the disk: ".." at the root stays at the root. Empty names (doubled separators) are dropped; a
+// trailing separator stays. path is empty or starts with a slash; so does the result.
+QString resolveDots(const QString &path)
+{
+    QStringList kept;
+    for (const QString &name : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (name == u"..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+        } else if (name != u".") {
+            kept << name;
+        }
+    }
+    QString resolved = u'/' + kept.join(u'/');
+    if (!kept.isEmpty() && path.endsWith(u'/'))
+        resolved += u'/';
+    return resolved;
+}
+
 QString executableFolder()
 {
     if (QCoreApplication::instance())
@@ -156,16 +176,40 @@ std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
 {
     QString path = QString::fromStdWString(windowsPath);
     path.replace(u'\\', u'/');
-    if (path.size() < 2 || path.at(1) != u':' || !isDriveLetter(path.at(0)))
-        return path.toStdWString();
 
-    QString drive = driveFolder(path.at(0).toLower());
+    // A network path (and the device forms \\?\ and \\.\) is looked for where Wine looks for
+    // it, below dosdevices/unc: nothing is there unless the user links a share there. ".."
+    // stays below the server and share.
+    if (path.startsWith(QLatin1String("//"))) {
+        const QStringList names = path.mid(2).split(u'/', Qt::SkipEmptyParts);
+        const QString share = resolveDots(u'/' + names.mid(0, 2).join(u'/'));
+        QString rest;
+        if (names.size() > 2) {
+            rest = resolveDots(u'/' + names.mid(2).join(u'/'));
+            if (path.endsWith(u'/') && rest != u"/")
+                rest += u'/';
+        }
+        const QString unc = m_prefix + QStringLiteral("/dosdevices/unc");
+        return matchCase(unc, (share == u"/" ? QString() : share) + rest).toStdWString();
+    }
+
+    QChar letter;
+    QString rest;
+    if (path.size() >= 2 && path.at(1) == u':' && isDriveLetter(path.at(0))) {
+        letter = path.at(0).toLower();
+        rest = path.mid(2); // "C:" and "C:x" start at the drive's root
+    } else if (path.startsWith(u'/')) {
+        // On the current drive, for Windows; for a program in a prefix, drive C:.
+        letter = u'c';
+        rest = path;
+    } else {
+        return path.toStdWString(); // relative to the working folder, as on Windows
+    }
+
+    QString drive = driveFolder(letter);
     if (drive.endsWith(u'/'))
         drive.chop(1); // z: is the root folder
-    QString rest = path.mid(2);
-    if (!rest.startsWith(u'/'))
-        rest.prepend(u'/'); // "C:" and "C:x" start at the drive's root
-    return matchCase(drive, rest).toStdWString();
+    return matchCase(drive, resolveDots(rest)).toStdWString();
 }
 
 // The folder a drive letter stands for, as the reverse mapping knows it: the target of its

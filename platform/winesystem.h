@@ -31,8 +31,11 @@ public:
     // German (0x0407) for a locale of the German language, English (US, 0x0409) for any other.
     unsigned short systemDefaultLangId() const override;
     std::wstring programFolder() const override;
-    // "C:\x\" becomes "<prefix>/drive_c/x/" (through dosdevices/c:); a path without a drive
-    // letter only has its backslashes turned into slashes.
+    // "C:\x\" becomes "<prefix>/drive_c/x/" (through dosdevices/c:). ".." never rises above
+    // the drive's root, as on Windows; "\x" is on drive C:. A drive without a link in dosdevices
+    // and a network path ("\\server\share\x") map to where Wine would look for their link,
+    // <prefix>/dosdevices/<letter>: and <prefix>/dosdevices/unc/server/share: not found unless
+    // the user made it. A relative path only has its backslashes turned into slashes.
     std::wstring localPath(const std::wstring &windowsPath) const override;
     // As Wine names a file: the drive whose folder holds the path most closely (C: for drive_c),
     // with the rest of the path after it; Z:\ and the whole path when no drive holds it. A

@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
+    clang libclang-rt-14-dev llvm
     qt6-base-dev qt6-tools-dev qt6-l10n-tools
     qt6-translations-l10n
     libbenchmark-dev

@@ -5,29 +5,176 @@
 #include "launchfilewriter.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <exception>
+#include <new>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace {
+
+constexpr qint64 CopyBlockSize = 64 * 1024;
 
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
+// Gives up a save file: the temporary file goes, the target stays as it was.
+void discard(QSaveFile &file)
+{
+    file.cancelWriting();
+    file.commit();
+}
+
+// Opens a save file without Qt's write buffer: QSaveFile keeps small writes in its buffer, and
+// commit() does not report a write error of its own final flush.
+bool openUnbuffered(QSaveFile &file, QString *reason)
+{
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return true;
+    *reason = file.errorString();
+    return false;
+}
+
+// Writes all the bytes or fails with the system's reason. A write the system cuts short returns
+// what it wrote without a reason; writing the rest brings the reason (a full device, say).
+bool writeAll(QSaveFile &file, const char *data, qint64 size, QString *reason)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0) {
+            *reason = file.errorString();
+            discard(file);
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Completes a save file once every byte has reached it. On POSIX systems the data is synced
+// first, so that a full device found late (delayed allocation) is reported too. On failure the
+// temporary file is removed and reason holds the system's reason.
+bool commitFully(QSaveFile &file, QString *reason)
+{
+    if (!file.flush()) {
+        *reason = file.errorString();
+        discard(file);
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0) {
+        *reason = qt_error_string(errno);
+        discard(file);
+        return false;
+    }
+#endif
+    if (!file.commit()) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 // Writes the bytes through a temporary file that replaces the target only once it is complete.
-bool writeSafely(const QString &path, const QByteArray &bytes, QString *errorMessage)
+bool writeSafely(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (errorMessage)
+    return openUnbuffered(file, reason) && writeAll(file, bytes.constData(), bytes.size(), reason)
+        && commitFully(file, reason);
+}
+
+// Copies a file block by block (it may be too large to hold) into a new file of that name,
+// written safely like a save.
+bool copySafely(const QString &from, const QString &to, QString *reason)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *reason = source.errorString();
+        return false;
+    }
+    QSaveFile target(to);
+    if (!openUnbuffered(target, reason))
+        return false;
+    QByteArray block(CopyBlockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = source.read(block.data(), block.size());
+        if (read < 0) {
+            *reason = source.errorString();
+            discard(target);
+            return false;
+        }
+        if (read == 0)
+            break;
+        if (!writeAll(target, block.constData(), read, reason))
+            return false;
+    }
+    return commitFully(target, reason);
+}
+
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The digest of a file's bytes, read block by block; nothing when it cannot be read.
+std::optional<QByteArray> digestOfFile(const QString &path, QString *reason)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)
+        || file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return std::nullopt;
+    }
+    return hash.result();
+}
+
+// A name that nothing holds, not even a link: "exe.<kind>-20240131-235959.xml" beside the launch
+// file, with "-2", "-3" ... added when that is taken.
+QString freeCopyPath(const QString &path, const QString &kind)
+{
+    const QFileInfo info(path);
+    const QString stem = info.completeBaseName() + u'.' + kind + u'-'
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const auto taken = [](const QString &candidate) {
+        const QFileInfo candidateInfo(candidate);
+        return candidateInfo.exists() || candidateInfo.isSymLink();
+    };
+    QString copyPath = info.dir().filePath(stem + suffix);
+    for (int n = 2; taken(copyPath); ++n)
+        copyPath = info.dir().filePath(stem + u'-' + QString::number(n) + suffix);
+    return copyPath;
+}
+
+// The backup goes into the file of its name, never through a link: a link of that name is
+// replaced by a regular file, and whatever it points to stays untouched.
+bool writeBackup(const QString &path, const QByteArray &bytes, QString *errorMessage)
+{
+    QString reason;
+    bool written = false;
+    QFile link(path);
+    if (QFileInfo(path).isSymLink() && !link.remove())
+        reason = link.errorString();
+    else
+        written = writeSafely(path, bytes, &reason);
+    if (!written)
         *errorMessage = QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
-                            .arg(nativePath(path), file.errorString());
-    return false;
+                            .arg(nativePath(path), reason);
+    return written;
 }
 
 } // namespace
@@ -35,6 +182,17 @@ bool writeSafely(const QString &path, const QByteArray &bytes, QString *errorMes
 LaunchFile::LaunchFile(const QString &path)
     : m_path(path)
 { }
+
+void LaunchFile::setPath(const QString &path)
+{
+    m_path = path;
+    m_known = Known::Absent;
+    m_digest.clear();
+    m_unreadableAtStart = false;
+    m_keptDigest.clear();
+    m_unreadableCopyPath.clear();
+    m_changedCopyPath.clear();
+}
 
 bool LaunchFile::exists() const
 {
@@ -50,30 +208,57 @@ QString LaunchFile::backupPath() const
 LoadReport LaunchFile::load(AddonStructure &structure)
 {
     LoadReport report;
-    structure.clear();
+    // Until the file has been read in full and parsed, it counts as unreadable.
+    m_known = Known::Unknown;
+    m_digest.clear();
+    m_unreadableAtStart = true;
 
-    QFile file(m_path);
-    QByteArray bytes;
-    QString rootName;
-    const bool read = file.open(QIODevice::ReadOnly);
-    if (read)
-        bytes = file.readAll();
-    if (!read || file.error() != QFileDevice::NoError
-        || !loadTreeFromXml(bytes, structure, &rootName)) {
-        m_unreadableAtStart = true;
+    // Whatever goes wrong while reading, memory running out on a huge file included, leaves the
+    // file unreadable and the structure empty.
+    try {
+        structure.clear();
+        QFile file(m_path);
+        // A device or a pipe of that name would block or never end.
+        if (!QFileInfo(m_path).isFile()) {
+            report.reason = QStringLiteral("not a regular file");
+            return report;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            report.reason = file.errorString();
+            return report;
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            report.reason = file.errorString();
+            return report;
+        }
+        m_known = Known::Digest;
+        m_digest = digestOf(bytes);
+
+        QString rootName;
+        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason))
+            return report;
+
+        // The backup is the file as it was read, byte for byte.
+        writeBackup(backupPath(), bytes, &report.backupError);
+        structure.setLaunchFileName(m_path);
+        report.header = QStringLiteral("%1  Type=%2  Version=%3")
+                            .arg(rootName, structure.rootType(), structure.rootVersion());
+        report.outcome = LoadReport::Outcome::Loaded;
+        m_unreadableAtStart = false;
         return report;
+    } catch (const std::exception &failure) {
+        const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
+        m_unreadableAtStart = true;
+        structure.clear();
+        LoadReport unreadable;
+        unreadable.reason = outOfMemory ? QStringLiteral("out of memory while reading")
+                                        : QString::fromLocal8Bit(failure.what());
+        return unreadable;
     }
-
-    report.outcome = LoadReport::Outcome::Loaded;
-    // The backup is the file as it was read, byte for byte.
-    writeSafely(backupPath(), bytes, &report.backupError);
-    structure.setLaunchFileName(m_path);
-    report.header = QStringLiteral("%1  Type=%2  Version=%3")
-                        .arg(rootName, structure.rootType(), structure.rootVersion());
-    return report;
 }
 
-bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage)
+bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QString *notice)
 {
     QByteArray bytes;
     QString reason;
@@ -82,42 +267,80 @@ bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage)
             *errorMessage = reason;
         return false;
     }
-    if (m_unreadableAtStart && !keepUnreadableCopy(errorMessage))
+    QString kept;
+    if (!keepVersionOnDisk(errorMessage, &kept))
         return false;
-    if (!m_history.keepBeforeReplacing(m_path, bytes, errorMessage))
+    // The earlier version goes into the history first (that sets the reason when it fails).
+    QString failure;
+    if (m_history.keepBeforeReplacing(m_path, bytes, &failure)
+        && !writeSafely(m_path, bytes, &reason))
+        failure = QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
+                      .arg(nativePath(m_path), reason);
+    if (!failure.isEmpty()) {
+        if (errorMessage) {
+            *errorMessage = failure;
+            // The copy was made all the same; the user must not miss where it is.
+            if (!kept.isEmpty())
+                *errorMessage += QStringLiteral("\n\n") + kept;
+        }
         return false;
-    if (!writeSafely(m_path, bytes, errorMessage))
-        return false;
+    }
+    m_known = Known::Digest;
+    m_digest = digestOf(bytes);
     m_unreadableAtStart = false;
+    if (notice)
+        *notice = kept;
     return true;
 }
 
-// A file that could not be read may still hold entries the simulator launches; its bytes are kept
-// under a new name before the structure replaces it.
-bool LaunchFile::keepUnreadableCopy(QString *errorMessage)
+// Bytes the program never read, or could not read, may hold entries the simulator launches: those
+// of a file that was unreadable at start, and those another program wrote while the file was
+// open. They are kept under a new name before the structure replaces them.
+bool LaunchFile::keepVersionOnDisk(QString *errorMessage, QString *notice)
 {
     const QFileInfo info(m_path);
+    // Nothing to keep; a folder or a device in the way makes the write fail with its reason.
     if (!info.isFile() || info.size() == 0)
         return true;
-    if (!m_unreadableCopyPath.isEmpty() && QFileInfo::exists(m_unreadableCopyPath))
-        return true;
 
-    const QString stem = info.completeBaseName() + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    QString copyPath = info.dir().filePath(stem + suffix);
-    for (int n = 2; QFileInfo::exists(copyPath); ++n)
-        copyPath = info.dir().filePath(stem + u'-' + QString::number(n) + suffix);
-
-    QFile original(m_path);
-    if (!original.copy(copyPath)) {
+    QString reason;
+    const std::optional<QByteArray> digest = digestOfFile(m_path, &reason);
+    if (!digest) {
+        // What cannot be read can be neither checked nor kept: it is not replaced either.
         if (errorMessage)
-            *errorMessage
-                = QCoreApplication::translate(
-                    "LaunchFile", "Could not keep a copy of the unreadable file %1 as %2: %3")
-                      .arg(nativePath(m_path), nativePath(copyPath), original.errorString());
+            *errorMessage = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
+                                .arg(nativePath(m_path), reason);
         return false;
     }
-    m_unreadableCopyPath = copyPath;
+    if (*digest == m_keptDigest)
+        return true; // kept by an earlier attempt that could not write the file
+    const bool changed
+        = m_known == Known::Absent || (m_known == Known::Digest && *digest != m_digest);
+    if (!changed && !m_unreadableAtStart)
+        return true;
+
+    const QString copyPath
+        = freeCopyPath(m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
+    if (!copySafely(m_path, copyPath, &reason)) {
+        if (errorMessage)
+            *errorMessage = changed
+                ? QCoreApplication::translate("LaunchFile",
+                    "Could not keep a copy of %1, which another program changed while it "
+                    "was open, as %2: %3")
+                      .arg(nativePath(m_path), nativePath(copyPath), reason)
+                : QCoreApplication::translate(
+                    "LaunchFile", "Could not keep a copy of the unreadable file %1 as %2: %3")
+                      .arg(nativePath(m_path), nativePath(copyPath), reason);
+        return false;
+    }
+    m_keptDigest = *digest;
+    if (changed) {
+        m_changedCopyPath = copyPath;
+        *notice = QCoreApplication::translate("LaunchFile",
+            "Another program changed %1 while it was open. Its version is kept as %2.")
+                      .arg(nativePath(m_path), nativePath(copyPath));
+    } else {
+        m_unreadableCopyPath = copyPath;
+    }
     return true;
 }

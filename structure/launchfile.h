@@ -3,6 +3,7 @@
 
 #include "filehistory.h"
 
+#include <QByteArray>
 #include <QString>
 
 class AddonStructure;
@@ -16,18 +17,23 @@ struct LoadReport
     QString header;
     // Set when the file was read but its backup copy could not be written: path and reason.
     QString backupError;
+    // Why an unreadable file was refused: the system's reason, the parser's, or a limit. For logs
+    // and tests; the user is shown the program's fixed text.
+    QString reason;
 };
 
 // The launch file on disk (exe.xml or dll.xml): reading it into the structure with its backup
-// copy, and writing the structure back safely. Remembers whether the file was unreadable at start
-// so that a later save keeps a copy of the bytes it replaces.
+// copy, and writing the structure back safely. Remembers what the file held when it was read, so
+// that a save keeps a copy of bytes it would otherwise destroy: those of a file that was
+// unreadable at start, or of a version another program wrote in the meantime.
 class LaunchFile
 {
 public:
     explicit LaunchFile(const QString &path = {});
 
     QString path() const { return m_path; }
-    void setPath(const QString &path) { m_path = path; }
+    // Binds the file to a path; nothing is known of its contents until load().
+    void setPath(const QString &path);
     bool exists() const;
     // exe.xml -> exe.bak in the same folder.
     QString backupPath() const;
@@ -36,24 +42,38 @@ public:
     void setHistory(const FileHistory &history) { m_history = history; }
 
     // Empties the structure and fills it from the file. On success writes the backup and sets the
-    // header and LaunchFileName (the full path). When the file cannot be read or parsed the
-    // structure is left empty: the caller builds the default one and tells the user.
+    // header and LaunchFileName (the full path). When the file cannot be read or parsed, or
+    // reading fails in any other way (memory running out included), the structure is left
+    // empty: the caller builds the default one and tells the user.
     LoadReport load(AddonStructure &structure);
 
     // Writes the structure in the launch file layout through a temporary file renamed over the
     // old one. Nothing is written when a label is not an element name or a value holds a
-    // character XML cannot carry. On failure returns false and sets the reason, with the path.
-    bool save(const AddonStructure &structure, QString *errorMessage);
+    // character XML cannot carry. On failure returns false and sets the reason, with the path;
+    // the file on disk is then as it was. When another program changed the file since it was
+    // read, its version is first kept in a copy, and notice receives the text that tells the
+    // user where.
+    bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
 
     // Name of the copy a save made of a file that was unreadable at start; empty when none.
     QString unreadableCopyPath() const { return m_unreadableCopyPath; }
+    // Name of the copy a save made of a version another program wrote; empty when none.
+    QString changedCopyPath() const { return m_changedCopyPath; }
 
 private:
-    bool keepUnreadableCopy(QString *errorMessage);
+    // What the program knows of the bytes on disk: the last ones it read or wrote.
+    enum class Known { Absent, Digest, Unknown };
+
+    bool keepVersionOnDisk(QString *errorMessage, QString *notice);
 
     QString m_path;
+    Known m_known = Known::Absent;
+    QByteArray m_digest;
     bool m_unreadableAtStart = false;
+    // The digest of the bytes last kept in a copy, so that a retry does not copy them again.
+    QByteArray m_keptDigest;
     QString m_unreadableCopyPath;
+    QString m_changedCopyPath;
     FileHistory m_history;
 };
 

@@ -2,6 +2,7 @@
 
 #include "addonstructure.h"
 #include "declaredencoding.h"
+#include "markuplimits.h"
 
 #include <QXmlStreamReader>
 
@@ -193,6 +194,8 @@ void addXmlNodeToTree(const XmlNode &node, AddonStructure &structure, const QMod
 bool loadTreeFromXml(
     const QByteArray &bytes, AddonStructure &structure, QString *rootName, QString *error)
 {
+    if (!withinMarkupLimits(bytes, error))
+        return false;
     XmlDocument document;
     if (!parse(bytes, document, error))
         return false;

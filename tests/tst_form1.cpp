@@ -385,6 +385,7 @@ private slots:
     void clearedListKeptInHistory();
     void backupFailureShownAndFileStillRead();
     void yesKeepsUnreadableFileBeforeReplacingIt();
+    void yesKeepsAnotherProgramsVersionAndSaysWhere();
     void failedSaveReasonInGerman();
     void titleBarCloseStoresCheckBoxFirst();
     void realCloseQuestion_data();
@@ -1876,6 +1877,33 @@ void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
             .startsWith(
                 "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>\r\n"
                 "  <Filename>exe.xml</Filename>\r\n"));
+}
+
+// An installer that adds its entry while the window is open does not lose it to Yes.
+void tst_Form1::yesKeepsAnotherProgramsVersionAndSaysWhere()
+{
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("three-addons.xml")));
+    Run run(m_dialogs);
+    QCOMPARE(m_dialogs.errors, QStringList());
+
+    const QByteArray installed = fixture(QStringLiteral("three-addons.xml"))
+                                     .replace("</SimBase.Document>",
+                                         "<Launch.Addon><Name>Installed</Name></Launch.Addon>"
+                                         "</SimBase.Document>");
+    prefix.writeLaunchFile(installed);
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(run.form.close());
+
+    const QStringList copies
+        = QDir(prefix.launchFolder()).entryList({ QStringLiteral("exe.changed-*.xml") });
+    QCOMPARE(copies.size(), 1);
+    const QString copy = prefix.launchFolder() + copies.first();
+    QCOMPARE(readBytes(copy), installed);
+    QCOMPARE(m_dialogs.errors.size(), 1);
+    QVERIFY2(m_dialogs.errors.first().contains(QDir::toNativeSeparators(copy)),
+        qPrintable(m_dialogs.errors.first()));
+    QVERIFY(!readBytes(prefix.launchPath()).contains("Installed"));
 }
 
 void tst_Form1::failedSaveReasonInGerman()

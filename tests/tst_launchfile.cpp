@@ -98,6 +98,11 @@ private slots:
     void unreadableFileIsKeptBeforeItIsReplaced();
     void emptyUnreadableFileIsNotKept();
     void readableFileIsNotCopied();
+    void unreadableReason_data();
+    void unreadableReason();
+    void versionOnDiskBeforeSave_data();
+    void versionOnDiskBeforeSave();
+    void everyChangeByAnotherProgramIsKept();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -479,6 +484,153 @@ void tst_LaunchFile::readableFileIsNotCopied()
     QString error;
     QVERIFY2(file.save(s, &error), qPrintable(error));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ "exe.bak", "exe.xml" }));
+}
+
+void tst_LaunchFile::unreadableReason_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("too many attributes: refused before parsing")
+        << "<SimBase.Document" + QByteArray(" a=\"\"").repeated(70000) + "></SimBase.Document>"
+        << QStringLiteral("attributes");
+    QTest::newRow("document type declaration")
+        << QByteArray("<!DOCTYPE x><SimBase.Document/>") << QStringLiteral("document type");
+    QTest::newRow("not well-formed: the parser's position")
+        << QByteArray("<SimBase.Document>\n<Descr></SimBase.Document>") << QStringLiteral("line 2");
+}
+
+// The user sees the program's fixed text; the reason stays with the report.
+void tst_LaunchFile::unreadableReason()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, bytes);
+    LaunchFile file(path);
+    AddonStructure s;
+    const LoadReport report = file.load(s);
+    QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
+    QVERIFY2(report.reason.contains(reason), qPrintable(report.reason));
+    QCOMPARE(s.nodeCount(), 0);
+    QVERIFY(!QFile::exists(file.backupPath()));
+}
+
+void tst_LaunchFile::versionOnDiskBeforeSave_data()
+{
+    QTest::addColumn<QByteArray>("atStart"); // null: no file at start
+    QTest::addColumn<QByteArray>("beforeSave"); // null: no file when Yes is answered
+    QTest::addColumn<QString>("copy"); // the kind of copy kept, or empty for none
+
+    const QByteArray readable = "<SimBase.Document Type=\"Launch\" version=\"1,0\">"
+                                "<Descr>Launch</Descr></SimBase.Document>";
+    const QByteArray withEntry = "<SimBase.Document Type=\"Launch\" version=\"1,0\">"
+                                 "<Descr>Launch</Descr><Launch.Addon><Name>Installed</Name>"
+                                 "</Launch.Addon></SimBase.Document>";
+    const QByteArray damaged = "<SimBase.Document><Launch.Addon></SimBase.Document>";
+
+    QTest::newRow("an installer added an entry: changed copy")
+        << readable << withEntry << QStringLiteral("changed");
+    QTest::newRow("written again with the same bytes: no copy")
+        << readable << readable << QString();
+    QTest::newRow("made by another program after a start without one: changed copy")
+        << QByteArray() << withEntry << QStringLiteral("changed");
+    QTest::newRow("emptied by another program: nothing to keep")
+        << readable << QByteArray("") << QString();
+    QTest::newRow("removed by another program: nothing to keep")
+        << readable << QByteArray() << QString();
+    QTest::newRow("unreadable, left alone: unreadable copy")
+        << damaged << damaged << QStringLiteral("unreadable");
+    QTest::newRow("unreadable, then rewritten by another program: changed copy")
+        << damaged << withEntry << QStringLiteral("changed");
+    QTest::newRow("empty at start, then filled by another program: changed copy")
+        << QByteArray("") << withEntry << QStringLiteral("changed");
+}
+
+// Before Yes replaces the file, bytes the program did not write or could not read are kept
+// under a name that says why; the user is told where another program's version went.
+void tst_LaunchFile::versionOnDiskBeforeSave()
+{
+    QFETCH(QByteArray, atStart);
+    QFETCH(QByteArray, beforeSave);
+    QFETCH(QString, copy);
+
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    LaunchFile file;
+    file.setPath(path);
+    AddonStructure s;
+    if (!atStart.isNull()) {
+        writeBytes(path, atStart);
+        file.load(s);
+    }
+    QFile::remove(path);
+    if (!beforeSave.isNull())
+        writeBytes(path, beforeSave);
+    s.clear();
+    s.buildDefaultStructure();
+
+    QString error;
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QVERIFY(sameBytes(readBytes(path), format(s)));
+
+    const QStringList copies
+        = QDir(m_dir->path()).entryList({ QStringLiteral("exe.*-*.xml") }, QDir::Files);
+    if (copy.isEmpty()) {
+        QCOMPARE(copies, QStringList());
+        QVERIFY(notice.isEmpty());
+        return;
+    }
+    QCOMPARE(copies.size(), 1);
+    const QString copyPath = m_dir->filePath(copies.first());
+    QVERIFY2(QRegularExpression(QStringLiteral("^exe\\.%1-\\d{8}-\\d{6}\\.xml$").arg(copy))
+                 .match(copies.first())
+                 .hasMatch(),
+        qPrintable(copies.first()));
+    QCOMPARE(readBytes(copyPath), beforeSave);
+    if (copy == QLatin1String("changed")) {
+        QCOMPARE(file.changedCopyPath(), copyPath);
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(copyPath)), qPrintable(notice));
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(path)), qPrintable(notice));
+    } else {
+        QCOMPARE(file.unreadableCopyPath(), copyPath);
+        QVERIFY(notice.isEmpty());
+    }
+}
+
+void tst_LaunchFile::everyChangeByAnotherProgramIsKept()
+{
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, "<SimBase.Document><Descr>Launch</Descr></SimBase.Document>");
+    LaunchFile file(path);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    const auto copies = [this] {
+        return QDir(m_dir->path()).entryList({ QStringLiteral("exe.changed-*") }).size();
+    };
+
+    const QByteArray first = "<SimBase.Document><Descr>first</Descr></SimBase.Document>";
+    writeBytes(path, first);
+    QString error;
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QCOMPARE(copies(), 1);
+    QCOMPARE(readBytes(file.changedCopyPath()), first);
+
+    // What the program wrote itself is not kept.
+    notice.clear();
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QCOMPARE(copies(), 1);
+    QVERIFY(notice.isEmpty());
+
+    // A second change after the program's save is kept too, under a name of its own.
+    const QByteArray second = "<SimBase.Document><Descr>second</Descr></SimBase.Document>";
+    writeBytes(path, second);
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QCOMPARE(copies(), 2);
+    QCOMPARE(readBytes(file.changedCopyPath()), second);
+    QVERIFY2(notice.contains(QDir::toNativeSeparators(file.changedCopyPath())), qPrintable(notice));
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFile)

@@ -1,8 +1,11 @@
 #include "addonstructure.h"
 #include "launchfilereader.h"
+#include "markuplimits.h"
 #include "treedump.h"
 
 #include <QtTest>
+
+#include <QStringEncoder>
 
 // Reading launch file bytes into the structure: what becomes a node, what becomes a value, and
 // which files are refused.
@@ -21,10 +24,21 @@ private slots:
     void undecodableEncodings();
     void refuses_data();
     void refuses();
+    void refusesHostileMarkup_data();
+    void refusesHostileMarkup();
 };
 
 static const QByteArray Root = "<SimBase.Document Type=\"Launch\" version=\"1,0\">";
 static const QByteArray End = "</SimBase.Document>";
+
+// " a0=\"\" a1=\"\" ...": that many attributes, all of different names.
+static QByteArray attributes(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"\"";
+    return text;
+}
 
 void tst_LaunchFileReader::reads_data()
 {
@@ -58,6 +72,15 @@ void tst_LaunchFileReader::reads_data()
         "<Path><![CDATA[C:\\x.exe]]></Path>") << QStringList { "Path=", "  #cdata-section=" };
     QTest::newRow("text beside an element is mixed content") << QByteArray(
         "<Name>Tool<Hint>x</Hint></Name>") << QStringList { "Name=", "  #text=", "  Hint=x" };
+    QTest::newRow("attributes up to the limit on an inner element are not read")
+        << "<Launch.Addon" + attributes(MaxAttributesPerElement) + "><Name>x</Name></Launch.Addon>"
+        << QStringList { "Launch.Addon=", "  Name=x" };
+    const QByteArray manyEquals = "<a " + QByteArray("b=c ").repeated(100) + ">";
+    QTest::newRow("equals signs in text, comments, CDATA and instructions are no attributes")
+        << "<Path>" + QByteArray("a=b ").repeated(100) + "</Path><!--" + manyEquals
+            + "--><Name><![CDATA[" + manyEquals + "]]></Name><?pi " + manyEquals + "?>"
+        << QStringList { "Path=" + QString("a=b ").repeated(100),
+               "#comment=", "Name=", "  #cdata-section=", "pi=" };
     QTest::newRow("processing instruction is named by its target")
         << QByteArray("<?installer step=2?><Descr>Launch</Descr>")
         << QStringList { "installer=", "Descr=Launch" };
@@ -245,6 +268,57 @@ void tst_LaunchFileReader::refuses()
     // A refused file changes nothing.
     QCOMPARE(dumpTree(s), before);
     QCOMPARE(s.rootType(), QStringLiteral("Before"));
+}
+
+void tst_LaunchFileReader::refusesHostileMarkup_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+
+    // The XML reader's time grows with the square of the attributes of one element: 200 000 on
+    // the root took minutes. Such files are refused before the reader sees them.
+    const QString limit = QStringLiteral("more than %1 attributes").arg(MaxAttributesPerElement);
+    const QByteArray tooMany = attributes(MaxAttributesPerElement + 1);
+    const QString inner = QString::fromLatin1(Root + "<Path" + tooMany + "/>" + End);
+    QTest::newRow("one attribute too many on the root")
+        << "<SimBase.Document" + tooMany + ">" + End << limit;
+    QTest::newRow("200 000 attributes on the root (2.3 MB)")
+        << "<SimBase.Document" + attributes(200000) + ">" + End << limit;
+    QTest::newRow("too many attributes on an empty inner element")
+        << Root + "<Launch.Addon" + tooMany + "/>" + End << limit;
+    QTest::newRow("too many attributes, values holding > and quotes")
+        << Root + "<Path" + QByteArray(tooMany).replace("\"\"", "'>\"'") + "/>" + End << limit;
+    QTest::newRow("too many attributes, in UTF-16 with a byte-order mark") << QByteArray(
+        QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(inner))
+                                                                           << limit;
+    QTest::newRow("too many attributes, in UTF-16 without a byte-order mark")
+        << QByteArray(QStringEncoder(QStringConverter::Utf16BE).encode(inner)) << limit;
+    // The reader decodes the rest of the file anew in the encoding the declaration names.
+    QStringEncoder ebcdic("IBM037");
+    if (ebcdic.isValid())
+        QTest::newRow("too many attributes, visible only in the declared encoding")
+            << "<?xml version=\"1.0\" encoding=\"IBM037\"?>" + QByteArray(ebcdic.encode(inner))
+            << limit;
+    // The reader refuses these too, but only once it has parsed the whole declaration.
+    QTest::newRow("document type declaration with a large internal subset")
+        << "<!DOCTYPE SimBase.Document ["
+            + QByteArray("<!ATTLIST a b CDATA #IMPLIED>").repeated(10000) + "]>" + Root + End
+        << QStringLiteral("document type");
+}
+
+void tst_LaunchFileReader::refusesHostileMarkup()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    AddonStructure s;
+    s.buildDefaultStructure();
+    const QStringList before = dumpTree(s);
+    QString rootName;
+    QString error;
+    QVERIFY(!loadTreeFromXml(file, s, &rootName, &error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(dumpTree(s), before);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFileReader)

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using platform::WineRegistry;
 
 class tst_WineRegistry : public QObject
@@ -17,6 +19,8 @@ private slots:
     void rejectedFiles_data();
     void rejectedFiles();
     void loadReplacesEarlierFile();
+    void hostileFiles_data();
+    void hostileFiles();
 
 private:
     // Writes a registry file with Wine's header line above body and loads it.
@@ -232,6 +236,85 @@ void tst_WineRegistry::loadReplacesEarlierFile()
 
     QVERIFY(!registry.load(m_dir.filePath(QStringLiteral("missing.reg"))));
     QVERIFY(!registry.keyExists({ QStringLiteral("Software") }));
+}
+
+// A key path of that many names below the root, with a string value in it.
+static QByteArray keyOfDepth(int depth)
+{
+    QByteArrayList names;
+    for (int i = 0; i < depth; ++i)
+        names << "k" + QByteArray::number(i);
+    return "\n[" + names.join("\\\\") + "] 1797311591\n\"Name\"=\"deep\"\n\n";
+}
+
+static QStringList pathOfDepth(int depth)
+{
+    QStringList names;
+    for (int i = 0; i < depth; ++i)
+        names << QStringLiteral("k%1").arg(i);
+    return names;
+}
+
+void tst_WineRegistry::hostileFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("depth"); // of the deepest key the file holds, if any
+    QTest::addColumn<bool>("read");
+
+    QTest::newRow("a pipe: refused at once, no wait for a writer") << "fifo" << 0 << false;
+    QTest::newRow("a link to /dev/zero: refused, not read without end") << "zero" << 0 << false;
+    QTest::newRow("a folder: refused") << "folder" << 0 << false;
+    QTest::newRow("at the size limit: read") << "at limit" << 1 << true;
+    QTest::newRow("one byte over the size limit: refused") << "over limit" << 1 << false;
+    QTest::newRow("a key 512 levels deep: read") << "deep" << 512 << true;
+    QTest::newRow("a key 513 levels deep: refused") << "deep" << 513 << false;
+    QTest::newRow("a key 16 000 levels deep: refused") << "deep" << 16000 << false;
+    QTest::newRow("a key 200 000 levels deep: refused") << "deep" << 200000 << false;
+    QTest::newRow("keys at every depth up to 512: read") << "every depth" << 512 << true;
+}
+
+// Whatever the file is, loading it ends at once; a refused registry is an empty one.
+void tst_WineRegistry::hostileFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, depth);
+    QFETCH(bool, read);
+
+    const QString fileName = m_dir.filePath(QStringLiteral("hostile%1.reg").arg(++m_files));
+    const QByteArray header = "WINE REGISTRY Version 2\n";
+    const auto write = [&fileName](const QByteArray &bytes, qint64 size) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(file.resize(size)); // the rest reads as NUL bytes, a line Wine does not know
+    };
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fileName));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(fileName));
+    } else if (kind == QLatin1String("at limit")) {
+        write(header + keyOfDepth(depth), WineRegistry::MaxFileSize);
+    } else if (kind == QLatin1String("over limit")) {
+        write(header + keyOfDepth(depth), WineRegistry::MaxFileSize + 1);
+    } else if (kind == QLatin1String("deep")) {
+        const QByteArray bytes = header + keyOfDepth(depth);
+        write(bytes, bytes.size());
+    } else {
+        QByteArray bytes = header;
+        for (int level = 1; level <= depth; ++level)
+            bytes += keyOfDepth(level);
+        write(bytes, bytes.size());
+    }
+
+    WineRegistry registry;
+    QCOMPARE(registry.load(fileName), read);
+    const QStringList path = pathOfDepth(std::max(depth, 1));
+    QCOMPARE(registry.keyExists(path.mid(0, 1)), read);
+    QCOMPARE(registry.keyExists(path), read);
+    QCOMPARE(registry.readString(path, QStringLiteral("Name")),
+        read ? std::optional<QString>(QStringLiteral("deep")) : std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(tst_WineRegistry)

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using platform::KeyPath;
 using platform::RootKey;
 using platform::WineSystem;
@@ -260,6 +262,26 @@ void tst_WineSystem::missingPrefixIsAnEmptyRegistry_data()
 
     QTest::newRow("no such folder") << m_dir.filePath(QStringLiteral("none"));
     QTest::newRow("folder without registry files") << m_plainPrefix;
+
+    // A refused registry file is an absent one: the start goes on with the fallbacks.
+    const QString pipes = m_dir.filePath(QStringLiteral("pipes"));
+    makeFolder(pipes);
+    for (const char *name : { "/user.reg", "/system.reg" })
+        QCOMPARE(::mkfifo(QFile::encodeName(pipes + QLatin1String(name)).constData(), 0600), 0);
+    QTest::newRow("registry files that are pipes") << pipes;
+
+    const QString deep = m_dir.filePath(QStringLiteral("deep"));
+    makeFolder(deep);
+    QByteArray tooDeep = "WINE REGISTRY Version 2\n\n[Software";
+    for (int level = 1; level <= 513; ++level)
+        tooDeep += "\\\\k" + QByteArray::number(level);
+    tooDeep += "] 1\n\"Path\"=\"C:\\\\x\"\n\n";
+    for (const char *name : { "/user.reg", "/system.reg" }) {
+        QFile file(deep + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(tooDeep), tooDeep.size());
+    }
+    QTest::newRow("registry files with a key deeper than Windows allows") << deep;
 }
 
 void tst_WineSystem::missingPrefixIsAnEmptyRegistry()
@@ -365,8 +387,29 @@ void tst_WineSystem::localPath_data()
     const QString missing = m_dir.filePath(QStringLiteral("none"));
     QTest::newRow("missing prefix") << missing << R"(C:\users\x\)" << missing + "/drive_c/users/x/";
 
-    QTest::newRow("network path") << plain << R"(\\server\share\x\)"
-                                  << "//server/share/x/";
+    // Windows resolves "." and ".." before it looks at the disk; ".." stops at the drive's root.
+    QTest::newRow(".. never rises above the drive's root")
+        << linked << R"(C:\users\..\..\..\..\tmp\x)" << linked + "/cdrive/tmp/x";
+    QTest::newRow(". and .. inside the drive")
+        << linked << R"(C:\users\x\.\AppData\..\AppData\Local\)"
+        << linked + "/cdrive/users/x/AppData/Local/";
+    QTest::newRow(".. at the root of a drive without a link")
+        << linked << R"(E:\..\..\x)" << linked + "/dosdevices/e:/x";
+    QTest::newRow("only ..") << plain << R"(C:\..)" << plain + "/drive_c/";
+    QTest::newRow("path from the root is on drive C:")
+        << plain << R"(\users\x\)" << plain + "/drive_c/users/x/";
+    QTest::newRow("path from the root with ..")
+        << plain << R"(\..\..\etc\passwd)" << plain + "/drive_c/etc/passwd";
+
+    // Network paths go where Wine looks for them: found only if the user linked a share there.
+    const QString unc = plain + "/dosdevices/unc";
+    QTest::newRow("network path: not on the host's root")
+        << plain << R"(\\server\share\x\)" << unc + "/server/share/x/";
+    QTest::newRow("network path: .. stays below the share")
+        << plain << R"(\\server\share\..\..\..\tmp\x)" << unc + "/server/share/tmp/x";
+    QTest::newRow("network path of dots") << plain << R"(\\..\..\..\tmp)" << unc + "/tmp";
+    QTest::newRow("network server alone") << plain << R"(\\server)" << unc + "/server";
+    QTest::newRow("device path") << plain << R"(\\?\C:\x)" << unc + "/?/C:/x";
     QTest::newRow("relative path") << plain << R"(dir\sub\)"
                                    << "dir/sub/";
     QTest::newRow("no letter before the colon") << plain << R"(1:\x)"

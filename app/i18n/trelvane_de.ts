@@ -56,6 +56,18 @@
         <source>The value of &quot;%1&quot; holds a character that cannot be written to the launch file; the launch file was not written.</source>
         <translation>Der Wert von &quot;%1&quot; enthält ein Zeichen, das nicht in die Startdatei geschrieben werden kann; die Startdatei wurde nicht geschrieben.</translation>
     </message>
+    <message>
+        <source>Could not read %1: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not keep a copy of %1, which another program changed while it was open, as %2: %3</source>
+        <translation>Von %1, das ein anderes Programm während der Bearbeitung geändert hat, konnte keine Kopie %2 angelegt werden: %3</translation>
+    </message>
+    <message>
+        <source>Another program changed %1 while it was open. Its version is kept as %2.</source>
+        <translation>Ein anderes Programm hat %1 während der Bearbeitung geändert. Dessen Fassung ist als %2 aufbewahrt.</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
