@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=$(realpath "${1:-build-windows}")
 QT=$(bash scripts/build-qt-windows.sh --print-prefix)
-PROGRAM=$BUILD/app/trelvane.exe
-[ -f "$PROGRAM" ] || { echo "No $PROGRAM: run scripts/build-windows.sh first." >&2; exit 1; }
+# Qt puts the programs of a Windows build at the top of the build folder, beside their DLLs.
+PROGRAM=$(find "$BUILD" -maxdepth 2 -name trelvane.exe | head -1)
+[ -n "$PROGRAM" ] || { echo "No trelvane.exe in $BUILD: run scripts/build-windows.sh first." >&2; exit 1; }
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 NAME=trelvane-$VERSION-windows-x64
 MINGW_RUNTIME=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine, builds, and runs every test: the Linux build and its tests, then the
-# Windows build with its tests under Wine and the zip's smoke test. Each stage says how long it
+# Sets up a Debian machine, builds, and runs every test: the Linux build and its tests, the same
+# tests under ASan and UBSan, a minute of the fuzz target, then the Windows build with its tests
+# under Wine and the zip's smoke test. Each stage says how long it
 # took; CTest's summary of the last stage is the last thing printed.
-# Usage: bash scripts/test.sh [--linux: the Linux stages only]
+# Usage: bash scripts/test.sh [--linux: the Linux build and tests only]
 # The first Windows stage builds Qt for Windows into a cache (most of an hour on two cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,8 @@ stage "Set-up" bash scripts/setup-debian.sh
 stage "Linux build" bash scripts/build.sh
 stage "Linux tests" ctest --test-dir build --output-on-failure -j2
 [ "${1:-}" = --linux ] && exit 0
+stage "Tests under ASan and UBSan" bash scripts/test-sanitizers.sh
+stage "Fuzz target, 60 s" bash scripts/fuzz.sh 60
 
 stage "Qt for Windows (from the cache when there)" bash scripts/build-qt-windows.sh
 stage "Windows build" bash scripts/build-windows.sh
