@@ -43,14 +43,19 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# A fresh prefix whose registry names the user's Local AppData folder.
+# A fresh prefix: its registry names the user's Local AppData folder (Wine keeps the value to
+# the folder it made, so the script asks for it rather than setting it).
 export WINEPREFIX=$WORK/prefix WINEDEBUG=-all
 wineboot --init >"$WORK/wine.log" 2>&1 || fail "wineboot"
-wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
-    /v 'Local AppData' /t REG_SZ /d 'C:\users\pilot\AppData\Local' /f >>"$WORK/wine.log" 2>&1 ||
-    fail "reg add"
-wineserver -w
-CACHE=$WINEPREFIX/drive_c/users/pilot/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache
+wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+    /v 'Local AppData' >"$WORK/query.txt" 2>>"$WORK/wine.log" || fail "reg query"
+LOCAL_APPDATA=$(sed -n 's/.*REG_SZ *//p' "$WORK/query.txt" | tr -d '\r')
+case "$LOCAL_APPDATA" in
+[Cc]:\\*) ;;
+*) fail "Local AppData is not on drive C: '$LOCAL_APPDATA'" ;;
+esac
+LOCAL_APPDATA=$WINEPREFIX/drive_c/$(echo "${LOCAL_APPDATA:3}" | tr '\\' /)
+CACHE=$LOCAL_APPDATA/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache
 mkdir -p "$CACHE"
 cp "$SAMPLE" "$CACHE/exe.xml"
 
@@ -65,11 +70,14 @@ echo "Window found: $(xdotool getwindowname "$WINDOW")"
 if xdotool search --onlyvisible --name '^FSX Trelvane$' >/dev/null 2>&1; then
     fail "the program took the launch file for unreadable"
 fi
+# The backup is written only after a successful read.
+[ -f "$CACHE/exe.bak" ] || fail "the program did not read $CACHE/exe.xml (no exe.bak)"
 
-# Exit (Button4, 90 x 25 at 431, 218), then No in the close question ("Bestätigen").
+# Exit (Button4, 90 x 25 at 431, 218), then No in the close question ("Bestätigen"; matched
+# without its umlaut, whatever the locale the script runs in).
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool mousemove --window "$WINDOW" 476 230 click 1
-BOX=$(timeout 30 xdotool search --sync --onlyvisible --name 'Bestätigen' | head -1) || true
+BOX=$(timeout 30 xdotool search --sync --onlyvisible --name '^Best.tigen$' | head -1) || true
 [ -n "$BOX" ] || fail "no close question after Exit"
 xdotool windowfocus --sync "$BOX" 2>/dev/null || true
 xdotool key --window "$BOX" n
