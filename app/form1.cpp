@@ -450,17 +450,16 @@ void TForm1::CheckBox1Enter()
     const QModelIndex node = selectedNode();
     if (!node.isValid())
         return;
-    CheckNodeIndex = m_structure->absoluteIndex(node);
+    CheckNodeIndex = node;
     if (isTrue(m_structure->value(node)))
         CheckBox1->setChecked(true);
 }
 
 void TForm1::CheckBox1Exit()
 {
-    const QModelIndex node = m_structure->nodeAt(CheckNodeIndex);
-    if (node.isValid())
-        changeValue(
-            node, CheckBox1->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    if (CheckNodeIndex.isValid())
+        changeValue(CheckNodeIndex,
+            CheckBox1->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 void TForm1::Button1Click()
@@ -486,7 +485,7 @@ void TForm1::Button2Click()
         forgetSelection();
         m_undoStack->push(new RemoveEntryCommand(*m_structure, structureView(), rowPathOf(node)));
     }
-    const QModelIndex first = m_structure->nodeAt(0);
+    const QModelIndex first = m_structure->index(0, 0); // absolute index 0
     if (first.isValid())
         tree->setCurrentIndex(first);
     tree->collapseAll();
@@ -560,7 +559,7 @@ void TForm1::Button5Click()
     Label2->hide();
     Edit1->hide();
     CheckBox1->hide();
-    const QModelIndex first = m_structure->nodeAt(0);
+    const QModelIndex first = m_structure->index(0, 0); // absolute index 0
     tree->setCurrentIndex(first);
     tree->scrollTo(first, QAbstractItemView::PositionAtTop);
     tree->setFocus();

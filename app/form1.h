@@ -4,7 +4,7 @@
 #include "launchfile.h"
 #include "startup.h"
 
-#include <QModelIndex>
+#include <QPersistentModelIndex>
 
 #include <QWidget>
 #include <functional>
@@ -87,8 +87,9 @@ private:
     LaunchFile m_launchFile;
     startup::Settings m_settings;
     QString SavePrompt;
-    // The node whose value the check box edits, captured when the box gets the focus.
-    int CheckNodeIndex = -1;
+    // The node whose value the check box edits, captured when the box gets the focus. It follows
+    // the node through later changes of the tree and turns invalid when the node is removed.
+    QPersistentModelIndex CheckNodeIndex;
     // Set when a log-off or shut-down had Yes or No to the close question; the window then closes
     // without asking again, but only while the application quits for that log-off.
     bool m_endSessionAnswered = false;

@@ -1,82 +1,88 @@
 #include "addonstructure.h"
 
-#include <functional>
+#include <utility>
 
-struct AddonStructure::Node
+AddonNode::AddonNode(QString label, QString value)
+    : m_label(std::move(label))
+    , m_value(std::move(value))
+{ }
+
+AddonNode::~AddonNode() = default;
+
+int AddonNode::subtreeSize() const
 {
-    QString label;
-    Node *parent = nullptr;
-    std::vector<std::unique_ptr<Node>> children;
+    int size = 1;
+    for (const auto &child : m_children)
+        size += child->subtreeSize();
+    return size;
+}
 
-    int row() const
-    {
-        const auto &siblings = parent->children;
-        for (size_t i = 0; i < siblings.size(); ++i) {
-            if (siblings[i].get() == this)
-                return int(i);
-        }
-        return -1;
-    }
+AddonNode *AddonNode::appendChild(QString label, QString value)
+{
+    return appendChild(std::make_unique<AddonNode>(std::move(label), std::move(value)));
+}
 
-    // Number of nodes in this subtree, the node itself included.
-    int subtreeSize() const
-    {
-        int size = 1;
-        for (const auto &child : children)
-            size += child->subtreeSize();
-        return size;
-    }
-};
+AddonNode *AddonNode::appendChild(std::unique_ptr<AddonNode> child)
+{
+    return insertChild(childCount(), std::move(child));
+}
+
+AddonNode *AddonNode::insertChild(int row, std::unique_ptr<AddonNode> child)
+{
+    AddonNode *added = child.get();
+    added->m_parent = this;
+    m_children.insert(m_children.begin() + row, std::move(child));
+    renumberFrom(row);
+    return added;
+}
+
+std::unique_ptr<AddonNode> AddonNode::takeChild(int row)
+{
+    std::unique_ptr<AddonNode> taken = std::move(m_children[size_t(row)]);
+    m_children.erase(m_children.begin() + row);
+    renumberFrom(row);
+    taken->m_parent = nullptr;
+    taken->m_row = 0;
+    return taken;
+}
+
+void AddonNode::renumberFrom(int row)
+{
+    for (size_t i = size_t(row); i < m_children.size(); ++i)
+        m_children[i]->m_row = int(i);
+}
 
 AddonStructure::AddonStructure(QObject *parent)
     : QAbstractItemModel(parent)
-    , m_root(std::make_unique<Node>())
+    , m_root(std::make_unique<AddonNode>())
 { }
 
 AddonStructure::~AddonStructure() = default;
 
 QModelIndex AddonStructure::appendTopLevel(const QString &label, const QString &value)
 {
-    return appendNode(m_root.get(), label, value);
+    return insertNode(
+        m_root.get(), m_root->childCount(), std::make_unique<AddonNode>(label, value));
 }
 
 QModelIndex AddonStructure::appendChild(
     const QModelIndex &parent, const QString &label, const QString &value)
 {
-    Node *parentNode = nodeOf(parent);
+    AddonNode *parentNode = mutableNodeOf(parent);
     if (!parentNode)
         return {};
-    return appendNode(parentNode, label, value);
+    return insertNode(
+        parentNode, parentNode->childCount(), std::make_unique<AddonNode>(label, value));
 }
 
-QModelIndex AddonStructure::appendNode(Node *parent, const QString &label, const QString &value)
+QModelIndex AddonStructure::insertNode(AddonNode *parent, int row, std::unique_ptr<AddonNode> node)
 {
-    // The new node follows the last node of the parent's subtree in pre-order. While a file is
-    // read or a template built that is the very end of the list; checking the rightmost path
-    // first keeps reading linear.
-    const Node *last = m_root.get();
-    while (!last->children.empty())
-        last = last->children.back().get();
-    bool atEnd = false;
-    for (const Node *n = last; n; n = n->parent) {
-        if (n == parent) {
-            atEnd = true;
-            break;
-        }
-    }
-    const int valueIndex
-        = atEnd ? int(m_nodeValues.size()) : absoluteIndexOf(parent) + parent->subtreeSize();
-
-    const int row = int(parent->children.size());
+    const int added = node->subtreeSize();
     beginInsertRows(indexOf(parent), row, row);
-    auto node = std::make_unique<Node>();
-    node->label = label;
-    node->parent = parent;
-    Node *added = node.get();
-    parent->children.push_back(std::move(node));
-    m_nodeValues.insert(valueIndex, value);
+    const AddonNode *inserted = parent->insertChild(row, std::move(node));
+    m_nodeCount += added;
     endInsertRows();
-    return indexOf(added);
+    return indexOf(inserted);
 }
 
 void AddonStructure::buildDefaultStructure()
@@ -89,133 +95,95 @@ void AddonStructure::buildDefaultStructure()
 
 QModelIndex AddonStructure::appendAddonEntry(LaunchMode mode)
 {
-    // A new entry starts disabled until its file has been chosen.
-    const QModelIndex entry = appendTopLevel(QStringLiteral("Launch.Addon"), QString());
-    appendChild(entry, QStringLiteral("Disabled"), QStringLiteral("True"));
-    appendChild(entry, QStringLiteral("ManualLoad"), QStringLiteral("False"));
-    appendChild(entry, QStringLiteral("Name"), QStringLiteral("AddOn"));
-    appendChild(entry, QStringLiteral("Path"), QString());
+    // A new entry starts disabled until its file has been chosen. It is built apart and added
+    // as one row, so that the views see one insertion.
+    auto entry = std::make_unique<AddonNode>(QStringLiteral("Launch.Addon"), QString());
+    entry->appendChild(QStringLiteral("Disabled"), QStringLiteral("True"));
+    entry->appendChild(QStringLiteral("ManualLoad"), QStringLiteral("False"));
+    entry->appendChild(QStringLiteral("Name"), QStringLiteral("AddOn"));
+    entry->appendChild(QStringLiteral("Path"), QString());
     if (mode == LaunchMode::Exe) {
-        appendChild(entry, QStringLiteral("CommandLine"), QString());
-        appendChild(entry, QStringLiteral("NewConsole"), QStringLiteral("True"));
+        entry->appendChild(QStringLiteral("CommandLine"), QString());
+        entry->appendChild(QStringLiteral("NewConsole"), QStringLiteral("True"));
     }
-    return entry;
+    return insertNode(m_root.get(), m_root->childCount(), std::move(entry));
 }
 
 void AddonStructure::removeSubtree(const QModelIndex &node)
 {
-    Node *n = nodeOf(node);
-    if (!n)
-        return;
-    const int first = absoluteIndexOf(n);
-    const int count = n->subtreeSize();
-    const int row = n->row();
-    beginRemoveRows(node.parent(), row, row);
-    m_nodeValues.remove(first, count);
-    n->parent->children.erase(n->parent->children.begin() + row);
-    endRemoveRows();
+    takeSubtree(node);
 }
 
-std::unique_ptr<AddonStructure::DetachedNode> AddonStructure::takeSubtree(const QModelIndex &node)
+std::unique_ptr<AddonNode> AddonStructure::takeSubtree(const QModelIndex &node)
 {
-    const Node *n = nodeOf(node);
+    AddonNode *n = mutableNodeOf(node);
     if (!n)
         return nullptr;
-    // The values follow the nodes in pre-order from the node's absolute index.
-    int valueIndex = absoluteIndexOf(n);
-    const std::function<std::unique_ptr<DetachedNode>(const Node *)> detach
-        = [&](const Node *from) {
-              auto detached = std::make_unique<DetachedNode>();
-              detached->label = from->label;
-              detached->value = m_nodeValues.at(valueIndex++);
-              for (const auto &child : from->children)
-                  detached->children.push_back(detach(child.get()));
-              return detached;
-          };
-    std::unique_ptr<DetachedNode> subtree = detach(n);
-    removeSubtree(node);
-    return subtree;
+    AddonNode *parent = n->parent();
+    const int row = n->row();
+    beginRemoveRows(indexOf(parent), row, row);
+    std::unique_ptr<AddonNode> taken = parent->takeChild(row);
+    m_nodeCount -= taken->subtreeSize();
+    endRemoveRows();
+    return taken;
 }
 
 QModelIndex AddonStructure::insertSubtree(
-    const QModelIndex &parent, int row, std::unique_ptr<DetachedNode> subtree)
+    const QModelIndex &parent, int row, std::unique_ptr<AddonNode> subtree)
 {
-    Node *parentNode = parent.isValid() ? nodeOf(parent) : m_root.get();
-    if (!parentNode || !subtree || row < 0 || row > int(parentNode->children.size()))
+    AddonNode *parentNode = parent.isValid() ? mutableNodeOf(parent) : m_root.get();
+    if (!subtree || subtree->parent() || !parentNode || row < 0 || row > parentNode->childCount())
         return {};
-    int valueIndex;
-    if (row < int(parentNode->children.size()))
-        valueIndex = absoluteIndexOf(parentNode->children[size_t(row)].get());
-    else if (parentNode == m_root.get())
-        valueIndex = int(m_nodeValues.size());
-    else
-        valueIndex = absoluteIndexOf(parentNode) + parentNode->subtreeSize();
-
-    QStringList values;
-    const std::function<std::unique_ptr<Node>(const DetachedNode &, Node *)> attach
-        = [&](const DetachedNode &from, Node *under) {
-              auto node = std::make_unique<Node>();
-              node->label = from.label;
-              node->parent = under;
-              values << from.value;
-              for (const auto &child : from.children)
-                  node->children.push_back(attach(*child, node.get()));
-              return node;
-          };
-    beginInsertRows(parent, row, row);
-    std::unique_ptr<Node> node = attach(*subtree, parentNode);
-    Node *inserted = node.get();
-    parentNode->children.insert(parentNode->children.begin() + row, std::move(node));
-    for (int i = 0; i < values.size(); ++i)
-        m_nodeValues.insert(valueIndex + i, values.at(i));
-    endInsertRows();
-    return indexOf(inserted);
+    return insertNode(parentNode, row, std::move(subtree));
 }
 
 void AddonStructure::clear()
 {
+    replaceTree(std::make_unique<AddonNode>());
+}
+
+void AddonStructure::replaceTree(std::unique_ptr<AddonNode> root)
+{
+    if (!root)
+        root = std::make_unique<AddonNode>();
     beginResetModel();
-    m_root->children.clear();
-    m_nodeValues.clear();
+    std::swap(m_root, root);
+    m_nodeCount = m_root->subtreeSize() - 1;
     endResetModel();
+    // The old tree goes only after the views have let go of it.
+    root.reset();
 }
 
 QString AddonStructure::label(const QModelIndex &node) const
 {
-    const Node *n = nodeOf(node);
-    return n ? n->label : QString();
+    const AddonNode *n = nodeOf(node);
+    return n ? n->label() : QString();
 }
 
 QString AddonStructure::value(const QModelIndex &node) const
 {
-    const int i = absoluteIndex(node);
-    return i < 0 ? QString() : m_nodeValues.at(i);
+    const AddonNode *n = nodeOf(node);
+    return n ? n->value() : QString();
 }
 
 void AddonStructure::setValue(const QModelIndex &node, const QString &value)
 {
-    const int i = absoluteIndex(node);
-    if (i >= 0)
-        m_nodeValues[i] = value;
+    if (AddonNode *n = mutableNodeOf(node))
+        n->m_value = value;
 }
 
 int AddonStructure::absoluteIndex(const QModelIndex &node) const
 {
-    const Node *n = nodeOf(node);
-    return n ? absoluteIndexOf(n) : -1;
-}
-
-int AddonStructure::absoluteIndexOf(const Node *node) const
-{
+    const AddonNode *n = nodeOf(node);
+    if (!n)
+        return -1;
     // Every ancestor and every earlier sibling subtree on the way up comes before the node.
     int index = 0;
-    for (const Node *n = node; n != m_root.get(); n = n->parent) {
-        for (const auto &sibling : n->parent->children) {
-            if (sibling.get() == n)
-                break;
-            index += sibling->subtreeSize();
-        }
-        if (n->parent != m_root.get())
+    for (; n != m_root.get(); n = n->parent()) {
+        const AddonNode *parent = n->parent();
+        for (int row = 0; row < n->row(); ++row)
+            index += parent->child(row)->subtreeSize();
+        if (parent != m_root.get())
             ++index;
     }
     return index;
@@ -223,19 +191,20 @@ int AddonStructure::absoluteIndexOf(const Node *node) const
 
 QModelIndex AddonStructure::nodeAt(int absoluteIndex) const
 {
-    if (absoluteIndex < 0 || absoluteIndex >= nodeCount())
+    if (absoluteIndex < 0 || absoluteIndex >= m_nodeCount)
         return {};
     // Skip whole subtrees that end before the index, descend into the one that holds it.
-    const Node *parent = m_root.get();
+    const AddonNode *parent = m_root.get();
     int remaining = absoluteIndex;
     for (;;) {
-        for (const auto &child : parent->children) {
+        for (int row = 0; row < parent->childCount(); ++row) {
+            const AddonNode *child = parent->child(row);
+            if (remaining == 0)
+                return indexOf(child);
             const int size = child->subtreeSize();
             if (remaining < size) {
-                if (remaining == 0)
-                    return indexOf(child.get());
                 --remaining;
-                parent = child.get();
+                parent = child;
                 break;
             }
             remaining -= size;
@@ -243,42 +212,67 @@ QModelIndex AddonStructure::nodeAt(int absoluteIndex) const
     }
 }
 
-AddonStructure::Node *AddonStructure::nodeOf(const QModelIndex &index) const
+QStringList AddonStructure::nodeValues() const
+{
+    QStringList values;
+    values.reserve(m_nodeCount);
+    struct Walker
+    {
+        QStringList &values;
+        void walk(const AddonNode &parent)
+        {
+            for (int row = 0; row < parent.childCount(); ++row) {
+                const AddonNode &child = *parent.child(row);
+                values << child.value();
+                walk(child);
+            }
+        }
+    } walker { values };
+    walker.walk(*m_root);
+    return values;
+}
+
+const AddonNode *AddonStructure::nodeOf(const QModelIndex &index) const
+{
+    return mutableNodeOf(index);
+}
+
+AddonNode *AddonStructure::mutableNodeOf(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != this)
         return nullptr;
-    return static_cast<Node *>(index.internalPointer());
+    return static_cast<AddonNode *>(index.internalPointer());
 }
 
-QModelIndex AddonStructure::indexOf(const Node *node) const
+QModelIndex AddonStructure::indexOf(const AddonNode *node) const
 {
     if (!node || node == m_root.get())
         return {};
-    return createIndex(node->row(), 0, const_cast<Node *>(node));
+    return createIndex(node->row(), 0, const_cast<AddonNode *>(node));
 }
 
 QModelIndex AddonStructure::index(int row, int column, const QModelIndex &parent) const
 {
     if (column != 0 || row < 0)
         return {};
-    const Node *p = parent.isValid() ? nodeOf(parent) : m_root.get();
-    if (!p || row >= int(p->children.size()))
+    const AddonNode *p = parent.isValid() ? nodeOf(parent) : m_root.get();
+    if (!p || row >= p->childCount())
         return {};
-    return createIndex(row, 0, p->children[size_t(row)].get());
+    return createIndex(row, 0, p->child(row));
 }
 
 QModelIndex AddonStructure::parent(const QModelIndex &child) const
 {
-    const Node *n = nodeOf(child);
-    return n ? indexOf(n->parent) : QModelIndex();
+    const AddonNode *n = nodeOf(child);
+    return n ? indexOf(n->parent()) : QModelIndex();
 }
 
 int AddonStructure::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
-    const Node *p = parent.isValid() ? nodeOf(parent) : m_root.get();
-    return p ? int(p->children.size()) : 0;
+    const AddonNode *p = parent.isValid() ? nodeOf(parent) : m_root.get();
+    return p ? p->childCount() : 0;
 }
 
 int AddonStructure::columnCount(const QModelIndex &) const
@@ -286,14 +280,19 @@ int AddonStructure::columnCount(const QModelIndex &) const
     return 1;
 }
 
+bool AddonStructure::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
+}
+
 QVariant AddonStructure::data(const QModelIndex &index, int role) const
 {
-    const Node *n = nodeOf(index);
+    const AddonNode *n = nodeOf(index);
     if (n && role == Qt::ToolTipRole)
         return addonToolTip(index);
     if (!n || role != Qt::DisplayRole)
         return {};
-    return n->label;
+    return n->label();
 }
 
 namespace {

@@ -10,10 +10,55 @@
 // Which launch file a run edits: exe.xml (programs) or dll.xml (libraries).
 enum class LaunchMode { Exe, Dll };
 
-// The launch file in memory: the tree of element names that the window shows, and NodeValues, the
-// value of every node in pre-order (entry i belongs to the node with absolute index i), plus the
-// header of the document element. This class is the only code that changes either list; every
-// operation keeps them in step.
+// One node of the launch file's tree: its element name (label), its value and its children in
+// order. It knows its parent and its row among its siblings, kept up to date on every insert and
+// remove, so that nothing has to search for it.
+//
+// A tree that is not in a model (a reader's tree under construction, a subtree taken out for
+// later) is built with appendChild(); a node inside an AddonStructure changes only through the
+// structure, so that the views hear of it.
+class AddonNode
+{
+public:
+    explicit AddonNode(QString label = {}, QString value = {});
+    AddonNode(const AddonNode &) = delete;
+    AddonNode &operator=(const AddonNode &) = delete;
+    ~AddonNode();
+
+    const QString &label() const { return m_label; }
+    const QString &value() const { return m_value; }
+    AddonNode *parent() const { return m_parent; }
+    // Position among the parent's children; 0 for a node without parent.
+    int row() const { return m_row; }
+    int childCount() const { return int(m_children.size()); }
+    AddonNode *child(int row) const { return m_children[size_t(row)].get(); }
+    // Number of nodes in this subtree, the node itself included.
+    int subtreeSize() const;
+
+    // Building a detached tree: adds a node after the last child and returns it.
+    AddonNode *appendChild(QString label, QString value);
+    AddonNode *appendChild(std::unique_ptr<AddonNode> child);
+
+private:
+    friend class AddonStructure;
+
+    AddonNode *insertChild(int row, std::unique_ptr<AddonNode> child);
+    std::unique_ptr<AddonNode> takeChild(int row);
+    void renumberFrom(int row);
+
+    QString m_label;
+    QString m_value;
+    AddonNode *m_parent = nullptr;
+    int m_row = 0;
+    std::vector<std::unique_ptr<AddonNode>> m_children;
+};
+
+// The launch file in memory: the tree of nodes that the window shows, each holding its own value,
+// plus the header of the document element. This class is the only code that changes a tree it
+// holds, and it tells the views of every change.
+//
+// The pre-order enumeration of the whole forest (the absolute index, from 0) is the order in
+// which the file lists its elements; it is computed from the tree where it is needed.
 class AddonStructure : public QAbstractItemModel
 {
     Q_OBJECT
@@ -30,47 +75,54 @@ public:
     QString launchFileName() const { return m_launchFileName; }
     void setLaunchFileName(const QString &name) { m_launchFileName = name; }
 
-    // Building. A node's value enters NodeValues at the node's absolute index.
+    // Building: each adds one node after the last child of its parent.
     QModelIndex appendTopLevel(const QString &label, const QString &value);
     QModelIndex appendChild(const QModelIndex &parent, const QString &label, const QString &value);
     void buildDefaultStructure();
     QModelIndex appendAddonEntry(LaunchMode mode);
 
-    // Removes the node, all its descendants and their values.
+    // Removes the node with all its descendants.
     void removeSubtree(const QModelIndex &node);
     void clear();
 
-    // A subtree out of the tree: labels, values and children, as takeSubtree() hands it over.
-    struct DetachedNode
-    {
-        QString label;
-        QString value;
-        std::vector<std::unique_ptr<DetachedNode>> children;
-    };
-    // Takes the node with its subtree and their values out of the tree; nullptr for an invalid
-    // index. insertSubtree() puts such a subtree back under parent (invalid: top level) at row (0
-    // to rowCount(parent)) and returns its index; invalid when parent or row is not one of this
-    // tree's.
-    std::unique_ptr<DetachedNode> takeSubtree(const QModelIndex &node);
+    // Takes the node with its subtree out of the tree and hands it over intact; nullptr for an
+    // invalid index. insertSubtree() puts such a subtree back under parent (invalid: top level)
+    // at row (0 to rowCount(parent)) and returns its index; invalid when parent or row is not
+    // one of this tree's.
+    // The name the undo steps keep a taken subtree under.
+    using DetachedNode = AddonNode;
+    std::unique_ptr<AddonNode> takeSubtree(const QModelIndex &node);
     QModelIndex insertSubtree(
-        const QModelIndex &parent, int row, std::unique_ptr<DetachedNode> subtree);
+        const QModelIndex &parent, int row, std::unique_ptr<AddonNode> subtree);
+
+    // Replaces the whole tree with the children of root (a detached tree), in one model reset.
+    void replaceTree(std::unique_ptr<AddonNode> root);
 
     QString label(const QModelIndex &node) const;
     QString value(const QModelIndex &node) const;
+    // Values are not shown by the views, so no dataChanged() is sent.
     void setValue(const QModelIndex &node, const QString &value);
 
-    // Position in the pre-order enumeration of the whole forest, from 0; -1 for an invalid index.
+    // The root of the tree: its children are the top-level nodes. Read-only access for code that
+    // walks the whole tree (the writer).
+    const AddonNode &root() const { return *m_root; }
+    const AddonNode *nodeOf(const QModelIndex &index) const;
+
+    // Position in the pre-order enumeration, from 0; -1 for an invalid index. Costs a walk up
+    // the node's ancestors and over their earlier siblings' subtrees.
     int absoluteIndex(const QModelIndex &node) const;
-    // The node at an absolute index; invalid when out of range.
+    // The node at an absolute index; invalid when out of range. Costs a walk.
     QModelIndex nodeAt(int absoluteIndex) const;
-    int nodeCount() const { return int(m_nodeValues.size()); }
-    const QStringList &nodeValues() const { return m_nodeValues; }
+    int nodeCount() const { return m_nodeCount; }
+    // Every node's value in pre-order (entry i belongs to the node with absolute index i).
+    QStringList nodeValues() const;
 
     // QAbstractItemModel: one column, the labels, read-only.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
@@ -79,15 +131,12 @@ public:
     QString addonToolTip(const QModelIndex &entry) const;
 
 private:
-    struct Node;
+    AddonNode *mutableNodeOf(const QModelIndex &index) const;
+    QModelIndex indexOf(const AddonNode *node) const;
+    QModelIndex insertNode(AddonNode *parent, int row, std::unique_ptr<AddonNode> node);
 
-    Node *nodeOf(const QModelIndex &index) const;
-    QModelIndex indexOf(const Node *node) const;
-    int absoluteIndexOf(const Node *node) const;
-    QModelIndex appendNode(Node *parent, const QString &label, const QString &value);
-
-    std::unique_ptr<Node> m_root; // invisible: its children are the top-level nodes
-    QStringList m_nodeValues;
+    std::unique_ptr<AddonNode> m_root; // invisible: its children are the top-level nodes
+    int m_nodeCount = 0;
     QString m_rootType = QStringLiteral("Launch");
     QString m_rootVersion = QStringLiteral("1,0");
     QString m_launchFileName = QStringLiteral("exe.xml");

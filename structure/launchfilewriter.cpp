@@ -190,7 +190,7 @@ private:
     }
 
     const AddonStructure &m_structure;
-    const QStringList &m_values;
+    const QStringList m_values;
     int m_next = 0;
     QString m_text;
 };

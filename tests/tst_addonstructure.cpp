@@ -22,6 +22,10 @@ private slots:
     void modelStaysConsistent();
     void takeAndInsertSubtree_data();
     void takeAndInsertSubtree();
+    void rowsFollowInsertAndRemove();
+    void subtreeTakenOutGoesBackIntact();
+    void insertSubtreeRefusesWhatIsNotItsOwn();
+    void replaceTreeTakesDetachedTree();
 };
 
 void tst_AddonStructure::defaultStructure()
@@ -226,7 +230,7 @@ void tst_AddonStructure::takeAndInsertSubtree()
     const int size = s.nodeCount();
     std::unique_ptr<AddonStructure::DetachedNode> subtree = s.takeSubtree(node);
     QVERIFY(subtree);
-    QCOMPARE(subtree->label, label);
+    QCOMPARE(subtree->label(), label);
     QVERIFY(s.nodeCount() < size);
 
     // The parent is looked up after the take: absolute indexes past the taken node moved.
@@ -246,6 +250,96 @@ void tst_AddonStructure::takeAndInsertSubtree()
                   QModelIndex(), s.rowCount() + 1, std::make_unique<AddonStructure::DetachedNode>())
                  .isValid());
     QVERIFY(!s.takeSubtree(QModelIndex()));
+}
+
+// Each node carries its row; after removals and insertions in the middle every row the model
+// reports must be the node's real position, and its parent the real parent.
+void tst_AddonStructure::rowsFollowInsertAndRemove()
+{
+    AddonStructure s;
+    QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int i = 0; i < 6; ++i)
+        s.appendAddonEntry(LaunchMode::Exe);
+    s.removeSubtree(s.index(1, 0));
+    s.removeSubtree(s.index(0, 0));
+    s.insertSubtree(QModelIndex(), 2, std::make_unique<AddonNode>(QStringLiteral("X")));
+    s.removeSubtree(s.index(3, 0, s.index(0, 0)));
+
+    QCOMPARE(s.rowCount(), 5);
+    QCOMPARE(s.label(s.index(2, 0)), QStringLiteral("X"));
+    QCOMPARE(s.rowCount(s.index(0, 0)), 5);
+    for (int row = 0; row < s.rowCount(); ++row) {
+        const QModelIndex top = s.index(row, 0);
+        QCOMPARE(s.nodeOf(top)->row(), row);
+        QCOMPARE(s.parent(top), QModelIndex());
+        for (int childRow = 0; childRow < s.rowCount(top); ++childRow) {
+            const QModelIndex child = s.index(childRow, 0, top);
+            QCOMPARE(s.nodeOf(child)->row(), childRow);
+            QCOMPARE(s.parent(child), top);
+        }
+    }
+    QCOMPARE(s.nodeCount(), 3 * 7 + 6 + 1);
+    QCOMPARE(s.nodeValues().size(), s.nodeCount());
+}
+
+void tst_AddonStructure::subtreeTakenOutGoesBackIntact()
+{
+    AddonStructure s;
+    QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    s.buildDefaultStructure();
+    const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
+    s.setValue(s.index(2, 0, entry), QStringLiteral("Gauge"));
+    s.appendAddonEntry(LaunchMode::Dll);
+    const QStringList before = dumpTree(s);
+    const QPersistentModelIndex name = s.index(2, 0, entry);
+
+    std::unique_ptr<AddonNode> taken = s.takeSubtree(entry);
+    QVERIFY(taken);
+    QCOMPARE(taken->parent(), nullptr);
+    QCOMPARE(taken->childCount(), 6);
+    QCOMPARE(taken->child(2)->value(), QStringLiteral("Gauge"));
+    QCOMPARE(s.nodeCount(), 4 + 5);
+    QVERIFY(!name.isValid());
+
+    const QModelIndex back = s.insertSubtree(QModelIndex(), 4, std::move(taken));
+    QCOMPARE(s.absoluteIndex(back), 4);
+    QCOMPARE(dumpTree(s), before);
+    QCOMPARE(s.nodeCount(), 4 + 7 + 5);
+}
+
+void tst_AddonStructure::insertSubtreeRefusesWhatIsNotItsOwn()
+{
+    AddonStructure s;
+    s.buildDefaultStructure();
+    AddonStructure other;
+    other.buildDefaultStructure();
+
+    QVERIFY(!s.insertSubtree(QModelIndex(), 5, std::make_unique<AddonNode>()).isValid());
+    QVERIFY(!s.insertSubtree(QModelIndex(), -1, std::make_unique<AddonNode>()).isValid());
+    QVERIFY(!s.insertSubtree(other.index(0, 0), 0, std::make_unique<AddonNode>()).isValid());
+    QVERIFY(!s.insertSubtree(QModelIndex(), 0, nullptr).isValid());
+    QVERIFY(!s.takeSubtree(other.index(0, 0)));
+    QCOMPARE(s.nodeCount(), 4);
+    QCOMPARE(other.nodeCount(), 4);
+}
+
+void tst_AddonStructure::replaceTreeTakesDetachedTree()
+{
+    AddonStructure s;
+    QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    s.buildDefaultStructure();
+
+    auto root = std::make_unique<AddonNode>();
+    AddonNode *a = root->appendChild(QStringLiteral("A"), QString());
+    a->appendChild(QStringLiteral("A1"), QStringLiteral("a1"));
+    a->appendChild(QStringLiteral("A2"), QStringLiteral("a2"));
+    root->appendChild(QStringLiteral("B"), QStringLiteral("b"));
+    QCOMPARE(a->child(1)->row(), 1);
+    s.replaceTree(std::move(root));
+
+    QCOMPARE(dumpTree(s), QStringList({ "A=", "  A1=a1", "  A2=a2", "B=b" }));
+    QCOMPARE(s.nodeCount(), 4);
+    QCOMPARE(s.absoluteIndex(s.index(1, 0)), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_AddonStructure)
