@@ -1,7 +1,5 @@
 #include "addonstructure.h"
 
-#include <utility>
-
 AddonNode::AddonNode(QString label, QString value)
     : m_label(std::move(label))
     , m_value(std::move(value))
@@ -169,7 +167,7 @@ QString AddonStructure::value(const QModelIndex &node) const
 void AddonStructure::setValue(const QModelIndex &node, const QString &value)
 {
     if (AddonNode *n = mutableNodeOf(node))
-        n->m_value = value;
+        n->setValue(value);
 }
 
 int AddonStructure::absoluteIndex(const QModelIndex &node) const

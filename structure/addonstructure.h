@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Which launch file a run edits: exe.xml (programs) or dll.xml (libraries).
@@ -35,7 +36,10 @@ public:
     // Number of nodes in this subtree, the node itself included.
     int subtreeSize() const;
 
-    // Building a detached tree: adds a node after the last child and returns it.
+    // Building a detached tree. The structure hands out its own nodes only as const, so these
+    // never change a tree behind its views' back.
+    void setValue(QString value) { m_value = std::move(value); }
+    // Adds a node after the last child and returns it.
     AddonNode *appendChild(QString label, QString value);
     AddonNode *appendChild(std::unique_ptr<AddonNode> child);
 

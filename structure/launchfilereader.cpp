@@ -4,35 +4,15 @@
 #include "declaredencoding.h"
 #include "markuplimits.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
+#include <memory>
 #include <vector>
 
 namespace {
 
-// The parsed file as a small document tree: the tree needs to know how many children an
-// element has before it can tell a text element from a container, and a parse error must leave
-// the structure untouched, so the whole file is parsed before anything is added.
-struct XmlNode
-{
-    enum class Kind { Element, Text, CData, Comment, ProcessingInstruction };
-    Kind kind = Kind::Element;
-    QString name; // tag name, or the target of a processing instruction
-    QString text; // character data of text nodes
-    std::vector<XmlNode> children;
-};
-
-struct XmlDocument
-{
-    QString rootName;
-    QString type;
-    QString version;
-    bool hasType = false;
-    bool hasVersion = false;
-    std::vector<XmlNode> children;
-};
-
-bool isXmlWhitespace(const QString &text)
+bool isXmlWhitespace(QStringView text)
 {
     for (const QChar c : text) {
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
@@ -41,152 +21,180 @@ bool isXmlWhitespace(const QString &text)
     return true;
 }
 
-// Whitespace between elements is layout, not content: it never becomes a node.
-void dropWhitespaceText(std::vector<XmlNode> &children)
+// A launch file repeats a handful of element names and values ("Name", "Disabled", "False")
+// thousands of times; one shared copy of each keeps the tree small. Only the first names and
+// short values seen are kept, so a file full of distinct ones costs nothing more than before.
+class StringPool
 {
-    std::vector<XmlNode> kept;
-    kept.reserve(children.size());
-    for (XmlNode &child : children) {
-        if (child.kind == XmlNode::Kind::Text && isXmlWhitespace(child.text))
-            continue;
-        kept.push_back(std::move(child));
-    }
-    children = std::move(kept);
-}
+public:
+    StringPool(qsizetype maxLength, size_t maxStrings)
+        : m_maxLength(maxLength)
+        , m_maxStrings(maxStrings)
+    { }
 
-void addCharacters(std::vector<XmlNode> &children, const QXmlStreamReader &xml)
-{
-    // The stream splits text around references; the document has one text node there.
-    if (!xml.isCDATA() && !children.empty() && children.back().kind == XmlNode::Kind::Text) {
-        children.back().text += xml.text();
-        return;
+    QString get(QStringView text)
+    {
+        if (text.size() > m_maxLength)
+            return text.toString();
+        for (const QString &known : m_strings) {
+            if (known == text)
+                return known;
+        }
+        QString added = text.toString();
+        if (m_strings.size() < m_maxStrings)
+            m_strings.push_back(added);
+        return added;
     }
-    XmlNode node;
-    node.kind = xml.isCDATA() ? XmlNode::Kind::CData : XmlNode::Kind::Text;
-    node.text = xml.text().toString();
-    children.push_back(std::move(node));
-}
 
-bool parse(const QByteArray &bytes, XmlDocument &document, QString *error)
+private:
+    const qsizetype m_maxLength;
+    const size_t m_maxStrings;
+    std::vector<QString> m_strings;
+};
+
+// Reads the file element by element into a detached tree. Whether an element is a leaf with a
+// text value or a container is known only at its end tag, so the text met inside the innermost
+// open element waits in one buffer until the next child or the end tag decides what it is.
+class Reader
 {
-    QXmlStreamReader xml;
-    xml.setNamespaceProcessing(false);
+public:
+    Reader() { m_xml.setNamespaceProcessing(false); }
+
+    // Bytes are read through a device, so that the parser decodes them a block at a time
+    // instead of holding the whole document a second time as UTF-16.
+    void setDevice(QIODevice *device) { m_xml.setDevice(device); }
     // Text handed over as a string is read as it is; its declaration's encoding is not looked at.
-    QString decodingError;
-    const std::optional<QString> text = decodeDeclaredEncoding(bytes, &decodingError);
-    if (text && text->isNull()) {
-        if (error)
-            *error = decodingError;
-        return false;
-    }
-    if (text)
-        xml.addData(*text);
-    else
-        xml.addData(bytes);
+    void setText(const QString &text) { m_xml.addData(text); }
 
-    // Children lists of the open elements; the first is the document element's.
-    std::vector<std::vector<XmlNode> *> open;
-    bool rootSeen = false;
+    bool read(QString *error);
 
-    auto fail = [&](const QString &reason) {
+    std::unique_ptr<AddonNode> takeTree() { return std::move(m_root); }
+    QString rootName;
+    QString type;
+    QString version;
+    bool hasType = false;
+    bool hasVersion = false;
+
+private:
+    bool fail(QString *error, const QString &reason)
+    {
         if (error)
             *error = reason;
         return false;
-    };
+    }
 
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
+    void readRootElement();
+    void addChild(QString label)
+    {
+        flushText();
+        m_open.back()->appendChild(std::move(label), QString());
+    }
+    // The waiting text becomes a "#text" node of the innermost open element, unless it is only
+    // layout between elements.
+    void flushText()
+    {
+        if (m_textHasContent)
+            m_open.back()->appendChild(QStringLiteral("#text"), QString());
+        m_text.resize(0);
+        m_textHasContent = false;
+    }
+    void endElement();
+
+    QXmlStreamReader m_xml;
+    StringPool m_names { 64, 32 };
+    StringPool m_values { 8, 8 }; // "True", "False" and the like
+    std::unique_ptr<AddonNode> m_root = std::make_unique<AddonNode>();
+    // The open elements, the document element first (stands for the invisible root).
+    std::vector<AddonNode *> m_open;
+    QString m_text; // character data of the innermost open element since its last child
+    bool m_textHasContent = false;
+};
+
+bool Reader::read(QString *error)
+{
+    bool rootSeen = false;
+    while (!m_xml.atEnd()) {
+        switch (m_xml.readNext()) {
         case QXmlStreamReader::DTD:
-            return fail(QStringLiteral("document type declarations are not accepted"));
+            return fail(error, QStringLiteral("document type declarations are not accepted"));
         case QXmlStreamReader::EntityReference:
-            return fail(QStringLiteral("unresolved entity reference"));
+            return fail(error, QStringLiteral("unresolved entity reference"));
         case QXmlStreamReader::StartElement:
             if (!rootSeen) {
                 rootSeen = true;
-                const QXmlStreamAttributes attributes = xml.attributes();
-                document.rootName = xml.qualifiedName().toString();
-                document.hasType = attributes.hasAttribute(QStringLiteral("Type"));
-                document.type = attributes.value(QStringLiteral("Type")).toString();
-                document.hasVersion = attributes.hasAttribute(QStringLiteral("version"));
-                document.version = attributes.value(QStringLiteral("version")).toString();
-                open.push_back(&document.children);
-            } else {
-                if (int(open.size()) >= MaxLaunchFileDepth)
-                    return fail(QStringLiteral("elements nested deeper than %1 levels")
-                                    .arg(MaxLaunchFileDepth));
-                XmlNode element;
-                element.name = xml.qualifiedName().toString();
-                open.back()->push_back(std::move(element));
-                open.push_back(&open.back()->back().children);
+                readRootElement();
+                break;
             }
+            if (int(m_open.size()) >= MaxLaunchFileDepth)
+                return fail(error,
+                    QStringLiteral("elements nested deeper than %1 levels")
+                        .arg(MaxLaunchFileDepth));
+            flushText();
+            m_open.push_back(m_open.back()->appendChild(m_names.get(m_xml.qualifiedName()), {}));
             break;
         case QXmlStreamReader::EndElement:
-            dropWhitespaceText(*open.back());
-            open.pop_back();
+            endElement();
             break;
         case QXmlStreamReader::Characters:
-            if (!open.empty())
-                addCharacters(*open.back(), xml);
+            if (m_open.empty())
+                break;
+            if (m_xml.isCDATA()) {
+                addChild(QStringLiteral("#cdata-section"));
+                break;
+            }
+            // The stream splits text around references; the document has one text node there.
+            m_text.append(m_xml.text());
+            if (!m_textHasContent && !isXmlWhitespace(m_xml.text()))
+                m_textHasContent = true;
             break;
         case QXmlStreamReader::Comment:
-            if (!open.empty()) {
-                XmlNode node;
-                node.kind = XmlNode::Kind::Comment;
-                open.back()->push_back(std::move(node));
-            }
+            if (!m_open.empty())
+                addChild(QStringLiteral("#comment"));
             break;
         case QXmlStreamReader::ProcessingInstruction:
-            if (!open.empty()) {
-                XmlNode node;
-                node.kind = XmlNode::Kind::ProcessingInstruction;
-                node.name = xml.processingInstructionTarget().toString();
-                open.back()->push_back(std::move(node));
-            }
+            if (!m_open.empty())
+                addChild(m_names.get(m_xml.processingInstructionTarget()));
             break;
         default:
             break;
         }
     }
-    if (xml.hasError())
-        return fail(QStringLiteral("line %1, column %2: %3")
-                        .arg(xml.lineNumber())
-                        .arg(xml.columnNumber())
-                        .arg(xml.errorString()));
+    if (m_xml.hasError())
+        return fail(error,
+            QStringLiteral("line %1, column %2: %3")
+                .arg(m_xml.lineNumber())
+                .arg(m_xml.columnNumber())
+                .arg(m_xml.errorString()));
     if (!rootSeen)
-        return fail(QStringLiteral("no document element"));
+        return fail(error, QStringLiteral("no document element"));
     return true;
 }
 
-QString labelOf(const XmlNode &node)
+void Reader::readRootElement()
 {
-    switch (node.kind) {
-    case XmlNode::Kind::Text:
-        return QStringLiteral("#text");
-    case XmlNode::Kind::CData:
-        return QStringLiteral("#cdata-section");
-    case XmlNode::Kind::Comment:
-        return QStringLiteral("#comment");
-    case XmlNode::Kind::Element:
-    case XmlNode::Kind::ProcessingInstruction:
-        break;
-    }
-    return node.name;
+    const QXmlStreamAttributes attributes = m_xml.attributes();
+    rootName = m_xml.qualifiedName().toString();
+    hasType = attributes.hasAttribute(QStringLiteral("Type"));
+    type = attributes.value(QStringLiteral("Type")).toString();
+    hasVersion = attributes.hasAttribute(QStringLiteral("version"));
+    version = attributes.value(QStringLiteral("version")).toString();
+    m_open.push_back(m_root.get());
 }
 
-// One node of the file becomes one tree node. An element holding nothing but one text is a leaf
-// whose value is that text; anything else gets an empty value and its children become nodes.
-void addXmlNodeToTree(const XmlNode &node, AddonStructure &structure, const QModelIndex &parent)
+// An element holding nothing but one text is a leaf whose value is that text; anything else
+// keeps an empty value and its children are nodes. The document element is never a leaf: its
+// children are the top-level nodes.
+void Reader::endElement()
 {
-    const QString label = labelOf(node);
-    const bool textElement = node.kind == XmlNode::Kind::Element && node.children.size() == 1
-        && node.children.front().kind == XmlNode::Kind::Text;
-    const QString value = textElement ? node.children.front().text : QString();
-    const QModelIndex added = parent.isValid() ? structure.appendChild(parent, label, value)
-                                               : structure.appendTopLevel(label, value);
-    if (textElement)
-        return;
-    for (const XmlNode &child : node.children)
-        addXmlNodeToTree(child, structure, added);
+    AddonNode *element = m_open.back();
+    if (element != m_root.get() && element->childCount() == 0 && m_textHasContent) {
+        element->setValue(m_values.get(m_text));
+        m_text.resize(0);
+        m_textHasContent = false;
+    } else {
+        flushText();
+    }
+    m_open.pop_back();
 }
 
 } // namespace
@@ -196,19 +204,32 @@ bool loadTreeFromXml(
 {
     if (!withinMarkupLimits(bytes, error))
         return false;
-    XmlDocument document;
-    if (!parse(bytes, document, error))
+    QString decodingError;
+    const std::optional<QString> text = decodeDeclaredEncoding(bytes, &decodingError);
+    if (text && text->isNull()) {
+        if (error)
+            *error = decodingError;
+        return false;
+    }
+    Reader reader;
+    QBuffer buffer;
+    if (text) {
+        reader.setText(*text);
+    } else {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    }
+    if (!reader.read(error))
         return false;
 
-    structure.clear();
     // A root without these attributes keeps the header the program starts with.
-    if (document.hasType)
-        structure.setRootType(document.type);
-    if (document.hasVersion)
-        structure.setRootVersion(document.version);
-    for (const XmlNode &child : document.children)
-        addXmlNodeToTree(child, structure, QModelIndex());
+    if (reader.hasType)
+        structure.setRootType(reader.type);
+    if (reader.hasVersion)
+        structure.setRootVersion(reader.version);
+    structure.replaceTree(reader.takeTree());
     if (rootName)
-        *rootName = document.rootName;
+        *rootName = reader.rootName;
     return true;
 }

@@ -81,6 +81,17 @@ void tst_LaunchFileReader::reads_data()
             + "--><Name><![CDATA[" + manyEquals + "]]></Name><?pi " + manyEquals + "?>"
         << QStringList { "Path=" + QString("a=b ").repeated(100),
                "#comment=", "Name=", "  #cdata-section=", "pi=" };
+    QTest::newRow("text after an element is a #text node too") << QByteArray(
+        "<Name><Hint>x</Hint> Tool </Name>") << QStringList { "Name=", "  Hint=x", "  #text=" };
+    QTest::newRow("text split by a comment is two #text nodes")
+        << QByteArray("<Name>To<!-- c -->ol</Name>")
+        << QStringList { "Name=", "  #text=", "  #comment=", "  #text=" };
+    QTest::newRow("layout beside a CDATA section is dropped") << QByteArray(
+        "<Path>\r\n  <![CDATA[x]]>\r\n</Path>") << QStringList { "Path=", "  #cdata-section=" };
+    QTest::newRow("text split by references is one value")
+        << QByteArray("<Name> &amp; &#32;x&lt;</Name>") << QStringList { "Name= &  x<" };
+    QTest::newRow("text in the document element is a top-level #text node")
+        << QByteArray("Tool<Descr>Launch</Descr>") << QStringList { "#text=", "Descr=Launch" };
     QTest::newRow("processing instruction is named by its target")
         << QByteArray("<?installer step=2?><Descr>Launch</Descr>")
         << QStringList { "installer=", "Descr=Launch" };
@@ -167,9 +178,9 @@ void tst_LaunchFileReader::declaredEncodings_data()
     };
     QTest::newRow("Windows-1252") << declared("Windows-1252", path.toLatin1()) << path;
     // Bytes where Windows-1252 and ISO-8859-1 differ: the euro sign and the curly quotes.
-    QTest::newRow("Windows-1252 above Latin-1")
-        << declared("windows-1252", "C:\\\x84" "Flug\x93\\\x80\\t\x9c.exe")
-        << QStringLiteral("C:\\„Flug“\\€\\tœ.exe");
+    QTest::newRow("Windows-1252 above Latin-1") << declared("windows-1252",
+        "C:\\\x84"
+        "Flug\x93\\\x80\\t\x9c.exe") << QStringLiteral("C:\\„Flug“\\€\\tœ.exe");
     QTest::newRow("cp1252 in single quotes")
         << "<?xml version='1.0' encoding='cp1252'?>" + QByteArray(body).replace("%1", "\xC4\x80")
         << QStringLiteral("Ä€");
@@ -210,8 +221,7 @@ void tst_LaunchFileReader::undecodableEncodings_data()
     QTest::newRow("unknown encoding")
         << "<?xml version=\"1.0\" encoding=\"x-no-such\"?>" + Root + End << "x-no-such";
     QTest::newRow("byte above 0x7F in US-ASCII")
-        << "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>" + Root + "<Path>J\xFCrgen</Path>"
-            + End
+        << "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>" + Root + "<Path>J\xFCrgen</Path>" + End
         << "US-ASCII";
 }
 
