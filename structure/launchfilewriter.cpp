@@ -5,11 +5,10 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 bool isNameStartChar(char32_t c)
 {
@@ -27,13 +26,24 @@ bool isNameChar(char32_t c)
         || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-bool isElementName(const QString &name)
+// Reads the code point at i and moves i past it; a lone surrogate comes back as itself.
+char32_t codePointAt(QStringView text, qsizetype &i)
 {
-    const QList<uint> codePoints = name.toUcs4();
-    if (codePoints.isEmpty() || !isNameStartChar(codePoints.first()))
+    const char16_t c = text[i++].unicode();
+    if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
+        return QChar::surrogateToUcs4(c, text[i++].unicode());
+    return c;
+}
+
+bool isElementName(QStringView name)
+{
+    if (name.isEmpty())
         return false;
-    for (const uint c : codePoints) {
-        if (!isNameChar(c))
+    qsizetype i = 0;
+    if (!isNameStartChar(codePointAt(name, i)))
+        return false;
+    while (i < name.size()) {
+        if (!isNameChar(codePointAt(name, i)))
             return false;
     }
     return true;
@@ -41,16 +51,16 @@ bool isElementName(const QString &name)
 
 // Tab, line feed, carriage return and everything from the blank up, without lone surrogates and
 // the two non-characters U+FFFE and U+FFFF.
-bool canBeCarried(const QString &text)
+bool canBeCarried(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+        const char16_t c = text[i].unicode();
         if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
             return false;
         if (c == 0xFFFE || c == 0xFFFF)
             return false;
         if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
                 return false;
             ++i;
         } else if (QChar::isLowSurrogate(c)) {
@@ -60,7 +70,7 @@ bool canBeCarried(const QString &text)
     return true;
 }
 
-bool isBlank(const QString &text)
+bool isBlank(QStringView text)
 {
     for (const QChar c : text) {
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
@@ -69,39 +79,116 @@ bool isBlank(const QString &text)
     return true;
 }
 
-using Reference = std::pair<char16_t, QLatin1String>;
-
-QString escaped(const QString &text, std::initializer_list<Reference> references)
-{
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        const auto reference = std::find_if(
-            references.begin(), references.end(), [c](const Reference &r) { return r.first == c; });
-        if (reference == references.end())
-            result += c;
-        else
-            result += reference->second;
-    }
-    return result;
-}
+// The references that replace ASCII characters in one context; nullptr where a character stays.
+using References = std::array<const char *, 128>;
 
 // A carriage return is written as a reference: a raw one would read back as a line feed.
-QString escapeText(const QString &text)
-{
-    return escaped(text,
-        { { u'&', QLatin1String("&amp;") }, { u'<', QLatin1String("&lt;") },
-            { u'>', QLatin1String("&gt;") }, { u'\r', QLatin1String("&#13;") } });
-}
+constexpr References textReferences = [] {
+    References r {};
+    r['&'] = "&amp;";
+    r['<'] = "&lt;";
+    r['>'] = "&gt;";
+    r['\r'] = "&#13;";
+    return r;
+}();
 
 // Tabs and line breaks in attribute values are written as references: the parser turns raw ones
 // into blanks.
-QString escapeAttribute(const QString &text)
+constexpr References attributeReferences = [] {
+    References r {};
+    r['&'] = "&amp;";
+    r['<'] = "&lt;";
+    r['"'] = "&quot;";
+    r['\t'] = "&#9;";
+    r['\n'] = "&#10;";
+    r['\r'] = "&#13;";
+    return r;
+}();
+
+// The longest reference, and the most UTF-8 bytes one UTF-16 unit turns into.
+constexpr qsizetype MaxBytesPerUnit = 6;
+
+// The file's bytes, UTF-8 encoded straight from the structure's strings into one buffer.
+class Output
 {
-    return escaped(text,
-        { { u'&', QLatin1String("&amp;") }, { u'<', QLatin1String("&lt;") },
-            { u'"', QLatin1String("&quot;") }, { u'\t', QLatin1String("&#9;") },
-            { u'\n', QLatin1String("&#10;") }, { u'\r', QLatin1String("&#13;") } });
+public:
+    void reserve(qsizetype size) { m_bytes.reserve(size); }
+    QByteArray take() { return std::move(m_bytes); }
+
+    void ascii(const char *text, qsizetype length)
+    {
+        makeRoom(length);
+        m_bytes.append(text, length);
+    }
+    template <qsizetype N> void ascii(const char (&text)[N]) { ascii(text, N - 1); }
+    void blanks(qsizetype count)
+    {
+        makeRoom(count);
+        m_bytes.append(count, ' ');
+    }
+    void crLf() { ascii("\r\n"); }
+
+    // Writes the text as UTF-8, with the references of the table in place of its characters.
+    // Surrogates come in pairs: the text has been checked.
+    void utf8(QStringView text, const References &references = {})
+    {
+        makeRoom(MaxBytesPerUnit * text.size());
+        const qsizetype start = m_bytes.size();
+        m_bytes.resize(start + MaxBytesPerUnit * text.size());
+        char *const begin = m_bytes.data() + start;
+        char *out = begin;
+        const char16_t *in = text.utf16();
+        const char16_t *const end = in + text.size();
+        while (in < end) {
+            const char16_t c = *in++;
+            if (c < 0x80) {
+                if (const char *reference = references[c]) {
+                    while (*reference)
+                        *out++ = *reference++;
+                } else {
+                    *out++ = char(c);
+                }
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
+                const char32_t u = QChar::surrogateToUcs4(c, *in++);
+                *out++ = char(0xF0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3F));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        m_bytes.resize(start + (out - begin));
+    }
+
+private:
+    // Grows the buffer by doubling when the estimate fell short.
+    void makeRoom(qsizetype count)
+    {
+        const qsizetype needed = m_bytes.size() + count;
+        if (needed > m_bytes.capacity())
+            m_bytes.reserve(std::max(needed, 2 * m_bytes.capacity()));
+    }
+
+    QByteArray m_bytes;
+};
+
+// Bytes the node's subtree takes in the file when every character is one byte and nothing needs
+// a reference: an estimate that is close for the files met in use.
+qsizetype estimatedSize(const AddonNode &node, int level)
+{
+    const qsizetype lead = 2 * level;
+    qsizetype size = lead + 2 * node.label().size() + node.value().size() + 8;
+    if (node.childCount() > 0)
+        size += lead;
+    for (int row = 0; row < node.childCount(); ++row)
+        size += estimatedSize(*node.child(row), level + 1);
+    return size;
 }
 
 class Writer
@@ -109,7 +196,6 @@ class Writer
 public:
     explicit Writer(const AddonStructure &structure)
         : m_structure(structure)
-        , m_values(structure.nodeValues())
     { }
 
     bool write(QString *error)
@@ -122,23 +208,33 @@ public:
                         "written to the launch file.")
                         .arg(attribute));
         }
-        m_text = QStringLiteral("<SimBase.Document Type=\"%1\" version=\"%2\">")
-                     .arg(escapeAttribute(m_structure.rootType()),
-                         escapeAttribute(m_structure.rootVersion()))
-            + CrLf;
-        for (int row = 0; row < m_structure.rowCount(); ++row) {
-            if (!addTreeNodeToXml(m_structure.index(row, 0), 1, indent(1), error))
+        const AddonNode &root = m_structure.root();
+        qsizetype estimate = 100 + m_structure.rootType().size() + m_structure.rootVersion().size();
+        for (int row = 0; row < root.childCount(); ++row)
+            estimate += estimatedSize(*root.child(row), 1);
+        // Some room for references and characters beyond ASCII.
+        m_out.reserve(estimate + estimate / 16);
+
+        m_out.ascii("<SimBase.Document Type=\"");
+        m_out.utf8(m_structure.rootType(), attributeReferences);
+        m_out.ascii("\" version=\"");
+        m_out.utf8(m_structure.rootVersion(), attributeReferences);
+        m_out.ascii("\">");
+        m_out.crLf();
+        for (int row = 0; row < root.childCount(); ++row) {
+            m_out.blanks(2);
+            if (!addTreeNodeToXml(*root.child(row), 1, error))
                 return false;
         }
-        m_text += QStringLiteral("</SimBase.Document>") + CrLf + CrLf;
+        m_out.ascii("</SimBase.Document>");
+        m_out.crLf();
+        m_out.crLf();
         return true;
     }
 
-    QString text() const { return m_text; }
+    QByteArray take() { return m_out.take(); }
 
 private:
-    static QString indent(int level) { return QString(2 * level, u' '); }
-
     static bool fail(QString *error, const QString &reason)
     {
         if (error)
@@ -146,11 +242,12 @@ private:
         return false;
     }
 
-    // The walk is in pre-order, so the next value in NodeValues is always this node's.
-    bool addTreeNodeToXml(const QModelIndex &node, int level, const QString &lead, QString *error)
+    // Writes the node from its start tag on; the caller has written what leads up to it on its
+    // line. The walk is in pre-order, the order of the elements in the file.
+    bool addTreeNodeToXml(const AddonNode &node, int level, QString *error)
     {
-        const QString label = m_structure.label(node);
-        const QString value = m_values.at(m_next++);
+        const QString &label = node.label();
+        const QString &value = node.value();
         if (!isElementName(label))
             return fail(error,
                 QCoreApplication::translate("LaunchFile",
@@ -164,35 +261,48 @@ private:
                     "to the launch file; the launch file was not written.")
                     .arg(label));
 
-        const int childCount = m_structure.rowCount(node);
+        const int childCount = node.childCount();
         const bool hasText = !isBlank(value);
+        m_out.ascii("<");
+        m_out.utf8(label);
         if (childCount == 0) {
-            if (hasText)
-                m_text += lead + u'<' + label + u'>' + escapeText(value) + QLatin1String("</")
-                    + label + u'>' + CrLf;
-            else
-                m_text += lead + u'<' + label + QLatin1String("/>") + CrLf;
+            if (hasText) {
+                m_out.ascii(">");
+                m_out.utf8(value, textReferences);
+                m_out.ascii("</");
+                m_out.utf8(label);
+                m_out.ascii(">");
+            } else {
+                m_out.ascii("/>");
+            }
+            m_out.crLf();
             return true;
         }
 
         // A container's own text, if any, shares its line with the first child.
-        m_text += lead + u'<' + label + u'>';
-        QString firstLead = CrLf + indent(level + 1);
-        if (hasText)
-            firstLead = escapeText(value) + QLatin1String("  ");
+        m_out.ascii(">");
         for (int row = 0; row < childCount; ++row) {
-            const QString childLead = row == 0 ? firstLead : indent(level + 1);
-            if (!addTreeNodeToXml(m_structure.index(row, 0, node), level + 1, childLead, error))
+            if (row == 0 && hasText) {
+                m_out.utf8(value, textReferences);
+                m_out.blanks(2);
+            } else {
+                if (row == 0)
+                    m_out.crLf();
+                m_out.blanks(2 * (level + 1));
+            }
+            if (!addTreeNodeToXml(*node.child(row), level + 1, error))
                 return false;
         }
-        m_text += indent(level) + QLatin1String("</") + label + u'>' + CrLf;
+        m_out.blanks(2 * level);
+        m_out.ascii("</");
+        m_out.utf8(label);
+        m_out.ascii(">");
+        m_out.crLf();
         return true;
     }
 
     const AddonStructure &m_structure;
-    const QStringList m_values;
-    int m_next = 0;
-    QString m_text;
+    Output m_out;
 };
 
 } // namespace
@@ -202,6 +312,6 @@ bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *
     Writer writer(structure);
     if (!writer.write(error))
         return false;
-    *bytes = writer.text().toUtf8();
+    *bytes = writer.take();
     return true;
 }

@@ -250,6 +250,8 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack_data()
     QTest::newRow("name with a blank") << "Add On" << "" << "Add On";
     QTest::newRow("name starting with a digit") << "1st" << "" << "1st";
     QTest::newRow("empty name") << "" << "" << "";
+    const QString loneSurrogateName = QStringLiteral("Name") + QChar(0xD800);
+    QTest::newRow("name with a lone surrogate") << loneSurrogateName << "" << loneSurrogateName;
     QTest::newRow("control character") << "Path" << QStringLiteral("C:\\a\x01.exe") << "Path";
     QTest::newRow("NUL") << "Name" << QString(QChar(0)) << "Name";
     QTest::newRow("lone surrogate") << "Name" << QString(QChar(0xD800)) << "Name";
