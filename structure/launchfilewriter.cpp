@@ -3,10 +3,17 @@
 #include "addonstructure.h"
 
 #include <QCoreApplication>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -49,27 +56,6 @@ bool isElementName(QStringView name)
     return true;
 }
 
-// Tab, line feed, carriage return and everything from the blank up, without lone surrogates and
-// the two non-characters U+FFFE and U+FFFF.
-bool canBeCarried(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-        if (c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
-                return false;
-            ++i;
-        } else if (QChar::isLowSurrogate(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isBlank(QStringView text)
 {
     for (const QChar c : text) {
@@ -105,6 +91,76 @@ constexpr References attributeReferences = [] {
     return r;
 }();
 
+enum class Content { Plain, NeedsReferences, NotCarried };
+
+// Skips the leading run of printable ASCII that needs no reference, eight characters at a time
+// where the processor allows: most of a launch file is such text.
+const char16_t *skipPlainAscii(
+    const char16_t *in, const char16_t *const end, const References &references)
+{
+#ifdef __SSE2__
+    // Printable ASCII: from the blank up to U+007F (signed, so everything above is below).
+    const __m128i belowBlank = _mm_set1_epi16(0x1F);
+    const __m128i aboveAscii = _mm_set1_epi16(0x80);
+    const __m128i ampersand = _mm_set1_epi16('&');
+    const __m128i lessThan = _mm_set1_epi16('<');
+    // The other references of either table: '>' in text, '"' in attributes.
+    const __m128i third = _mm_set1_epi16(references['>'] ? '>' : '"');
+    while (end - in >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        const __m128i printable
+            = _mm_and_si128(_mm_cmpgt_epi16(units, belowBlank), _mm_cmplt_epi16(units, aboveAscii));
+        const __m128i referenced = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, ampersand), _mm_cmpeq_epi16(units, lessThan)),
+            _mm_cmpeq_epi16(units, third));
+        if (_mm_movemask_epi8(_mm_andnot_si128(referenced, printable)) != 0xFFFF)
+            break;
+        in += 8;
+    }
+#endif
+    while (in < end && *in >= 0x20 && *in < 0x80 && !references[*in])
+        ++in;
+    return in;
+}
+
+// Whether the text can be carried by XML 1.0 (tab, line feed, carriage return and everything from
+// the blank up, without lone surrogates and the two non-characters U+FFFE and U+FFFF), and
+// whether any of its characters needs a reference in the context.
+Content contentOf(QStringView text, const References &references)
+{
+    Content content = Content::Plain;
+    const char16_t *in = text.utf16();
+    const char16_t *const end = in + text.size();
+    for (;;) {
+        in = skipPlainAscii(in, end, references);
+        if (in == end)
+            break;
+        const char16_t c = *in++;
+        if (c < 0x80) {
+            if (references[c])
+                content = Content::NeedsReferences;
+            else if (c < 0x20 && c != u'\t' && c != u'\n')
+                return Content::NotCarried;
+        } else if (c >= 0xD800) {
+            if (c == 0xFFFE || c == 0xFFFF)
+                return Content::NotCarried;
+            if (QChar::isHighSurrogate(c)) {
+                if (in == end || !QChar::isLowSurrogate(*in))
+                    return Content::NotCarried;
+                ++in;
+            } else if (QChar::isLowSurrogate(c)) {
+                return Content::NotCarried;
+            }
+        }
+    }
+    return content;
+}
+
+bool canBeCarried(QStringView text)
+{
+    return contentOf(text, attributeReferences) != Content::NotCarried;
+}
+
 // The longest reference, and the most UTF-8 bytes one UTF-16 unit turns into.
 constexpr qsizetype MaxBytesPerUnit = 6;
 
@@ -112,70 +168,114 @@ constexpr qsizetype MaxBytesPerUnit = 6;
 class Output
 {
 public:
-    void reserve(qsizetype size) { m_bytes.reserve(size); }
-    QByteArray take() { return std::move(m_bytes); }
+    void reserve(qsizetype size)
+    {
+        m_bytes.resize(size);
+        m_next = m_bytes.data();
+        m_end = m_next + size;
+    }
+    QByteArray take()
+    {
+        m_bytes.resize(m_next - m_bytes.constData());
+        m_next = m_end = nullptr;
+        return std::move(m_bytes);
+    }
 
     void ascii(const char *text, qsizetype length)
     {
         makeRoom(length);
-        m_bytes.append(text, length);
+        std::memcpy(m_next, text, size_t(length));
+        m_next += length;
     }
     template <qsizetype N> void ascii(const char (&text)[N]) { ascii(text, N - 1); }
     void blanks(qsizetype count)
     {
         makeRoom(count);
-        m_bytes.append(count, ' ');
+        std::memset(m_next, ' ', size_t(count));
+        m_next += count;
     }
     void crLf() { ascii("\r\n"); }
 
-    // Writes the text as UTF-8, with the references of the table in place of its characters.
-    // Surrogates come in pairs: the text has been checked.
-    void utf8(QStringView text, const References &references = {})
+    // Writes text that needs no reference; its surrogates come in pairs.
+    void utf8(QStringView text)
+    {
+        makeRoom(3 * text.size());
+        m_next = m_encoder.appendToBuffer(m_next, text);
+    }
+
+    // Writes the text with the references of the table in place of its characters.
+    void utf8(QStringView text, const References &references)
     {
         makeRoom(MaxBytesPerUnit * text.size());
-        const qsizetype start = m_bytes.size();
-        m_bytes.resize(start + MaxBytesPerUnit * text.size());
-        char *const begin = m_bytes.data() + start;
-        char *out = begin;
         const char16_t *in = text.utf16();
         const char16_t *const end = in + text.size();
         while (in < end) {
-            const char16_t c = *in++;
-            if (c < 0x80) {
-                if (const char *reference = references[c]) {
-                    while (*reference)
-                        *out++ = *reference++;
-                } else {
-                    *out++ = char(c);
-                }
-            } else if (c < 0x800) {
-                *out++ = char(0xC0 | (c >> 6));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
-                const char32_t u = QChar::surrogateToUcs4(c, *in++);
-                *out++ = char(0xF0 | (u >> 18));
-                *out++ = char(0x80 | ((u >> 12) & 0x3F));
-                *out++ = char(0x80 | ((u >> 6) & 0x3F));
-                *out++ = char(0x80 | (u & 0x3F));
-            } else {
-                *out++ = char(0xE0 | (c >> 12));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
+            // Runs without references go through the encoder in one piece.
+            const char16_t *run = in;
+            while (in < end && !(*in < 0x80 && references[*in]))
+                ++in;
+            if (in > run)
+                m_next = m_encoder.appendToBuffer(m_next, QStringView(run, in - run));
+            if (in < end) {
+                for (const char *reference = references[*in++]; *reference; ++reference)
+                    *m_next++ = *reference;
             }
         }
-        m_bytes.resize(start + (out - begin));
     }
 
 private:
     // Grows the buffer by doubling when the estimate fell short.
     void makeRoom(qsizetype count)
     {
-        const qsizetype needed = m_bytes.size() + count;
-        if (needed > m_bytes.capacity())
-            m_bytes.reserve(std::max(needed, 2 * m_bytes.capacity()));
+        if (m_end - m_next >= count)
+            return;
+        const qsizetype used = m_next - m_bytes.constData();
+        const qsizetype size = std::max(used + count, 2 * m_bytes.size());
+        m_bytes.resize(size);
+        m_next = m_bytes.data() + used;
+        m_end = m_bytes.data() + size;
     }
 
     QByteArray m_bytes;
+    char *m_next = nullptr;
+    char *m_end = nullptr;
+    QStringEncoder m_encoder { QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
+};
+
+// A file repeats a handful of element names; each is checked and encoded once. The structure
+// does not change while it is written, so a name's characters are known by their address.
+class NameCache
+{
+public:
+    struct Name
+    {
+        const QChar *characters = nullptr;
+        qsizetype size = 0;
+        bool valid = false;
+        QByteArray utf8;
+    };
+
+    NameCache() { m_names.reserve(MaxNames); }
+
+    // The entry stays in place for the whole write; once the cache is full, further names are
+    // prepared in the caller's scratch entry.
+    const Name &get(const QString &label, Name &scratch)
+    {
+        for (const Name &name : m_names) {
+            if (name.characters == label.constData() && name.size == label.size())
+                return name;
+        }
+        Name &name = m_names.size() < MaxNames ? m_names.emplace_back() : scratch;
+        name.characters = label.constData();
+        name.size = label.size();
+        name.valid = isElementName(label);
+        name.utf8 = name.valid ? label.toUtf8() : QByteArray();
+        return name;
+    }
+
+private:
+    static constexpr size_t MaxNames = 16;
+    std::vector<Name> m_names;
 };
 
 // Bytes the node's subtree takes in the file when every character is one byte and nothing needs
@@ -248,13 +348,16 @@ private:
     {
         const QString &label = node.label();
         const QString &value = node.value();
-        if (!isElementName(label))
+        NameCache::Name scratch;
+        const NameCache::Name &name = m_names.get(label, scratch);
+        if (!name.valid)
             return fail(error,
                 QCoreApplication::translate("LaunchFile",
                     "\"%1\" is not a valid element name; the launch file was not "
                     "written.")
                     .arg(label));
-        if (!canBeCarried(value))
+        const Content content = contentOf(value, textReferences);
+        if (content == Content::NotCarried)
             return fail(error,
                 QCoreApplication::translate("LaunchFile",
                     "The value of \"%1\" holds a character that cannot be written "
@@ -264,13 +367,13 @@ private:
         const int childCount = node.childCount();
         const bool hasText = !isBlank(value);
         m_out.ascii("<");
-        m_out.utf8(label);
+        m_out.ascii(name.utf8.constData(), name.utf8.size());
         if (childCount == 0) {
             if (hasText) {
                 m_out.ascii(">");
-                m_out.utf8(value, textReferences);
+                writeValue(value, content);
                 m_out.ascii("</");
-                m_out.utf8(label);
+                m_out.ascii(name.utf8.constData(), name.utf8.size());
                 m_out.ascii(">");
             } else {
                 m_out.ascii("/>");
@@ -283,7 +386,7 @@ private:
         m_out.ascii(">");
         for (int row = 0; row < childCount; ++row) {
             if (row == 0 && hasText) {
-                m_out.utf8(value, textReferences);
+                writeValue(value, content);
                 m_out.blanks(2);
             } else {
                 if (row == 0)
@@ -295,13 +398,22 @@ private:
         }
         m_out.blanks(2 * level);
         m_out.ascii("</");
-        m_out.utf8(label);
+        m_out.ascii(name.utf8.constData(), name.utf8.size());
         m_out.ascii(">");
         m_out.crLf();
         return true;
     }
 
+    void writeValue(const QString &value, Content content)
+    {
+        if (content == Content::Plain)
+            m_out.utf8(value);
+        else
+            m_out.utf8(value, textReferences);
+    }
+
     const AddonStructure &m_structure;
+    NameCache m_names;
     Output m_out;
 };
 
