@@ -1,63 +1,142 @@
+// Reading and writing launch files of 10 to 100 000 add-on entries, each beside its floor: what
+// Qt alone needs to parse the same bytes, or to save them.
 #include "addonstructure.h"
+#include "launchfile.h"
+#include "launchfiledata.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
 
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 namespace {
 
-void fill(AddonStructure &structure, int entries)
+// One folder for the run, one generated file per size.
+QString launchFilePath(int entries)
 {
-    structure.buildDefaultStructure();
-    for (int i = 0; i < entries; ++i) {
-        const QModelIndex entry = structure.appendAddonEntry(LaunchMode::Exe);
-        structure.setValue(structure.index(3, 0, entry),
-            QStringLiteral("C:\\Add-ons\\Program %1\\program.exe").arg(i));
-    }
+    static QTemporaryDir folder;
+    static std::map<int, QString> paths;
+    auto found = paths.find(entries);
+    if (found != paths.end())
+        return found->second;
+    const QString path = folder.filePath(QStringLiteral("exe-%1.xml").arg(entries));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(generatedLaunchFile(entries)) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    paths.emplace(entries, path);
+    return path;
 }
 
-QByteArray launchFileWith(int entries)
+void setBytes(benchmark::State &state, qint64 bytes)
 {
-    AddonStructure structure;
-    fill(structure, entries);
-    QByteArray bytes;
-    saveTreeToXml(structure, &bytes, nullptr);
-    return bytes;
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["entries"] = double(state.range(0));
 }
 
+// The program's read: the file into the structure, and its backup written.
 void BM_Read(benchmark::State &state)
 {
-    const QByteArray bytes = launchFileWith(int(state.range(0)));
+    const QString path = launchFilePath(int(state.range(0)));
     for (auto _ : state) {
         AddonStructure structure;
-        QString rootName;
-        benchmark::DoNotOptimize(loadTreeFromXml(bytes, structure, &rootName));
+        LaunchFile launchFile(path);
+        const LoadReport report = launchFile.load(structure);
+        if (report.outcome != LoadReport::Outcome::Loaded || !report.backupError.isEmpty())
+            state.SkipWithError("the generated file did not load");
+        benchmark::DoNotOptimize(structure.rowCount());
     }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    setBytes(state, QFile(path).size());
 }
-BENCHMARK(BM_Read)->Arg(10)->Arg(100)->Arg(1000);
 
+// Floor: Qt's parser over every token of the same file, keeping nothing.
+void BM_ReadFloor(benchmark::State &state)
+{
+    const QString path = launchFilePath(int(state.range(0)));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open the file");
+        QXmlStreamReader xml(&file);
+        qint64 tokens = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            ++tokens;
+        }
+        if (xml.hasError())
+            state.SkipWithError("the generated file is not well-formed");
+        benchmark::DoNotOptimize(tokens);
+    }
+    setBytes(state, QFile(path).size());
+}
+
+struct Loaded
+{
+    AddonStructure structure;
+    QByteArray bytes; // what the writer makes of it
+};
+
+Loaded &loaded(int entries)
+{
+    static std::map<int, std::unique_ptr<Loaded>> cache;
+    std::unique_ptr<Loaded> &slot = cache[entries];
+    if (!slot) {
+        slot = std::make_unique<Loaded>();
+        QString rootName;
+        if (!loadTreeFromXml(generatedLaunchFile(entries), slot->structure, &rootName)
+            || !saveTreeToXml(slot->structure, &slot->bytes, nullptr))
+            qFatal("the generated file does not read and write");
+    }
+    return *slot;
+}
+
+QString savePath()
+{
+    static QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("exe.xml"));
+}
+
+// The program's save: the structure formatted and written through a temporary file.
 void BM_Write(benchmark::State &state)
 {
-    AddonStructure structure;
-    fill(structure, int(state.range(0)));
+    Loaded &data = loaded(int(state.range(0)));
+    LaunchFile launchFile(savePath());
     for (auto _ : state) {
-        QByteArray bytes;
-        benchmark::DoNotOptimize(saveTreeToXml(structure, &bytes, nullptr));
+        QString error;
+        if (!launchFile.save(data.structure, &error))
+            state.SkipWithError(qPrintable(error));
     }
+    setBytes(state, data.bytes.size());
 }
-BENCHMARK(BM_Write)->Arg(10)->Arg(100)->Arg(1000);
 
-// What the window does on every selection: find the node's value through its absolute index.
-void BM_ValueOfLastNode(benchmark::State &state)
+// Floor: the same bytes, already made, saved the same safe way.
+void BM_WriteFloor(benchmark::State &state)
 {
-    AddonStructure structure;
-    fill(structure, int(state.range(0)));
-    const QModelIndex last = structure.nodeAt(structure.nodeCount() - 1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(structure.value(last));
+    Loaded &data = loaded(int(state.range(0)));
+    const QString path = savePath();
+    for (auto _ : state) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data.bytes) != data.bytes.size()
+            || !file.commit())
+            state.SkipWithError("QSaveFile failed");
+    }
+    setBytes(state, data.bytes.size());
 }
-BENCHMARK(BM_ValueOfLastNode)->Arg(10)->Arg(100)->Arg(1000);
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Read)->Apply(sizes);
+BENCHMARK(BM_ReadFloor)->Apply(sizes);
+BENCHMARK(BM_Write)->Apply(sizes);
+BENCHMARK(BM_WriteFloor)->Apply(sizes);
 
 } // namespace
 

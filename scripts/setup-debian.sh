@@ -7,7 +7,7 @@ packages=(
     clang libclang-rt-14-dev llvm
     qt6-base-dev qt6-tools-dev qt6-l10n-tools
     qt6-translations-l10n
-    libbenchmark-dev
+    libbenchmark-dev python3
     fonts-dejavu-core
     fonts-liberation
     xvfb xdotool imagemagick

@@ -1,0 +1,94 @@
+// Start-up to the window shown, and the peak memory on the way, for the program and for a bare
+// Qt window with the same items, each started as its own process on the same generated file.
+#include "launchfiledata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <map>
+
+namespace {
+
+QString folderWith(int entries)
+{
+    static QTemporaryDir root;
+    static std::map<int, QString> folders;
+    auto found = folders.find(entries);
+    if (found != folders.end())
+        return found->second;
+    const QString folder = root.filePath(QString::number(entries));
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(QStringLiteral("exe.xml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(generatedLaunchFile(entries)) < 0)
+        qFatal("cannot write the launch file");
+    folders.emplace(entries, folder);
+    return folder;
+}
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void startUp(benchmark::State &state, const char *program)
+{
+    const QString folder = folderWith(int(state.range(0)));
+    const QString executable
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(program));
+    double peakKb = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(executable, { folder, QString::number(monotonicNs()) });
+        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+            state.SkipWithError("the start-up program failed");
+            break;
+        }
+        const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+        state.SetIterationTime(fields.value(0).toDouble() / 1000);
+        peakKb = std::max(peakKb, fields.value(1).toDouble());
+    }
+    state.counters["peak_MB"] = peakKb / 1024;
+    state.counters["entries"] = double(state.range(0));
+}
+
+void BM_StartUp(benchmark::State &state)
+{
+    startUp(state, "bench_startup_program");
+}
+
+void BM_StartUpFloor(benchmark::State &state)
+{
+    startUp(state, "bench_startup_bare");
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_StartUp)->Apply(sizes);
+BENCHMARK(BM_StartUpFloor)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#ifndef LAUNCHFILEDATA_H
+#define LAUNCHFILEDATA_H
+
+#include <QByteArray>
+#include <QString>
+
+// A launch file of the given number of add-on entries in the simulator's layout: the four header
+// nodes, then entries of seven nodes each (the entry and its six settings), with Windows paths
+// that hold blanks and umlauts, as the programs of a large installation would.
+inline QByteArray generatedLaunchFile(int entries)
+{
+    static const char *const makers[]
+        = { "Kestrow", "Flugwerk Südheide", "Marnoch", "Bärenfels Avionik", "Ölmühle Sim" };
+    static const char *const kinds[]
+        = { "Panel Suite", "Wetter Brücke", "Traffic Tool", "Gerätemanager", "Kartenüberblick" };
+    QString text;
+    text.reserve(qsizetype(entries) * 340 + 400);
+    text += QStringLiteral("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n"
+                           "  <Descr>Launch</Descr>\r\n"
+                           "  <Filename>exe.xml</Filename>\r\n"
+                           "  <Disabled>False</Disabled>\r\n"
+                           "  <Launch.ManualLoad>False</Launch.ManualLoad>\r\n");
+    for (int i = 0; i < entries; ++i) {
+        const QString maker = QString::fromUtf8(makers[i % 5]);
+        const QString kind = QString::fromUtf8(kinds[(i / 5) % 5]);
+        const QString name = QStringLiteral("%1 %2 %3").arg(maker, kind).arg(i);
+        text
+            += QStringLiteral("  <Launch.Addon>\r\n"
+                              "    <Disabled>%1</Disabled>\r\n"
+                              "    <ManualLoad>False</ManualLoad>\r\n"
+                              "    <Name>%2</Name>\r\n"
+                              "    <Path>C:\\Program Files (x86)\\%3\\%4 %5\\Zubehör für "
+                              "Flüge\\%4 Starter.exe</Path>\r\n"
+                              "    <CommandLine>-fenster \"C:\\Users\\Jürgen Müller\\Documents\\%3 "
+                              "%5.cfg\" -log</CommandLine>\r\n"
+                              "    <NewConsole>%6</NewConsole>\r\n"
+                              "  </Launch.Addon>\r\n")
+                   .arg(i % 7 == 0 ? QStringLiteral("True") : QStringLiteral("False"), name, maker,
+                       kind)
+                   .arg(i)
+                   .arg(i % 3 == 0 ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+    text += QStringLiteral("</SimBase.Document>\r\n\r\n");
+    return text.toUtf8();
+}
+
+#endif // LAUNCHFILEDATA_H

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (build-bench/), runs each figure of the program beside its floor
+# in the same run (medians of 5), and prints the table with the ratios. Extra arguments go to every
+# benchmark program, e.g. --benchmark_repetitions=1 for a quick look.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-debian.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j2 --target bench_launchfile bench_startup bench_window
+
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8
+out=build-bench/results
+mkdir -p "$out"
+for program in bench_launchfile bench_startup bench_window; do
+    echo "Running $program ..." >&2
+    "build-bench/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_out="$out/$program.json" --benchmark_out_format=json "$@" >/dev/null
+done
+python3 scripts/benchtable.py "$out"/bench_launchfile.json "$out"/bench_startup.json \
+    "$out"/bench_window.json

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table: each figure of the program beside its floor, with the ratio."""
+import json
+import sys
+
+SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+runs = {}
+for path in sys.argv[1:]:
+    with open(path) as f:
+        for b in json.load(f)["benchmarks"]:
+            if b.get("aggregate_name", "median") != "median" or b.get("error_occurred"):
+                continue
+            name = b["run_name"].replace("/manual_time", "")
+            runs[name] = b
+
+
+def ms(name):
+    b = runs.get(name)
+    return b["real_time"] * SCALE[b["time_unit"]] if b else None
+
+
+def counter(name, key):
+    b = runs.get(name)
+    return b.get(key) if b else None
+
+
+def fmt_ms(v):
+    if v is None:
+        return "–"
+    if v < 1:
+        return f"{v * 1000:.1f} µs"
+    if v < 1000:
+        return f"{v:.1f} ms"
+    return f"{v / 1000:.2f} s"
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}×" if a is not None and b else "–"
+
+
+SIZES = [10, 1000, 10000, 100000]
+rows = []
+for label, bench, target in [
+    ("read into the structure, backup included | bare QXmlStreamReader pass", "Read",
+     {100000: "≤ 2×"}),
+    ("write: format + save | QSaveFile of the same bytes", "Write", {100000: "≤ 3×"}),
+    ("start-up to the window shown | bare QTreeWidget window", "StartUp",
+     {1000: "≤ 1.3×", 10000: "≤ 1.3×", 100000: "≤ 1.3×"}),
+]:
+    for n in SIZES:
+        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{bench}Floor/{n}")
+        rows.append((label, f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
+                     target.get(n, "")))
+for n in SIZES:
+    p, f = counter(f"BM_StartUp/{n}", "peak_MB"), counter(f"BM_StartUpFloor/{n}", "peak_MB")
+    rows.append(("peak memory at start-up | bare QTreeWidget window",
+                 f"{n:,}".replace(",", " "),
+                 f"{p:.0f} MB" if p else "–", f"{f:.0f} MB" if f else "–", ratio(p, f),
+                 "≤ 1×" if n >= 1000 else ""))
+for bench in ["Read", "Write"]:
+    p = ms(f"BM_{bench}/100000")
+    q = ms(f"BM_{bench}/10000")
+    fp, fq = ms(f"BM_{bench}Floor/100000"), ms(f"BM_{bench}Floor/10000")
+    rows.append((f"{bench.lower()}: 100 000 / 10 000 entries | the same for the floor", "",
+                 ratio(p, q), ratio(fp, fq), "", "≤ 11×"))
+for label, bench, target in [
+    ("select a node (last Path / Name)", "SelectNode", "< 1 ms"),
+    ("one keystroke in the text box on the last Path", "Keystroke", "< 1 ms"),
+    ("check box focus in and out", "CheckBoxFocusInOut", "< 1 ms"),
+    ("New AddOn", "NewAddOn/iterations:20", "≤ 1×"),
+    ("Delete AddOn on the first entry", "DeleteAddOn/iterations:20", "≤ 1×"),
+    ("Clear Structure", "ClearStructure/iterations:3", "≤ 1×"),
+]:
+    name, _, iterations = bench.partition("/")
+    suffix = f"/{iterations}" if iterations else ""
+    p, f = ms(f"BM_{name}{suffix}"), ms(f"BM_{name}Floor{suffix}")
+    rows.append((f"window, 100 000 entries: {label} | the bare tree doing the same", "100 000",
+                 fmt_ms(p), fmt_ms(f), ratio(p, f), target))
+
+print("| measure | floor | entries | program | floor | ratio | target |")
+print("|---|---|---|---|---|---|---|")
+for label, n, p, f, r, t in rows:
+    measure, floor = label.split(" | ")
+    print(f"| {measure} | {floor} | {n} | {p} | {f} | {r} | {t} |")
