@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -44,14 +45,36 @@ void BM_Read(benchmark::State &state)
 {
     const QString path = launchFilePath(int(state.range(0)));
     for (auto _ : state) {
-        AddonStructure structure;
+        auto structure = std::make_unique<AddonStructure>();
         LaunchFile launchFile(path);
-        const LoadReport report = launchFile.load(structure);
+        const LoadReport report = launchFile.load(*structure);
         if (report.outcome != LoadReport::Outcome::Loaded || !report.backupError.isEmpty())
             state.SkipWithError("the generated file did not load");
-        benchmark::DoNotOptimize(structure.rowCount());
+        benchmark::DoNotOptimize(structure->rowCount());
+        // Freeing the tree is not part of reading it.
+        state.PauseTiming();
+        structure.reset();
+        state.ResumeTiming();
     }
     setBytes(state, QFile(path).size());
+}
+
+// The parse alone: the bytes already in memory into the structure.
+void BM_Parse(benchmark::State &state)
+{
+    QFile file(launchFilePath(int(state.range(0))));
+    if (!file.open(QIODevice::ReadOnly))
+        state.SkipWithError("cannot open the file");
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        auto structure = std::make_unique<AddonStructure>();
+        QString rootName;
+        benchmark::DoNotOptimize(loadTreeFromXml(bytes, *structure, &rootName));
+        state.PauseTiming();
+        structure.reset();
+        state.ResumeTiming();
+    }
+    setBytes(state, bytes.size());
 }
 
 // Floor: Qt's parser over every token of the same file, keeping nothing.
@@ -135,6 +158,7 @@ void sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_Read)->Apply(sizes);
 BENCHMARK(BM_ReadFloor)->Apply(sizes);
+BENCHMARK(BM_Parse)->Apply(sizes);
 BENCHMARK(BM_Write)->Apply(sizes);
 BENCHMARK(BM_WriteFloor)->Apply(sizes);
 

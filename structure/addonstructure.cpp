@@ -29,6 +29,9 @@ AddonNode *AddonNode::insertChild(int row, std::unique_ptr<AddonNode> child)
 {
     AddonNode *added = child.get();
     added->m_parent = this;
+    // An add-on entry has six settings: room for them at once instead of growing four times.
+    if (m_children.capacity() == 0)
+        m_children.reserve(8);
     m_children.insert(m_children.begin() + row, std::move(child));
     renumberFrom(row);
     return added;
