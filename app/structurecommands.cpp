@@ -126,9 +126,7 @@ ClearCommand::ClearCommand(
 void ClearCommand::redo()
 {
     m_view.release();
-    m_taken.clear();
-    while (m_structure.rowCount() > 0)
-        m_taken.push_back(m_structure.takeSubtree(m_structure.index(0, 0)));
+    m_taken = m_structure.replaceTree(nullptr);
     m_structure.buildDefaultStructure();
     if (!m_first)
         m_view.show(firstNode(m_structure));
@@ -138,9 +136,6 @@ void ClearCommand::redo()
 void ClearCommand::undo()
 {
     m_view.release();
-    m_structure.clear();
-    for (size_t row = 0; row < m_taken.size(); ++row)
-        m_structure.insertSubtree(QModelIndex(), int(row), std::move(m_taken[row]));
-    m_taken.clear();
+    m_structure.replaceTree(std::move(m_taken));
     m_view.show(m_selectedBefore);
 }

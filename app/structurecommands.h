@@ -98,7 +98,8 @@ private:
     AddonStructure &m_structure;
     StructureView m_view;
     RowPath m_selectedBefore;
-    std::vector<std::unique_ptr<AddonStructure::DetachedNode>> m_taken;
+    // The old tree, taken out whole (one model reset, whatever its size).
+    std::unique_ptr<AddonNode> m_taken;
     bool m_first = true;
 };
 

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 #include <benchmark/benchmark.h>
 
@@ -55,8 +56,11 @@ struct Program
     {
         return structure->index(row, 0, structure->index(structure->rowCount() - 1, 0));
     }
+    // Reads the file in again, as at start: with no steps to undo, so that the trees that earlier
+    // Clear Structure steps keep for undo are freed here, outside the timed part.
     void reload()
     {
+        window.findChild<QUndoStack *>()->clear();
         QString rootName;
         if (!loadTreeFromXml(*fileBytes, *structure, &rootName))
             qFatal("the generated file did not load");

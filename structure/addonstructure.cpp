@@ -140,10 +140,10 @@ QModelIndex AddonStructure::insertSubtree(
 
 void AddonStructure::clear()
 {
-    replaceTree(std::make_unique<AddonNode>());
+    replaceTree(nullptr);
 }
 
-void AddonStructure::replaceTree(std::unique_ptr<AddonNode> root)
+std::unique_ptr<AddonNode> AddonStructure::replaceTree(std::unique_ptr<AddonNode> root)
 {
     if (!root)
         root = std::make_unique<AddonNode>();
@@ -151,8 +151,8 @@ void AddonStructure::replaceTree(std::unique_ptr<AddonNode> root)
     std::swap(m_root, root);
     m_nodeCount = m_root->subtreeSize() - 1;
     endResetModel();
-    // The old tree goes only after the views have let go of it.
-    root.reset();
+    // The old tree is handed over only after the views have let go of it.
+    return root;
 }
 
 QString AddonStructure::label(const QModelIndex &node) const

@@ -99,8 +99,9 @@ public:
     QModelIndex insertSubtree(
         const QModelIndex &parent, int row, std::unique_ptr<AddonNode> subtree);
 
-    // Replaces the whole tree with the children of root (a detached tree), in one model reset.
-    void replaceTree(std::unique_ptr<AddonNode> root);
+    // Replaces the whole tree with the children of root (a detached tree; none: empty), in one
+    // model reset, and hands the old tree over the same way.
+    std::unique_ptr<AddonNode> replaceTree(std::unique_ptr<AddonNode> root);
 
     QString label(const QModelIndex &node) const;
     QString value(const QModelIndex &node) const;

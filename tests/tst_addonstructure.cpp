@@ -335,7 +335,10 @@ void tst_AddonStructure::replaceTreeTakesDetachedTree()
     a->appendChild(QStringLiteral("A2"), QStringLiteral("a2"));
     root->appendChild(QStringLiteral("B"), QStringLiteral("b"));
     QCOMPARE(a->child(1)->row(), 1);
-    s.replaceTree(std::move(root));
+    const std::unique_ptr<AddonNode> old = s.replaceTree(std::move(root));
+    QVERIFY(old);
+    QCOMPARE(old->childCount(), 4);
+    QCOMPARE(old->child(3)->label(), QStringLiteral("Launch.ManualLoad"));
 
     QCOMPARE(dumpTree(s), QStringList({ "A=", "  A1=a1", "  A2=a2", "B=b" }));
     QCOMPARE(s.nodeCount(), 4);
