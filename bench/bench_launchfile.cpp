@@ -137,7 +137,21 @@ void BM_Write(benchmark::State &state)
     setBytes(state, data.bytes.size());
 }
 
-// Floor: the same bytes, already made, saved the same safe way.
+// The format alone: the structure into the bytes of the file, in memory.
+void BM_Format(benchmark::State &state)
+{
+    Loaded &data = loaded(int(state.range(0)));
+    for (auto _ : state) {
+        QByteArray bytes;
+        QString error;
+        if (!saveTreeToXml(data.structure, &bytes, &error))
+            state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(bytes.size());
+    }
+    setBytes(state, data.bytes.size());
+}
+
+// Floor: the same bytes, already made, saved through QSaveFile.
 void BM_WriteFloor(benchmark::State &state)
 {
     Loaded &data = loaded(int(state.range(0)));
@@ -161,6 +175,7 @@ BENCHMARK(BM_ReadFloor)->Apply(sizes);
 BENCHMARK(BM_Parse)->Apply(sizes);
 BENCHMARK(BM_Write)->Apply(sizes);
 BENCHMARK(BM_WriteFloor)->Apply(sizes);
+BENCHMARK(BM_Format)->Apply(sizes);
 
 } // namespace
 

@@ -45,11 +45,15 @@ for label, bench, target in [
     ("read into the structure, backup included | bare QXmlStreamReader pass", "Read",
      {100000: "≤ 2×"}),
     ("write: format + save | QSaveFile of the same bytes", "Write", {100000: "≤ 3×"}),
+    ("parse alone, bytes in memory | bare QXmlStreamReader pass", "Parse|Read", {}),
+    ("format alone, bytes in memory | QSaveFile of the same bytes", "Format|Write", {}),
     ("start-up to the window shown | bare QTreeWidget window", "StartUp",
      {1000: "≤ 1.3×", 10000: "≤ 1.3×", 100000: "≤ 1.3×"}),
 ]:
+    bench, _, floor = bench.partition("|")
+    floor = floor or bench
     for n in SIZES:
-        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{bench}Floor/{n}")
+        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{floor}Floor/{n}")
         rows.append((label, f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
                      target.get(n, "")))
 for n in SIZES:
