@@ -40,17 +40,6 @@ const char webAddress[] = "https://example.org/trelvane";
 // The open dialog's filters as pairs of description and pattern.
 const char openDialogFilter[] = "exe-Files|*.exe|dll-Files|*.dll";
 
-// Labels are element names; they are compared in ASCII lower case only, whatever the locale.
-QString asciiLower(const QString &text)
-{
-    QString lower = text;
-    for (QChar &c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
-}
-
 bool isBooleanLabel(const QString &lowerLabel)
 {
     return lowerLabel == QLatin1String("disabled") || lowerLabel == QLatin1String("manualload")

@@ -296,20 +296,6 @@ QVariant AddonStructure::data(const QModelIndex &index, int role) const
     return n->label();
 }
 
-namespace {
-
-QString asciiLower(const QString &text)
-{
-    QString lower = text;
-    for (QChar &c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
-}
-
-} // namespace
-
 QString AddonStructure::addonToolTip(const QModelIndex &entry) const
 {
     if (asciiLower(label(entry)) != QLatin1String("launch.addon"))
@@ -347,4 +333,14 @@ Qt::ItemFlags AddonStructure::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QString asciiLower(const QString &text)
+{
+    QString lower = text;
+    for (QChar &c : lower) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return lower;
 }

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+// Labels are element names: they are compared in ASCII lower case only, whatever the locale.
+QString asciiLower(const QString &text);
+
 // Which launch file a run edits: exe.xml (programs) or dll.xml (libraries).
 enum class LaunchMode { Exe, Dll };
 

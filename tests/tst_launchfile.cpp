@@ -4,33 +4,11 @@
 #include "launchfilewriter.h"
 #include "treedump.h"
 
+#include "testfiles.h"
+
 #include <QtTest>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot open " + path.toUtf8() + ">");
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray format(const AddonStructure &structure)
-{
-    QByteArray bytes;
-    QString error;
-    if (!saveTreeToXml(structure, &bytes, &error))
-        return "<not written: " + error.toUtf8() + ">";
-    return bytes;
-}
 
 // Compares byte arrays line by line first, so a failure names the line that differs.
 bool sameBytes(const QByteArray &actual, const QByteArray &expected)

@@ -6,6 +6,8 @@
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
 
+#include "testfiles.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -67,30 +69,6 @@ void operator delete[](void *memory, std::size_t) noexcept
 }
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot open " + path.toUtf8() + ">");
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray format(const AddonStructure &structure)
-{
-    QByteArray bytes;
-    QString error;
-    if (!saveTreeToXml(structure, &bytes, &error))
-        return "<not written: " + error.toUtf8() + ">";
-    return bytes;
-}
 
 // The default structure with that many add-on entries: 402 bytes with one, about 300 more for
 // each further one.
