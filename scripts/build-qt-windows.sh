@@ -25,7 +25,7 @@ if [ -f "$PREFIX/.complete" ]; then
     exit 0
 fi
 
-bash "$ROOT/scripts/setup-windows.sh"
+bash "$ROOT/scripts/setup-debian.sh" --windows
 
 # Debian's source packages, in a list of their own so that the machine's own lists stay untouched.
 SOURCES=/etc/apt/sources.list.d/trelvane-deb-src.sources

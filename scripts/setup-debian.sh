@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the screenshots need, when any is missing.
+# With --windows also those of the Windows build: the MinGW-w64 cross compiler, Debian's Qt tools
+# as host tools, Wine, and zip for the Windows package.
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,9 @@ packages=(
     fonts-liberation
     xvfb xdotool imagemagick
 )
+if [ "${1:-}" = --windows ]; then
+    packages+=(dpkg-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix wine wine64 zip unzip)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,4 +30,5 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
+    -o DPkg::Lock::Timeout=600 "${missing[@]}"

@@ -5,7 +5,7 @@
 # with No, and checks that the launch file is byte for byte as it was, that exe.bak holds the same
 # bytes, and that the program has ended.
 # Usage: bash scripts/smoke-windows.sh [zip, default: the one in dist/]
-# Needs: wine, Xvfb, xdotool, unzip (scripts/setup-windows.sh).
+# Needs: wine, Xvfb, xdotool, unzip (scripts/setup-debian.sh --windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
