@@ -5,7 +5,7 @@
 #
 # Only what the program and its tests use: Core, Gui, Widgets, Test and their plugins; shared
 # libraries; no ICU (so Qt knows only UTF-8/16/32 and Latin-1; the program decodes the rest).
-# On two cores this takes most of an hour.
+# On two idle cores this takes about 25 minutes (measured: 23), longer on a busy machine.
 # Usage: bash scripts/build-qt-windows.sh [--print-prefix: only name the install folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,7 +4,7 @@
 # under Wine and the zip's smoke test. Each stage says how long it
 # took; CTest's summary of the last stage is the last thing printed.
 # Usage: bash scripts/test.sh [--linux: the Linux build and tests only]
-# The first Windows stage builds Qt for Windows into a cache (most of an hour on two cores).
+# The first Windows stage builds Qt for Windows into a cache (about 25 minutes on two idle cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
