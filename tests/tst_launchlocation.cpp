@@ -1,6 +1,8 @@
 #include "startup.h"
 #include "winesystem.h"
 
+#include "environmentguard.h"
+
 #include <QtTest>
 
 // Where the program finds the launch file on Linux, from nothing but a home folder: which Wine
@@ -57,35 +59,6 @@ QString compatdata(const QString &library)
 {
     return library + QStringLiteral("/steamapps/compatdata/1250410/pfx");
 }
-
-// Sets environment variables for one test and puts the old ones back afterwards.
-class EnvironmentGuard
-{
-public:
-    EnvironmentGuard(std::initializer_list<const char *> names)
-    {
-        for (const char *name : names)
-            m_saved.push_back({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
-    }
-    ~EnvironmentGuard()
-    {
-        for (const Saved &saved : m_saved) {
-            if (saved.wasSet)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
-    }
-
-private:
-    struct Saved
-    {
-        const char *name;
-        bool wasSet;
-        QByteArray value;
-    };
-    std::vector<Saved> m_saved;
-};
 
 } // namespace
 

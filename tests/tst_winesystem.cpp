@@ -1,6 +1,8 @@
 #include "winesystem.h"
 
+#include "environmentguard.h"
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -12,44 +14,6 @@ using platform::WineSystem;
 Q_DECLARE_METATYPE(platform::RootKey)
 
 namespace {
-
-// Sets environment variables for one test and puts the old ones back, set or not, afterwards.
-class EnvironmentGuard
-{
-public:
-    EnvironmentGuard(std::initializer_list<const char *> names)
-    {
-        for (const char *name : names)
-            m_saved.push_back({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
-    }
-    ~EnvironmentGuard()
-    {
-        for (const Saved &saved : m_saved) {
-            if (saved.wasSet)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
-    }
-
-    // "<unset>" removes the variable; anything else, even empty, sets it.
-    static void set(const char *name, const QByteArray &value)
-    {
-        if (value == "<unset>")
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-
-private:
-    struct Saved
-    {
-        const char *name;
-        bool wasSet;
-        QByteArray value;
-    };
-    std::vector<Saved> m_saved;
-};
 
 KeyPath keyPath(const QStringList &names)
 {
