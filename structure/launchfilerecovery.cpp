@@ -86,6 +86,27 @@ qsizetype nameLength(QStringView text, qsizetype i)
     return at - i;
 }
 
+// Length of an attribute name at i as the XML reader takes it: a letter, '_' or ':' (or any
+// character beyond ASCII), then anything up to a character that ends a name in markup.
+qsizetype attributeNameLength(QStringView text, qsizetype i)
+{
+    static constexpr char16_t ends[] = u"\n\t\r &#'\"<>[]=%/;?!^|,()+*";
+    const auto inName = [&](qsizetype at) {
+        const char16_t c = text[at].unicode();
+        return QStringView(ends).indexOf(QChar(c)) < 0;
+    };
+    if (i >= text.size() || !inName(i))
+        return 0;
+    const char16_t first = text[i].unicode();
+    if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') || first == u'_'
+            || first == u':' || first >= 0x7F))
+        return 0;
+    qsizetype at = i + 1;
+    while (at < text.size() && inName(at))
+        ++at;
+    return at - i;
+}
+
 // Length of the entity or character reference at i ("&amp;", "&#228;", "&#x20AC;"); 0 when the
 // '&' there starts none that XML knows without a document type declaration.
 qsizetype referenceLength(QStringView text, qsizetype i)
@@ -494,6 +515,8 @@ void Scanner::scanStartTag(Token &token)
     qsizetype at = m_at + 1;
     const qsizetype length = nameLength(m_text, at);
     token.name = m_text.sliced(at, length);
+    if (token.name.contains(u':'))
+        token.malformed = true;
     at += length;
     std::vector<QStringView> names;
     for (;;) {
@@ -523,7 +546,7 @@ void Scanner::scanStartTag(Token &token)
             ++at;
             continue;
         }
-        const qsizetype attributeName = nameLength(m_text, at);
+        const qsizetype attributeName = attributeNameLength(m_text, at);
         if (attributeName == 0 || !space) {
             token.malformed = true;
             if (attributeName == 0) {
@@ -532,6 +555,8 @@ void Scanner::scanStartTag(Token &token)
             }
         }
         const QStringView name = m_text.sliced(at, attributeName);
+        if (name.contains(u':'))
+            token.malformed = true; // the reader wants every prefix declared; files have none
         at = skipSpace(at + attributeName);
         if (at >= size || m_text[at] != u'=') {
             token.malformed = true; // a name without a value
@@ -647,6 +672,54 @@ void Scanner::scanComment(Token &token)
         token.malformed = true;
 }
 
+// The inside of an XML declaration: version="1.0", then optionally an encoding name and
+// standalone="yes" or "no", in this order, each after a blank.
+bool isDeclaration(QStringView content)
+{
+    qsizetype at = 0;
+    const auto pseudoAttribute = [&](QStringView name, QStringView *value) {
+        qsizetype i = at;
+        if (i >= content.size() || !isXmlSpace(content[i].unicode()))
+            return false;
+        while (i < content.size() && isXmlSpace(content[i].unicode()))
+            ++i;
+        if (!content.sliced(i).startsWith(name))
+            return false;
+        i += name.size();
+        while (i < content.size() && isXmlSpace(content[i].unicode()))
+            ++i;
+        if (i >= content.size() || content[i] != u'=')
+            return false;
+        ++i;
+        while (i < content.size() && isXmlSpace(content[i].unicode()))
+            ++i;
+        if (i >= content.size() || (content[i] != u'"' && content[i] != u'\''))
+            return false;
+        const qsizetype close = content.indexOf(content[i], i + 1);
+        if (close < 0)
+            return false;
+        *value = content.sliced(i + 1, close - i - 1);
+        at = close + 1;
+        return true;
+    };
+    QStringView value;
+    if (!pseudoAttribute(u"version", &value) || value != u"1.0")
+        return false;
+    if (pseudoAttribute(u"encoding", &value)) {
+        if (value.isEmpty() || !QChar::isLetter(value[0].unicode()) || value[0].unicode() > 0x7F)
+            return false;
+        for (const QChar c : value) {
+            const char16_t u = c.unicode();
+            if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+                    || u == u'.' || u == u'_' || u == u'-'))
+                return false;
+        }
+    }
+    if (pseudoAttribute(u"standalone", &value) && value != u"yes" && value != u"no")
+        return false;
+    return isBlank(content.sliced(at));
+}
+
 // "<?target data?>"; a target spelled "xml" is a declaration, which may only start the file.
 void Scanner::scanInstruction(Token &token)
 {
@@ -667,8 +740,8 @@ void Scanner::scanInstruction(Token &token)
         token.malformed = true;
     if (token.name.compare(u"xml", Qt::CaseInsensitive) == 0) {
         token.kind = Kind::Declaration;
-        const QStringView content = m_text.sliced(afterName, close - afterName).trimmed();
-        if (m_at != 0 || token.name != u"xml" || !content.startsWith(u"version"))
+        if (m_at != 0 || token.name != u"xml"
+            || !isDeclaration(m_text.sliced(afterName, close - afterName)))
             token.malformed = true;
     }
 }
