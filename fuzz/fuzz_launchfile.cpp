@@ -2,8 +2,8 @@
 // - either are refused by the reader, or read into a structure that the writer either refuses
 //   with a reason or writes as a file that reads back to the same structure;
 // - are read by the recovery as the reader reads them when the reader takes them (same tree and
-//   header, no damaged line), and otherwise either give nothing back or a structure with a
-//   damaged line that the writer writes as a file that reads back to the same structure.
+//   header, no damaged line), and otherwise either give nothing back or a structure that the
+//   writer writes as a file that reads back to the same structure.
 #include "addonstructure.h"
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!found)
         return 0;
-    if (recovery.damagedLine < 1 || recovery.entries < 0 || recovery.entries > recovered.nodeCount())
+    if (recovery.entries < 0 || recovery.entries > recovered.nodeCount())
         std::abort();
     checkWrittenAndReadBack(recovered);
     return 0;

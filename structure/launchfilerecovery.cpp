@@ -5,8 +5,10 @@
 #include "launchfilereader.h"
 #include "markuplimits.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <optional>
 #include <vector>
@@ -86,20 +88,17 @@ qsizetype nameLength(QStringView text, qsizetype i)
     return at - i;
 }
 
-// Length of an attribute name at i as the XML reader takes it: a letter, '_' or ':' (or any
-// character beyond ASCII), then anything up to a character that ends a name in markup.
+// Length of an attribute name at i, taken as loosely as the XML reader takes it: anything up to
+// a blank, '=', '>', '/', '<' or a quote, not starting with a digit, '-' or '.'. Attribute names
+// other than the root's Type and version never reach the structure.
 qsizetype attributeNameLength(QStringView text, qsizetype i)
 {
-    static constexpr char16_t ends[] = u"\n\t\r &#'\"<>[]=%/;?!^|,()+*";
-    const auto inName = [&](qsizetype at) {
-        const char16_t c = text[at].unicode();
-        return QStringView(ends).indexOf(QChar(c)) < 0;
-    };
+    static constexpr char16_t ends[] = u"\n\t\r =>/<'\"";
+    const auto inName = [&](qsizetype at) { return QStringView(ends).indexOf(text[at]) < 0; };
     if (i >= text.size() || !inName(i))
         return 0;
     const char16_t first = text[i].unicode();
-    if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') || first == u'_'
-            || first == u':' || first >= 0x7F))
+    if (first < 0x20 || (first >= u'0' && first <= u'9') || first == u'-' || first == u'.')
         return 0;
     qsizetype at = i + 1;
     while (at < text.size() && inName(at))
@@ -256,6 +255,9 @@ bool isVocabulary(QStringView name)
 struct Decoded
 {
     QString text;
+    // The reader wants name prefixes declared, except in text it was handed decoded (the
+    // single-byte encodings that the program decodes itself).
+    bool prefixesChecked = true;
     qsizetype firstError = -1; // where the first byte that the encoding does not define went
 };
 
@@ -325,6 +327,7 @@ std::optional<Decoded> decode(const QByteArray &bytes)
     QString error;
     const std::optional<QString> singleByte = decodeDeclaredEncoding(bytes, &error);
     if (singleByte) {
+        decoded.prefixesChecked = false;
         if (!singleByte->isNull()) {
             decoded.text = *singleByte;
             return decoded;
@@ -371,7 +374,9 @@ struct Token
     QStringView name; // element name or instruction target
     bool selfClosing = false;
     bool malformed = false;
-    bool cutOff = false; // a start tag that the end of the file cut off: nothing of it counts
+    // A start tag that the end of the file cut off, or whose name the reader refuses: nothing of
+    // it counts.
+    bool cutOff = false;
     // The start tag's Type and version attributes, as written between their quotes.
     std::optional<QStringView> type;
     std::optional<QStringView> version;
@@ -406,13 +411,18 @@ private:
 class Scanner
 {
 public:
-    explicit Scanner(QStringView text)
+    Scanner(QStringView text, bool prefixesChecked)
         : m_text(text)
+        , m_prefixesChecked(prefixesChecked)
     { }
 
     Token next();
 
 private:
+    // Whether the XML reader takes a name beyond ASCII (its tables are older than the XML
+    // edition above): asked of the reader itself, once per name.
+    // (target: an instruction's, with or without data after it, which the reader checks apart.)
+    bool readerTakesName(QStringView name, bool target, bool withData = false);
     bool startsMarkup(qsizetype at) const;
     void scanText(Token &token);
     void scanStartTag(Token &token);
@@ -432,13 +442,37 @@ private:
     }
 
     QStringView m_text;
+    bool m_prefixesChecked = true;
     qsizetype m_at = 0;
+    QHash<QString, bool> m_namesTaken;
     NextOccurrence m_lineEnd { m_text, u"\n" };
     NextOccurrence m_greater { m_text, u">" };
     NextOccurrence m_doubleDash { m_text, u"--" };
     NextOccurrence m_instructionEnd { m_text, u"?>" };
     NextOccurrence m_cdataEnd { m_text, u"]]>" };
 };
+
+bool Scanner::readerTakesName(QStringView name, bool target, bool withData)
+{
+    bool ascii = true;
+    for (const QChar c : name)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return true;
+    const QString key = QChar(target ? (withData ? u'!' : u'?') : u'<') + name.toString();
+    const auto known = m_namesTaken.constFind(key);
+    if (known != m_namesTaken.cend())
+        return *known;
+    const QString document = !target ? QStringLiteral("<%1/>").arg(name)
+        : withData                   ? QStringLiteral("<?%1 x?><a/>").arg(name)
+                                     : QStringLiteral("<?%1?><a/>").arg(name);
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd())
+        reader.readNext();
+    const bool taken = !reader.hasError();
+    m_namesTaken.insert(key, taken);
+    return taken;
+}
 
 Token Scanner::next()
 {
@@ -515,8 +549,12 @@ void Scanner::scanStartTag(Token &token)
     qsizetype at = m_at + 1;
     const qsizetype length = nameLength(m_text, at);
     token.name = m_text.sliced(at, length);
-    if (token.name.contains(u':'))
+    // A name the reader refuses (a prefix it wants declared, say) would make the whole repaired
+    // file unreadable: such a tag is passed over.
+    if ((m_prefixesChecked && token.name.contains(u':')) || !readerTakesName(token.name, false)) {
         token.malformed = true;
+        token.cutOff = true;
+    }
     at += length;
     std::vector<QStringView> names;
     for (;;) {
@@ -555,7 +593,7 @@ void Scanner::scanStartTag(Token &token)
             }
         }
         const QStringView name = m_text.sliced(at, attributeName);
-        if (name.contains(u':'))
+        if (m_prefixesChecked && name.contains(u':'))
             token.malformed = true; // the reader wants every prefix declared; files have none
         at = skipSpace(at + attributeName);
         if (at >= size || m_text[at] != u'=') {
@@ -736,7 +774,9 @@ void Scanner::scanInstruction(Token &token)
     token.end = close + 2;
     const qsizetype afterName = at + length;
     if (length == 0 || (afterName < close && !isXmlSpace(m_text[afterName].unicode()))
-        || hasBadCharacters(at, close))
+        || hasBadCharacters(at, close)
+        || !readerTakesName(
+            token.name, true, !isBlank(m_text.sliced(afterName, std::max<qsizetype>(0, close - afterName)))))
         token.malformed = true;
     if (token.name.compare(u"xml", Qt::CaseInsensitive) == 0) {
         token.kind = Kind::Declaration;
@@ -796,7 +836,7 @@ qsizetype lastNonSpace(QStringView text)
     return std::max<qsizetype>(0, at - 1);
 }
 
-Pairing pairTags(QStringView text)
+Pairing pairTags(QStringView text, bool prefixesChecked)
 {
     struct Open
     {
@@ -807,7 +847,7 @@ Pairing pairTags(QStringView text)
     Pairing pairing;
     std::vector<Open> open;
     int topLevelElements = 0;
-    Scanner scanner(text);
+    Scanner scanner(text, prefixesChecked);
     for (Token token = scanner.next(); token.kind != Kind::End; token = scanner.next()) {
         if (token.malformed)
             pairing.damage(token.begin);
@@ -888,8 +928,9 @@ Pairing pairTags(QStringView text)
 class Repair
 {
 public:
-    Repair(QStringView text, const Pairing &pairing)
+    Repair(QStringView text, bool prefixesChecked, const Pairing &pairing)
         : m_text(text)
+        , m_prefixesChecked(prefixesChecked)
         , m_pairing(pairing)
         , m_damaged(pairing.firstDamage >= 0)
         , m_firstDamage(pairing.firstDamage)
@@ -946,6 +987,7 @@ private:
     QString &out() { return m_out; }
 
     QStringView m_text;
+    const bool m_prefixesChecked;
     const Pairing &m_pairing;
     const bool m_damaged;
     qsizetype m_firstDamage;
@@ -967,7 +1009,7 @@ private:
 
 void Repair::run()
 {
-    Scanner scanner(m_text);
+    Scanner scanner(m_text, m_prefixesChecked);
     qsizetype startNumber = 0;
     qsizetype endNumber = 0;
     for (Token token = scanner.next(); token.kind != Kind::End; token = scanner.next()) {
@@ -1313,13 +1355,13 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
         return false;
     const QStringView text = decoded->text;
 
-    Pairing pairing = pairTags(text);
+    Pairing pairing = pairTags(text, decoded->prefixesChecked);
     if (pairing.tooDeep)
         return false;
     if (decoded->firstError >= 0)
         pairing.damage(decoded->firstError);
 
-    Repair repair(text, pairing);
+    Repair repair(text, decoded->prefixesChecked, pairing);
     repair.run();
     const bool damaged = repair.firstDamage() >= 0;
     // Bytes that are not a launch file at all (a binary file, say) give nothing back.
