@@ -818,7 +818,6 @@ struct Pairing
     // Per end tag, in file order: the number of the start tag it closes, or -1.
     std::vector<qsizetype> closes;
     qsizetype firstDamage = -1;
-    bool tooDeep = false;
     bool anyRootTag = false; // a "SimBase.Document" start tag anywhere
 
     void damage(qsizetype at)
@@ -868,10 +867,6 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
                 pairing.anyRootTag = true;
             if (open.empty() && topLevelElements++ > 0)
                 pairing.damage(token.begin); // a second document element, or content after one
-            if (open.size() >= size_t(MaxLaunchFileDepth)) {
-                pairing.tooDeep = true;
-                return pairing;
-            }
             const qsizetype number = qsizetype(pairing.closed.size());
             pairing.closed.push_back(token.selfClosing ? Closing::Closed : Closing::OpenAtEnd);
             if (!token.selfClosing)
@@ -879,12 +874,16 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
             break;
         }
         case Kind::EndTag: {
+            // Entries whose end tags are all missing pile up here; an end tag is looked for no
+            // deeper than the reader nests, so that each costs a bounded search.
             qsizetype match = -1;
-            for (qsizetype i = qsizetype(open.size()) - 1; i >= 0 && match < 0; --i) {
+            const qsizetype deepest
+                = std::max<qsizetype>(0, qsizetype(open.size()) - MaxLaunchFileDepth);
+            for (qsizetype i = qsizetype(open.size()) - 1; i >= deepest && match < 0; --i) {
                 if (open[size_t(i)].name == token.name)
                     match = i;
             }
-            for (qsizetype i = qsizetype(open.size()) - 1; i >= 0 && match < 0; --i) {
+            for (qsizetype i = qsizetype(open.size()) - 1; i >= deepest && match < 0; --i) {
                 if (open[size_t(i)].name.compare(token.name, Qt::CaseInsensitive) == 0) {
                     match = i;
                     pairing.damage(token.begin);
@@ -1356,8 +1355,6 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     const QStringView text = decoded->text;
 
     Pairing pairing = pairTags(text, decoded->prefixesChecked);
-    if (pairing.tooDeep)
-        return false;
     if (decoded->firstError >= 0)
         pairing.damage(decoded->firstError);
 

@@ -35,8 +35,11 @@ struct Recovery
 //   honoured as the XML reader does it (a byte that is not valid in UTF-8 reads as Windows-1252).
 // The repaired document is then read by the XML reader itself, so every well-formed part becomes
 // the same nodes as in a normal read, and a well-formed file reads exactly as loadTreeFromXml()
-// reads it. Files that the reader refuses for their markup limits (nesting depth, attributes, a
-// document type declaration) or whose declared encoding is unknown are not recovered.
+// reads it. The reader's limits hold: a file with too many attributes on an element or a
+// document type declaration is not recovered, nor one whose repaired structure nests deeper than
+// the reader goes (entries that merely lack their end tags are not nested), nor one whose
+// declared encoding is unknown. The repair keeps no recursion and no search that grows with the
+// file: its time is linear in the file's size.
 //
 // Returns true when at least one element was found; the structure's tree and header are then
 // replaced, and recovery (if given) says what was found. On false the structure is unchanged.
