@@ -157,6 +157,14 @@ void tst_LaunchFileRecovery::damageKinds_data()
     QTest::newRow("cut off right after an entry's start tag: the empty entry goes")
         << decl + Root + Header + a + "  <Launch.Addon>\n    <Disa" << HeaderTree + alpha << 1
         << 13;
+    QByteArray many = decl + Root + Header;
+    QStringList manyTree = HeaderTree;
+    for (int i = 0; i < 2 * MaxLaunchFileDepth; ++i) {
+        many += QByteArray(a).replace("  </Launch.Addon>\n", "");
+        manyTree += alpha;
+    }
+    QTest::newRow("more entries without end tags than the reader nests")
+        << many + End << manyTree << 2 * MaxLaunchFileDepth << 7;
     QTest::newRow("duplicated entries stay duplicated")
         << decl + Root + Header + a + a + End + a << HeaderTree + alpha + alpha + alpha << 3 << 18;
     QTest::newRow("root start tag missing: header from the program, entries kept")
@@ -267,8 +275,8 @@ void tst_LaunchFileRecovery::readerLimitsStay_data()
     QTest::addColumn<QByteArray>("bytes");
 
     const QByteArray deep = QByteArray("<a>").repeated(MaxLaunchFileDepth + 2);
-    QTest::newRow("nested deeper than the reader goes, damaged")
-        << Root + "<Launch.Addon><Name>x</Name>" + deep;
+    QTest::newRow("nested deeper than the reader goes, cut off at the end")
+        << Root + "<Launch.Addon><Name>x</Name>" + deep + "<b>x</b>";
     QTest::newRow("nested deeper than the reader goes, end tags all there")
         << Root + deep + QByteArray("</a>").repeated(MaxLaunchFileDepth + 2) + End;
     QByteArray attributes;
@@ -279,7 +287,8 @@ void tst_LaunchFileRecovery::readerLimitsStay_data()
         << "<!DOCTYPE x [<!ENTITY e \"x\">]>" + Root + "<Launch.Addon><Name>&e;</Name>";
 }
 
-// What the reader refuses for its limits is not read by another way.
+// What the reader refuses for its limits is not read by another way. (Entries that only lack
+// their end tags are not nested, however many there are.)
 void tst_LaunchFileRecovery::readerLimitsStay()
 {
     QFETCH(QByteArray, bytes);
