@@ -35,7 +35,7 @@ QString pathKey(const QString &path)
 {
     QString key = path;
     key.replace(u'/', u'\\');
-    return key.toCaseFolded();
+    return std::move(key).toCaseFolded(); // in place: no second copy
 }
 
 // True when a comes before b in the order of the file (pre-order).
@@ -311,8 +311,8 @@ bool AddonStructure::listedEarlier(const AddonNode &entry) const
     const QString key = m_pathKeyOf.value(&entry);
     if (key.isEmpty())
         return false;
-    const QList<const AddonNode *> group = m_entriesByPath.value(key);
-    return std::any_of(group.cbegin(), group.cend(), [&entry](const AddonNode *other) {
+    const auto [first, last] = m_entriesByPath.equal_range(key);
+    return std::any_of(first, last, [&entry](const AddonNode *other) {
         return other != &entry && comesBefore(other, &entry);
     });
 }
@@ -322,6 +322,8 @@ void AddonStructure::indexEntries() const
     if (m_entriesIndexed)
         return;
     m_entriesIndexed = true;
+    m_entriesByPath.reserve(m_root->childCount());
+    m_pathKeyOf.reserve(m_root->childCount());
     struct Walker
     {
         const AddonStructure &structure;
@@ -330,8 +332,9 @@ void AddonStructure::indexEntries() const
             for (int row = 0; row < parent.childCount(); ++row) {
                 const AddonNode &child = *parent.child(row);
                 if (isEntry(child))
-                    structure.addToIndex(child, nullptr);
-                walk(child);
+                    structure.addToIndex(child, nullptr); // its children are its settings
+                else
+                    walk(child);
             }
         }
     } walker { *this };
@@ -344,10 +347,9 @@ void AddonStructure::addToIndex(const AddonNode &entry, QList<const AddonNode *>
     if (!settings.path || settings.path->value().isEmpty())
         return; // a Path that names nothing is no second start
     const QString key = pathKey(settings.path->value());
-    QList<const AddonNode *> &group = m_entriesByPath[key];
     if (touched)
-        *touched << group;
-    group << &entry;
+        *touched << m_entriesByPath.values(key);
+    m_entriesByPath.insert(key, &entry);
     m_pathKeyOf.insert(&entry, key);
 }
 
@@ -356,19 +358,18 @@ void AddonStructure::removeFromIndex(const AddonNode &entry, QList<const AddonNo
     const QString key = m_pathKeyOf.take(&entry);
     if (key.isEmpty())
         return;
-    auto group = m_entriesByPath.find(key);
-    group->removeOne(&entry);
-    touched << *group;
-    if (group->isEmpty())
-        m_entriesByPath.erase(group);
+    m_entriesByPath.remove(key, &entry);
+    touched << m_entriesByPath.values(key);
 }
 
 void AddonStructure::indexSubtree(const AddonNode &node, QList<const AddonNode *> &touched)
 {
     if (!m_entriesIndexed)
         return;
-    if (isEntry(node))
+    if (isEntry(node)) {
         addToIndex(node, &touched);
+        return;
+    }
     for (int row = 0; row < node.childCount(); ++row)
         indexSubtree(*node.child(row), touched);
 }
@@ -377,8 +378,10 @@ void AddonStructure::unindexSubtree(const AddonNode &node, QList<const AddonNode
 {
     if (!m_entriesIndexed)
         return;
-    if (isEntry(node))
+    if (isEntry(node)) {
         removeFromIndex(node, touched);
+        return;
+    }
     for (int row = 0; row < node.childCount(); ++row)
         unindexSubtree(*node.child(row), touched);
 }
@@ -388,6 +391,10 @@ void AddonStructure::reindexEntry(const AddonNode &entry, QList<const AddonNode 
 {
     if (!m_entriesIndexed || !isEntry(entry))
         return;
+    for (const AddonNode *above = entry.parent(); above; above = above->parent()) {
+        if (isEntry(*above))
+            return; // a setting of another entry, not an entry the simulator starts
+    }
     removeFromIndex(entry, touched);
     addToIndex(entry, &touched);
 }

@@ -187,7 +187,7 @@ private:
     QVariant m_listedTwiceIcon;
     QPointer<FileCheck> m_fileCheck;
     mutable bool m_entriesIndexed = false;
-    mutable QHash<QString, QList<const AddonNode *>> m_entriesByPath;
+    mutable QMultiHash<QString, const AddonNode *> m_entriesByPath;
     mutable QHash<const AddonNode *, QString> m_pathKeyOf;
 };
 
