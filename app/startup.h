@@ -36,6 +36,9 @@ QString launchFolder(const platform::System &system, const QString &launchFileNa
 // The "Path" of the first installed companion product, unset when that product names none, or the
 // program's own folder when none is installed.
 std::optional<QString> browseFolder(const platform::System &system);
+// The "Path" of the first installed companion product; unset when none is installed or that
+// product names none.
+std::optional<QString> companionFolder(const platform::System &system);
 
 // The three message texts, in the language of the installed translator.
 struct Messages
@@ -57,6 +60,7 @@ struct Settings
     QString launchPath; // full path of the launch file
     QString launchWindowsPath; // the same as the simulator names it
     std::optional<QString> browseFolder;
+    std::optional<QString> companionFolder;
     unsigned short systemLangId = 0;
     bool german = false;
     QString historyFolder; // where saving keeps the versions it replaces

@@ -15,6 +15,14 @@
         <source>disabled</source>
         <translation>deaktiviert</translation>
     </message>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Also listed above: started twice</source>
+        <translation>Schon weiter oben eingetragen: wird zweimal gestartet</translation>
+    </message>
 </context>
 <context>
     <name>Application</name>
