@@ -57,6 +57,14 @@
         <translation>Der Wert von &quot;%1&quot; enthält ein Zeichen, das nicht in die Startdatei geschrieben werden kann; die Startdatei wurde nicht geschrieben.</translation>
     </message>
     <message>
+        <source>The comment &quot;%1&quot; holds &quot;--&quot; or ends with &quot;-&quot;, which a comment cannot carry; the launch file was not written.</source>
+        <translation>Der Kommentar &quot;%1&quot; enthält &quot;--&quot; oder endet mit &quot;-&quot;, was ein Kommentar nicht tragen kann; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>The CDATA section &quot;%1&quot; holds &quot;]]&gt;&quot;, which a CDATA section cannot carry; the launch file was not written.</source>
+        <translation>Der CDATA-Abschnitt &quot;%1&quot; enthält &quot;]]&gt;&quot;, was ein CDATA-Abschnitt nicht tragen kann; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+    <message>
         <source>Could not read %1: %2</source>
         <translation>%1 konnte nicht gelesen werden: %2</translation>
     </message>
