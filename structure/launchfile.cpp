@@ -317,11 +317,26 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
         *message = couldNotWrite(m_path, reason);
         return false;
     }
-    m_known = Known::Digest;
-    m_digest = digestOf(bytes);
+    // The file is saved: nothing from here on may make it look otherwise.
     m_unreadableAtStart = false;
-    if (!replaced.isEmpty())
-        keepReplaced(replaced, digest, kept);
+    m_known = Known::Unknown;
+    try {
+        m_digest = digestOf(bytes);
+        m_known = Known::Digest;
+    } catch (const std::exception &) {
+    }
+    if (!replaced.isEmpty()) {
+        try {
+            keepReplaced(replaced, digest, kept);
+        } catch (const std::exception &) {
+            // What came out could not be looked at: it is kept as it is, under a copy's name
+            // where possible, under its temporary name otherwise.
+            try {
+                keepReplaced(replaced, QByteArray(), kept);
+            } catch (const std::exception &) {
+            }
+        }
+    }
     return true;
 }
 

@@ -38,6 +38,22 @@ QByteArray temporaryName(const QString &path)
     return name;
 }
 
+bool syncFolderNamed(const QByteArray &folder, QString *reason)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    // Some file systems cannot sync a folder: their entries are as safe as they get.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    if (!synced)
+        *reason = systemReason(errno);
+    ::close(fd);
+    return synced;
+}
+
+
 // An anonymous file can be given a name only through /proc.
 bool canNameAnonymousFiles()
 {
@@ -217,6 +233,10 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
     if (!d->nameTemporarily(reason))
         return false;
     const QByteArray target = encoded(path);
+    // Everything needed once the files have changed places is made before, so that nothing
+    // after the exchange can fail for want of memory and lose the name of the old file.
+    const QString temporary = QFile::decodeName(d->name);
+    const QByteArray folder = encoded(QFileInfo(path).absolutePath());
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
     // The new file and the old one change places in one step: whatever the old name held at
     // that moment comes out under the temporary name, to be compared with what was read.
@@ -224,10 +244,10 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
         return false;
     if (::renameat2(AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
         == 0) {
-        *outName = QFile::decodeName(d->name);
+        *outName = temporary;
         d->name.clear();
         d->closeFile();
-        return syncFolder(QFileInfo(path).absolutePath(), reason);
+        return syncFolderNamed(folder, reason);
     }
     if (errno == ENOENT) {
         // Nothing to replace: the file takes the name unless something took it meanwhile.
@@ -239,7 +259,7 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
         }
         d->name.clear();
         d->closeFile();
-        return syncFolder(QFileInfo(path).absolutePath(), reason);
+        return syncFolderNamed(folder, reason);
     }
     if (errno != EINVAL && errno != ENOSYS) {
         *reason = systemReason(errno);
@@ -377,17 +397,7 @@ bool isLink(const QString &path)
 
 bool syncFolder(const QString &folder, QString *reason)
 {
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    // Some file systems cannot sync a folder: their entries are as safe as they get.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-    if (!synced)
-        *reason = systemReason(errno);
-    ::close(fd);
-    return synced;
+    return syncFolderNamed(encoded(folder), reason);
 }
 
 struct HeldSignals::Private
