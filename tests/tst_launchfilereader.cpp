@@ -210,6 +210,17 @@ void tst_LaunchFileReader::declaredEncodings_data()
     utf16.prepend(QChar::ByteOrderMark);
     QTest::newRow("UTF-16 with byte-order mark")
         << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2) << path;
+    // Without a byte-order mark the declaration's "<?" shows the byte order.
+    const QString bare = utf16.mid(1);
+    QTest::newRow("UTF-16LE without byte-order mark")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(bare)) << path;
+    QTest::newRow("UTF-16BE without byte-order mark")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(bare)) << path;
+    QTest::newRow("UTF-16BE declared as UTF-16BE, without byte-order mark")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE)
+                          .encode(QString(bare).replace(QStringLiteral("UTF-16"),
+                              QStringLiteral("UTF-16BE"))))
+        << path;
 }
 
 void tst_LaunchFileReader::declaredEncodings()
