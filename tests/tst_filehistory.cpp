@@ -219,7 +219,7 @@ void tst_FileHistory::errorsNameTheSystemsReason()
 #else
     const QString reason = qt_error_string(ENOTDIR);
 #endif
-    QVERIFY2(error.endsWith(u": " + reason), qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral(": ") + reason), qPrintable(error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(history.folderFor(launchPath))),
         qPrintable(error));
 }

@@ -186,7 +186,7 @@ void tst_LaunchFileSafety::fullDevice_data()
     QTest::addColumn<int>("limit"); // bytes that fit into one file
     QTest::addColumn<QString>("writes"); // the name the message gives
 
-    // A save under 16 KB sits in QSaveFile's buffer until the end; a larger one goes out in part.
+    // A small save goes out in one write; a larger one is cut part of the way.
     QTest::newRow("save of a small file, nothing fits") << "save" << 1 << 0 << "exe.xml";
     QTest::newRow("save of a small file, cut after 100 bytes") << "save" << 1 << 100 << "exe.xml";
     QTest::newRow("save of a large file (90 KB), cut after 20 KB")
