@@ -221,8 +221,9 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
     if (!target)
         return false;
 
-    // The file on disk is read once, block by block: for its digest, for the history and for
-    // the copy a changed or unreadable file gets.
+    // The file on disk is read once, block by block, for its digest and the history. Only when
+    // it turns out to need a copy (changed, or unreadable at start) is the same open file read
+    // again into the copy; should it change in between, the check after the exchange finds it.
     safefile::OldFile present;
     bool exists = false;
     switch (present.open(*target, &reason)) {
@@ -250,8 +251,6 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
     if (exists) {
         if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message))
             return false;
-        if (!copy.create(*target, &copyFailure))
-            copy.discard();
         QCryptographicHash hash(DigestAlgorithm);
         QByteArray block(safefile::BlockSize, Qt::Uninitialized);
         for (;;) {
@@ -264,21 +263,27 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
             if (got == 0)
                 break;
             hash.addData(QByteArrayView(block.constData(), got));
-            if (copy.isOpen() && copyFailure.isEmpty())
-                copy.write(block.constData(), got, &copyFailure);
             if (version.isStarted())
                 version.add(block.constData(), got);
         }
-        present.close();
         digest = hash.result();
 
         if (digest != m_keptDigest) {
             const bool changed
                 = m_known == Known::Absent || (m_known == Known::Digest && digest != m_digest);
-            if ((changed || m_unreadableAtStart)
-                && !keepCopy(&copy, copyFailure, changed, digest, message, kept))
-                return false;
+            if (changed || m_unreadableAtStart) {
+                if (copy.create(*target, &copyFailure) && present.rewind(&copyFailure)) {
+                    for (;;) {
+                        const qint64 got = present.read(block.data(), block.size(), &copyFailure);
+                        if (got <= 0 || !copy.write(block.constData(), got, &copyFailure))
+                            break;
+                    }
+                }
+                if (!keepCopy(&copy, copyFailure, changed, digest, message, kept))
+                    return false;
+            }
         }
+        present.close();
         if (version.isStarted() && digest != digestOf(bytes)
             && !m_history.keepVersion(m_path, &version, digest, message))
             return false;

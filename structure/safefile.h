@@ -77,6 +77,8 @@ public:
     // The next bytes into buffer: their count, 0 at the end, -1 on failure with the reason.
     qint64 read(char *buffer, qint64 size, QString *reason);
     qint64 size() const;
+    // Goes back to the first byte, to read the same open file again.
+    bool rewind(QString *reason);
     void close();
 
 private:

@@ -343,6 +343,14 @@ qint64 OldFile::read(char *buffer, qint64 size, QString *reason)
     }
 }
 
+bool OldFile::rewind(QString *reason)
+{
+    if (::lseek(d->fd, 0, SEEK_SET) == 0)
+        return true;
+    *reason = systemReason(errno);
+    return false;
+}
+
 qint64 OldFile::size() const
 {
     return d->size;

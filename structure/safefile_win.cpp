@@ -245,6 +245,15 @@ qint64 OldFile::read(char *buffer, qint64 size, QString *reason)
     return got;
 }
 
+bool OldFile::rewind(QString *reason)
+{
+    LARGE_INTEGER start {};
+    if (SetFilePointerEx(d->handle, start, nullptr, FILE_BEGIN))
+        return true;
+    *reason = systemReason(GetLastError());
+    return false;
+}
+
 qint64 OldFile::size() const
 {
     return d->size;
