@@ -777,6 +777,13 @@ void tst_LaunchFileSafety::memoryRunsOutWhileSaving()
 // memory the process may have is kept all the same. The limit holds in a child process.
 void tst_LaunchFileSafety::historyOfAFileLargerThanTheMemory()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves terabytes of address space: no limit on it can hold");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves terabytes of address space: no limit on it can hold");
+#endif
+#endif
     const QString launchPath = path(QStringLiteral("exe.xml"));
     const QString root = path(QStringLiteral("history"));
     {
