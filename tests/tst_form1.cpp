@@ -458,6 +458,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void failedSaveKeepsWindowOpen();
+    void everyCloseAsksAgainAfterAFailedSave_data();
+    void everyCloseAsksAgainAfterAFailedSave();
     void clearedListKeptInHistory();
     void backupFailureShownAndFileStillRead();
     void yesKeepsUnreadableFileBeforeReplacingIt_data();
@@ -2304,6 +2306,88 @@ void tst_Form1::failedSaveKeepsWindowOpen()
     QVERIFY(run.form.close());
     QCOMPARE(m_dialogs.questions.size(), 2);
     QCOMPARE(m_dialogs.errors.size(), 1);
+}
+
+void tst_Form1::everyCloseAsksAgainAfterAFailedSave_data()
+{
+    QTest::addColumn<bool>("folderInTheWay"); // else the launch folder does not exist
+
+    QTest::newRow("the folder does not exist") << false;
+    QTest::newRow("a folder named exe.xml") << true;
+}
+
+// With the real boxes, as the user meets them: Yes fails, the error box is dismissed, and then
+// Exit and a close request from the window system each ask the question again.
+void tst_Form1::everyCloseAsksAgainAfterAFailedSave()
+{
+    QFETCH(bool, folderInTheWay);
+
+    Prefix prefix(folderInTheWay);
+    if (folderInTheWay)
+        QVERIFY(QDir().mkpath(prefix.launchPath()));
+
+    // Answers each box as it opens: the close question with the next answer, the error box by
+    // its OK button (and a plain message box at start, should there be one).
+    QList<QMessageBox::StandardButton> answers;
+    QStringList seen;
+    QStringList errors;
+    QPointer<QMessageBox> last;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == last || !box->isVisible())
+            return;
+        last = box;
+        if (box->icon() == QMessageBox::NoIcon) {
+            box->button(QMessageBox::Ok)->click();
+        } else if (box->icon() == QMessageBox::Question) {
+            seen << QStringLiteral("question");
+            box->button(answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst())->click();
+        } else {
+            seen << QStringLiteral("error");
+            errors << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start();
+    WidgetDialogs dialogs;
+    Run run(dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(0);
+    QTest::keyClicks(run.edit(), QStringLiteral(" edited"));
+    const QString edited = run.value(0);
+
+    answers << QMessageBox::Yes;
+    QTest::mouseClick(run.button("Button4"), Qt::LeftButton);
+    QTRY_COMPARE(seen, QStringList({ "question", "error" }));
+    QVERIFY(run.form.isVisible());
+    QVERIFY2(errors.value(0).contains(QDir::toNativeSeparators(prefix.launchPath())),
+        qPrintable(errors.value(0)));
+    QCOMPARE(run.value(0), edited);
+
+    // Exit, as the user presses it next, without a click elsewhere first.
+    answers << QMessageBox::Cancel;
+    QTest::mouseClick(run.button("Button4"), Qt::LeftButton);
+    QTRY_COMPARE(seen.size(), 3);
+    QCOMPARE(seen.last(), QStringLiteral("question"));
+    QVERIFY(run.form.isVisible());
+
+    // The window system's close request (the title bar's close button, Alt+F4).
+    answers << QMessageBox::Cancel;
+    QCloseEvent request;
+    QCoreApplication::sendEvent(run.form.windowHandle(), &request);
+    QTRY_COMPARE(seen.size(), 4);
+    QCOMPARE(seen.last(), QStringLiteral("question"));
+    QVERIFY(!request.isAccepted());
+    QVERIFY(run.form.isVisible());
+
+    // No ends it, and the file stays as it was.
+    answers << QMessageBox::No;
+    QTest::mouseClick(run.button("Button4"), Qt::LeftButton);
+    QTRY_VERIFY(!run.form.isVisible());
+    QCOMPARE(seen.size(), 5);
+    QCOMPARE(QFileInfo(prefix.launchPath()).isDir(), folderInTheWay);
 }
 
 void tst_Form1::backupFailureShownAndFileStillRead()
