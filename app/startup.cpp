@@ -214,6 +214,15 @@ Messages composeMessages(const QString &launchFileName)
     return messages;
 }
 
+QString recoveredText(int entries, int damagedLine)
+{
+    return QCoreApplication::translate("startup",
+        "%n add-on entries were recovered. The file is damaged from line %1 on; it will be kept "
+        "as a copy when you save the repaired list.",
+        nullptr, entries)
+        .arg(damagedLine);
+}
+
 Settings settle(const StartOptions &options, const platform::System &system)
 {
     Settings settings;
@@ -257,6 +266,14 @@ FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFi
             return result;
         }
         result.message = messages.loadErrorText;
+        if (report.outcome == LoadReport::Outcome::Recovered) {
+            structure.setLaunchFileName(settings.launchWindowsPath);
+            result.message += QStringLiteral("\n\n")
+                + recoveredText(report.recoveredEntries, report.damagedLine);
+            // Without the document element's start tag there is no header to show.
+            result.header = report.header.isEmpty() ? messages.notFoundText : report.header;
+            return result;
+        }
     }
     structure.buildDefaultStructure();
     result.header = messages.notFoundText;

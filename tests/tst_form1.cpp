@@ -357,6 +357,9 @@ private slots:
     void firstLoad();
     void simulatorOnScreen_data();
     void simulatorOnScreen();
+    void recoveredMessageInBothLanguages_data();
+    void recoveredMessageInBothLanguages();
+    void undoStartsFromTheRecoveredStructure();
     void nothingSelectedAtStart();
     void highlightOnlyWithFocus();
     void ctrlClickKeepsSelection();
@@ -394,6 +397,7 @@ private slots:
     void failedSaveKeepsWindowOpen();
     void clearedListKeptInHistory();
     void backupFailureShownAndFileStillRead();
+    void yesKeepsUnreadableFileBeforeReplacingIt_data();
     void yesKeepsUnreadableFileBeforeReplacingIt();
     void yesKeepsAnotherProgramsVersionAndSaysWhere();
     void failedSaveReasonInGerman();
@@ -967,44 +971,133 @@ void tst_Form1::addonRowToolTip()
 void tst_Form1::firstLoad_data()
 {
     QTest::addColumn<QByteArray>("file"); // empty: no file at all
-    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QStringList>("topLevel");
 
     const QStringList defaults { "Descr", "Filename", "Disabled", "Launch.ManualLoad" };
-    QTest::newRow("missing") << QByteArray() << false
-                             << "File exe.xml not found or empty, new structure is created!"
-                             << defaults;
-    QTest::newRow("empty") << QByteArray("") << true
-                           << "File exe.xml not found or empty, new structure is created!"
-                           << defaults;
-    QTest::newRow("not XML") << QByteArray("<SimBase.Document><Descr>") << true
-                             << "File exe.xml not found or empty, new structure is created!"
-                             << defaults;
-    QTest::newRow("read") << fixture(QStringLiteral("three-addons.xml")) << false
+    const QString notFound = QStringLiteral("File exe.xml not found or empty, new structure is created!");
+    const QStringList unreadable { "File is empty or incorrect!" };
+    QTest::newRow("missing") << QByteArray() << QStringList() << notFound << defaults;
+    QTest::newRow("empty") << QByteArray("") << unreadable << notFound << defaults;
+    QTest::newRow("not XML") << QByteArray("MZ\x90\x00\x03\x00\x00\x00 binary", 17)
+                             << unreadable << notFound << defaults;
+    QTest::newRow("read") << fixture(QStringLiteral("three-addons.xml")) << QStringList()
                           << "SimBase.Document  Type=Launch  Version=1,0"
                           << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad",
                                  "Launch.Addon=Alpha", "Launch.Addon=Beta", "Launch.Addon=Gamma" };
+
+    // A damaged file: the same box, with a second paragraph; the header of the recovered root.
+    QByteArray unclosed = fixture(QStringLiteral("three-addons.xml"));
+    const qsizetype firstEnd = unclosed.indexOf("</Launch.Addon>");
+    QVERIFY(firstEnd > 0);
+    unclosed.remove(firstEnd, int(qstrlen("</Launch.Addon>")));
+    const int line = int(unclosed.left(unclosed.indexOf("<Launch.Addon>")).count('\n')) + 1;
+    QTest::newRow("damaged: an entry's end tag missing")
+        << unclosed
+        << QStringList { "File is empty or incorrect!\n\n3 add-on entries were recovered. The "
+                         "file is damaged from line "
+               + QString::number(line)
+               + " on; it will be kept as a copy when you save the repaired list." }
+        << "SimBase.Document  Type=Launch  Version=1,0"
+        << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad",
+               "Launch.Addon=Alpha", "Launch.Addon=Beta", "Launch.Addon=Gamma" };
+    QTest::newRow("damaged: the root's start tag missing")
+        << QByteArray("<?xml version=\"1.0\"?>\n<Launch.Addon>\n<Name>Solo</Name>\n"
+                      "</Launch.Addon>\n</SimBase.Document>\n")
+        << QStringList { "File is empty or incorrect!\n\n1 add-on entry was recovered. The file "
+                         "is damaged from line 2 on; it will be kept as a copy when you save the "
+                         "repaired list." }
+        << notFound << QStringList { "Launch.Addon=Solo" };
+    QTest::newRow("damaged: only the root's start tag")
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\n<Descr>Lau")
+        << QStringList { "File is empty or incorrect!\n\n0 add-on entries were recovered. The "
+                         "file is damaged from line 2 on; it will be kept as a copy when you save "
+                         "the repaired list." }
+        << "SimBase.Document  Type=Launch  Version=1,0" << QStringList();
 }
 
 void tst_Form1::firstLoad()
 {
     QFETCH(QByteArray, file);
-    QFETCH(bool, unreadable);
+    QFETCH(QStringList, messages);
     QFETCH(QString, header);
     QFETCH(QStringList, topLevel);
 
+    // The English forms of texts with a number, as the program installs them.
+    QTranslator plurals;
+    QVERIFY(loadEnglishPlurals(plurals));
+    QCoreApplication::installTranslator(&plurals);
     Prefix prefix;
     if (!file.isNull())
         prefix.writeLaunchFile(file);
     Run run(m_dialogs);
+    QCoreApplication::removeTranslator(&plurals);
     QCOMPARE(run.label("Label1")->text(), header);
     QCOMPARE(run.topLevel(), topLevel);
-    QCOMPARE(m_dialogs.messages,
-        unreadable ? QStringList { "File is empty or incorrect!" } : QStringList());
+    QCOMPARE(m_dialogs.messages, messages);
     QCOMPARE(m_dialogs.errors, QStringList());
-    if (unreadable || file.isNull())
+    const bool unchanged = messages.size() == 1 && !messages.first().contains(u'\n');
+    if (unchanged || file.isNull())
         QCOMPARE(run.value(1), QStringLiteral("exe.xml"));
+    // No backup of a file that was not read whole.
+    QCOMPARE(QFile::exists(prefix.launchFolder() + QStringLiteral("exe.bak")), messages.isEmpty() && !file.isNull());
+}
+
+void tst_Form1::recoveredMessageInBothLanguages_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("English, three entries")
+        << false << 3
+        << "File is empty or incorrect!\n\n3 add-on entries were recovered. The file is damaged "
+           "from line 4 on; it will be kept as a copy when you save the repaired list.";
+    QTest::newRow("English, one entry")
+        << false << 1
+        << "File is empty or incorrect!\n\n1 add-on entry was recovered. The file is damaged "
+           "from line 4 on; it will be kept as a copy when you save the repaired list.";
+    QTest::newRow("German, three entries")
+        << true << 3
+        << QStringLiteral("Die Datei ist leer oder fehlerhaft!\n\n3 AddOn-Einträge wurden "
+                          "wiederhergestellt. Die Datei ist ab Zeile 4 beschädigt; sie wird als "
+                          "Kopie aufbewahrt, wenn Sie die reparierte Liste speichern.");
+    QTest::newRow("German, one entry")
+        << true << 1
+        << QStringLiteral("Die Datei ist leer oder fehlerhaft!\n\n1 AddOn-Eintrag wurde "
+                          "wiederhergestellt. Die Datei ist ab Zeile 4 beschädigt; sie wird als "
+                          "Kopie aufbewahrt, wenn Sie die reparierte Liste speichern.");
+}
+
+// The plain box keeps its first text and says in a second paragraph what came back, in the
+// language of the system; the header is the recovered root's in both.
+void tst_Form1::recoveredMessageInBothLanguages()
+{
+    QFETCH(bool, german);
+    QFETCH(int, entries);
+    QFETCH(QString, message);
+
+    std::optional<GermanTexts> texts;
+    QTranslator plurals;
+    if (german) {
+        texts.emplace();
+        QVERIFY(texts->loaded());
+    } else {
+        QVERIFY(loadEnglishPlurals(plurals));
+        QCoreApplication::installTranslator(&plurals);
+    }
+    QByteArray file = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
+                      "<Descr>Launch</Descr>\n</SimBase.Document>\n";
+    for (int i = 0; i < entries; ++i)
+        file += "<Launch.Addon><Name>N" + QByteArray::number(i) + "</Name></Launch.Addon>\n";
+    Prefix prefix;
+    prefix.writeLaunchFile(file);
+    Run run(m_dialogs);
+    QCoreApplication::removeTranslator(&plurals);
+    QCOMPARE(m_dialogs.messages, QStringList { message });
+    QCOMPARE(run.label("Label1")->text(), QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
+    QCOMPARE(run.structure().rowCount(), 1 + entries);
 }
 
 void tst_Form1::simulatorOnScreen_data()
@@ -1926,16 +2019,61 @@ void tst_Form1::backupFailureShownAndFileStillRead()
     QVERIFY(run.form.close());
 }
 
-// A damaged file may still hold entries the simulator launches: Yes keeps its bytes under a name
-// of their own before the default structure replaces it.
-void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
+// Undo starts from what was recovered: there is nothing to take back at first, and a change
+// taken back gives the recovered structure again.
+void tst_Form1::undoStartsFromTheRecoveredStructure()
 {
     Prefix prefix;
-    const QByteArray damaged = "<SimBase.Document><Launch.Addon><Name>Kept</Name>"
-                               "</SimBase.Document>";
+    prefix.writeLaunchFile("<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
+                           "<Descr>Launch</Descr>\n<Launch.Addon><Name>Kept</Name>\n"
+                           "</SimBase.Document>\n");
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    const QStringList recovered { "Descr", "Launch.Addon=Kept" };
+    QCOMPARE(run.topLevel(), recovered);
+    const QByteArray before = written(run.structure());
+
+    pressKeys(QKeySequence::Undo);
+    QCOMPARE(written(run.structure()), before);
+    run.clickNode(0);
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton); // New AddOn
+    QCOMPARE(run.topLevel(), recovered + QStringList { "Launch.Addon=AddOn" });
+    pressKeys(QKeySequence::Undo);
+    QCOMPARE(written(run.structure()), before);
+    pressKeys(QKeySequence::Undo);
+    QCOMPARE(run.topLevel(), recovered);
+
+    m_dialogs.answers << QMessageBox::No;
+    QVERIFY(run.form.close());
+}
+
+void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("writtenStart");
+
+    QTest::newRow("recovered: Yes writes the repaired list")
+        << QByteArray("<SimBase.Document><Launch.Addon><Name>Kept</Name></SimBase.Document>")
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Launch.Addon>\r\n"
+                      "    <Name>Kept</Name>\r\n  </Launch.Addon>\r\n</SimBase.Document>\r\n");
+    QTest::newRow("nothing recovered: Yes writes the default structure")
+        << QByteArray("\x01\x02 not a launch file \x03")
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>"
+                      "\r\n  <Filename>exe.xml</Filename>\r\n");
+}
+
+// A damaged file may still hold entries the simulator launches: Yes keeps its bytes under a name
+// of their own before the repaired list or the default structure replaces it.
+void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
+{
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, writtenStart);
+
+    Prefix prefix;
     prefix.writeLaunchFile(damaged);
     Run run(m_dialogs);
-    QCOMPARE(m_dialogs.messages, QStringList { "File is empty or incorrect!" });
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().startsWith(QLatin1String("File is empty or incorrect!")));
 
     m_dialogs.answers << QMessageBox::Yes;
     QVERIFY(run.form.close());
@@ -1944,11 +2082,8 @@ void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
         = QDir(prefix.launchFolder()).entryList({ QStringLiteral("exe.unreadable-*.xml") });
     QCOMPARE(copies.size(), 1);
     QCOMPARE(readBytes(prefix.launchFolder() + copies.first()), damaged);
-    QVERIFY(
-        readBytes(prefix.launchPath())
-            .startsWith(
-                "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>\r\n"
-                "  <Filename>exe.xml</Filename>\r\n"));
+    QVERIFY2(readBytes(prefix.launchPath()).startsWith(writtenStart),
+        readBytes(prefix.launchPath()).constData());
 }
 
 // An installer that adds its entry while the window is open does not lose it to Yes.
