@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     // caption.
     Application::setApplicationName(QString::fromLatin1(applicationTitle));
 
-    const QString StartOption = startup::startOptionFrom(Application::arguments());
+    const startup::StartOptions options = startup::startOptionsFrom(Application::arguments());
     const std::unique_ptr<platform::System> system = platform::createSystem();
 
     // Qt's texts first, the program's last: a translator installed later is asked first.
@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
 
     WidgetDialogs dialogs;
     app.setDialogs(&dialogs);
-    TForm1 Form1(StartOption, *system, dialogs);
+    TForm1 Form1(options, *system, dialogs);
     Form1.show();
     return Application::exec();
 }

@@ -83,6 +83,10 @@ public:
 const QString SimulatorCache = QStringLiteral(
     "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
 
+// The 2024 edition's LocalCache folder beside it.
+const QString SimulatorCache2024 = QStringLiteral(
+    "users/me/AppData/Local/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalCache/");
+
 // How the window stores a path that the file dialog returns outside every drive of the prefix:
 // under Wine's Z: drive, which maps the root folder; as it is on Windows.
 QString storedPath(const QString &chosen)
@@ -164,6 +168,10 @@ public:
     explicit Run(Dialogs &dialogs, const QString &startOption = {})
         : m_system(platform::createSystem())
         , form(startOption, *m_system, dialogs)
+    { }
+    Run(Dialogs &dialogs, const startup::StartOptions &options)
+        : m_system(platform::createSystem())
+        , form(options, *m_system, dialogs)
     { }
 
     bool showActive()
@@ -418,6 +426,8 @@ private slots:
 
     void firstLoad_data();
     void firstLoad();
+    void simulatorOnScreen_data();
+    void simulatorOnScreen();
     void recoveredMessageInBothLanguages_data();
     void recoveredMessageInBothLanguages();
     void undoStartsFromTheRecoveredStructure();
@@ -1414,6 +1424,68 @@ void tst_Form1::recoveredMessageInBothLanguages()
     QCOMPARE(m_dialogs.messages, QStringList { message });
     QCOMPARE(run.label("Label1")->text(), QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
     QCOMPARE(run.structure().rowCount(), 1 + entries);
+}
+
+void tst_Form1::simulatorOnScreen_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    // Launch files written on drive C:, or folders made (ending with a slash).
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("file"); // the launch file edited, on drive C:
+    QTest::addColumn<bool>("read"); // it was there and was read
+
+    const QString cache2020 = SimulatorCache;
+    const QString cache2024 = SimulatorCache2024;
+    QTest::newRow("FS2020 file") << QStringList() << QStringList { cache2020 + "exe.xml" }
+                                 << "FS2020 Trelvane (exe.xml)" << cache2020 + "exe.xml" << true;
+    QTest::newRow("FS2024 file") << QStringList() << QStringList { cache2024 + "exe.xml" }
+                                 << "FS2024 Trelvane (exe.xml)" << cache2024 + "exe.xml" << true;
+    QTest::newRow("-d: FS2024 dll.xml, FS2020 has only exe.xml")
+        << QStringList { "-d" } << QStringList { cache2020 + "exe.xml", cache2024 + "dll.xml" }
+        << "FS2024 Trelvane (dll.xml)" << cache2024 + "dll.xml" << true;
+    QTest::newRow("-2024 -d beside an FS2020 dll.xml")
+        << QStringList { "-2024", "-d" } << QStringList { cache2020 + "dll.xml", cache2024 }
+        << "FS2024 Trelvane (dll.xml)" << cache2024 + "dll.xml" << false;
+    QTest::newRow("-2020 beside an FS2024 file")
+        << QStringList { "-2020" } << QStringList { cache2024 + "exe.xml" }
+        << "FS2020 Trelvane (exe.xml)" << cache2020 + "exe.xml" << false;
+    QTest::newRow("-d -2024, nothing there")
+        << QStringList { "-d", "-2024" } << QStringList() << "FS2024 Trelvane (dll.xml)"
+        << cache2024 + "dll.xml" << false;
+}
+
+void tst_Form1::simulatorOnScreen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, places);
+    QFETCH(QString, caption);
+    QFETCH(QString, file);
+    QFETCH(bool, read);
+
+    Prefix prefix(false);
+    for (const QString &place : places) {
+        if (place.endsWith(u'/'))
+            QVERIFY(QDir().mkpath(prefix.drivePath(place)));
+        else
+            prefix.writeFile(place, fixture(QStringLiteral("three-addons.xml")));
+    }
+    arguments.prepend(QStringLiteral("trelvane"));
+    Run run(m_dialogs, startup::startOptionsFrom(arguments));
+
+    QCOMPARE(run.form.windowTitle(), caption);
+    // The header's tooltip names the file as the simulator does; under Wine also as it is here.
+    QString whereTheFileIs = prefix.windowsPath(file);
+#ifndef Q_OS_WIN
+    whereTheFileIs += u'\n' + prefix.drivePath(file);
+#endif
+    QCOMPARE(run.label("Label1")->toolTip(), whereTheFileIs);
+    const QString name = QFileInfo(file).fileName();
+    QCOMPARE(run.label("Label1")->text(),
+        read ? QStringLiteral("SimBase.Document  Type=Launch  Version=1,0")
+             : QStringLiteral("File %1 not found or empty, new structure is created!").arg(name));
+    QCOMPARE(run.label("Label3")->isVisibleTo(&run.form), name == QLatin1String("exe.xml"));
+    QCOMPARE(m_dialogs.errors, QStringList());
 }
 
 void tst_Form1::nothingSelectedAtStart()
