@@ -188,8 +188,6 @@ void TForm1::createControls()
     m_structure->setEntryLook(tree->palette().color(QPalette::Disabled, QPalette::Text),
         tree->style()->standardIcon(QStyle::SP_MessageBoxWarning),
         tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    m_fileCheck = new BackgroundFileCheck(m_system, this);
-    m_structure->setFileCheck(m_fileCheck);
 
     Label3 = new QLabel(this);
     place(Label3, "Label3", 0, 5, 369, 13);
@@ -347,6 +345,9 @@ QString TForm1::nodeTitle(const QModelIndex &node) const
 void TForm1::FormCreate(const startup::StartOptions &options, const platform::System &system)
 {
     m_settings = startup::settle(options, system);
+    // Paths in the file are looked up in the system that holds it (under Wine: its prefix).
+    m_fileCheck = new BackgroundFileCheck(pathSystem(), this);
+    m_structure->setFileCheck(m_fileCheck);
     tree->setAccessibleName(tr("Structure of %1").arg(m_settings.launchFileName));
 
     const bool dll = m_settings.mode == LaunchMode::Dll;
@@ -569,17 +570,18 @@ std::optional<QString> TForm1::browseStartFolder() const
 {
     if (m_settings.companionFolder)
         return m_settings.companionFolder;
+    const platform::System &system = pathSystem();
     const std::wstring path = m_structure->value(selectedNode()).toStdWString();
-    if (isDrivePath(QString::fromStdWString(path)) && !m_system.isNetworkPath(path)) {
+    if (isDrivePath(QString::fromStdWString(path)) && !system.isNetworkPath(path)) {
         const QString folder
-            = QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(m_system.localPath(path))))
+            = QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(system.localPath(path))))
                   .path();
-        if (m_system.folderExists(folder.toStdWString()))
+        if (system.folderExists(folder.toStdWString()))
             return folder;
     }
 #ifndef Q_OS_WIN
     const QString driveC
-        = QFileInfo(QString::fromStdWString(m_system.localPath(L"C:\\"))).canonicalFilePath();
+        = QFileInfo(QString::fromStdWString(system.localPath(L"C:\\"))).canonicalFilePath();
     if (!driveC.isEmpty())
         return driveC;
 #endif
@@ -707,7 +709,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_fileCheck->refresh();
+        if (m_fileCheck) // none when the start-up failed before it
+            m_fileCheck->refresh();
     QWidget::changeEvent(event);
 }
 
