@@ -41,6 +41,11 @@ public:
     const FileHistory &history() const { return m_history; }
     void setHistory(const FileHistory &history) { m_history = history; }
 
+    // Whether load() leaves the backup copy beside the file: the window's read does; a run of the
+    // console program, which may change nothing and must then write nothing, does not (each of its
+    // saves keeps the version it replaces in the history).
+    void setWritesBackup(bool writes) { m_writesBackup = writes; }
+
     // Empties the structure and fills it from the file. On success writes the backup and sets the
     // header and LaunchFileName (the full path). When the file cannot be read or parsed, or
     // reading fails in any other way (memory running out included), the structure is left
@@ -75,6 +80,7 @@ private:
     QString m_unreadableCopyPath;
     QString m_changedCopyPath;
     FileHistory m_history;
+    bool m_writesBackup = true;
 };
 
 #endif // LAUNCHFILE_H
