@@ -47,8 +47,8 @@ QByteArray layout(std::initializer_list<const char *> lines)
 
 const QByteArray Base = layout({ HEADER("exe.xml"), ALPHA, BETA, FOOTER });
 
-// The same entries as the simulator's own installers leave them: a declaration, tabs, LF only,
-// and the booleans in other letter cases.
+// An entry as other programs write it: a declaration, tabs, LF only, and the booleans in other
+// letter cases.
 const QByteArray Handwritten = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                "<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
                                "\t<Descr>Launch</Descr>\n"
