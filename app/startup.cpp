@@ -65,7 +65,7 @@ bool isGerman(unsigned short systemLangId)
     return (systemLangId & 0xFF) == 7;
 }
 
-QString launchFolder(const platform::System &system, const QString &launchFileName)
+LaunchLocation launchLocation(const platform::System &system, const QString &launchFileName)
 {
     const platform::KeyPath shellFolders = walk(system, platform::RootKey::CurrentUser,
         { L"Software", L"microsoft", L"Windows", L"CurrentVersion", L"Explorer",
@@ -75,25 +75,38 @@ QString launchFolder(const platform::System &system, const QString &launchFileNa
     const auto appData
         = system.readString(platform::RootKey::CurrentUser, shellFolders, L"AppData");
 
-    std::vector<std::wstring> editions; // the Store edition's folder first
+    struct Edition
+    {
+        std::wstring folder;
+        LaunchRule fileRule;
+        LaunchRule folderRule;
+    };
+    std::vector<Edition> editions; // the Store edition's folder first
     if (localAppData)
-        editions.push_back(system.localPath(*localAppData + StoreEditionFolder.toStdWString()));
+        editions.push_back({ system.localPath(*localAppData + StoreEditionFolder.toStdWString()),
+            LaunchRule::StoreFile, LaunchRule::StoreFolder });
     if (appData)
-        editions.push_back(system.localPath(*appData + SteamEditionFolder.toStdWString()));
+        editions.push_back({ system.localPath(*appData + SteamEditionFolder.toStdWString()),
+            LaunchRule::SteamFile, LaunchRule::SteamFolder });
 
     // A folder left behind by one edition must not hide the other edition's file.
     const std::wstring fileName = launchFileName.toStdWString();
-    for (const std::wstring &folder : editions) {
-        if (system.fileExists(folder + fileName))
-            return fromWide(folder);
+    for (const Edition &edition : editions) {
+        if (system.fileExists(edition.folder + fileName))
+            return { fromWide(edition.folder), edition.fileRule };
     }
-    for (const std::wstring &folder : editions) {
-        if (system.folderExists(folder))
-            return fromWide(folder);
+    for (const Edition &edition : editions) {
+        if (system.folderExists(edition.folder))
+            return { fromWide(edition.folder), edition.folderRule };
     }
     if (localAppData)
-        return fromWide(editions.front());
-    return fromWide(system.programFolder());
+        return { fromWide(editions.front().folder), LaunchRule::StoreFallback };
+    return { fromWide(system.programFolder()), LaunchRule::ProgramFolder };
+}
+
+QString launchFolder(const platform::System &system, const QString &launchFileName)
+{
+    return launchLocation(system, launchFileName).folder;
 }
 
 std::optional<QString> browseFolder(const platform::System &system)

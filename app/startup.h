@@ -26,12 +26,31 @@ QString launchFileNameFor(LaunchMode mode);
 // German when the primary language (low byte of the language id) is 7.
 bool isGerman(unsigned short systemLangId);
 
+// Which rule of the order chose the launch folder (see launchLocation).
+enum class LaunchRule {
+    StoreFile, // the Store edition's folder holds the launch file
+    SteamFile, // the Steam edition's folder holds the launch file
+    StoreFolder, // the Store edition's folder exists, without the file
+    SteamFolder, // the Steam edition's folder exists, without the file
+    StoreFallback, // nothing found: the Store edition's folder, as Local AppData is set
+    ProgramFolder, // nothing found and no Local AppData: the program's own folder
+};
+
+// Where the launch file is, and why there.
+struct LaunchLocation
+{
+    QString folder; // as this system opens it, ending with a separator
+    LaunchRule rule = LaunchRule::ProgramFolder;
+};
+
 // The folder of the launch file, ending with a separator. The Store edition keeps it in
 // <Local AppData>\Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\, the Steam edition
 // in <AppData>\Microsoft Flight Simulator\ (both values of the user's Shell Folders key). In this
 // order: the Store edition's folder when the file is there, the Steam edition's when the file is
 // there, the Store edition's when the folder exists, the Steam edition's when the folder exists;
 // else the Store edition's when Local AppData is set, else the program's own folder.
+LaunchLocation launchLocation(const platform::System &system, const QString &launchFileName);
+// The folder of launchLocation.
 QString launchFolder(const platform::System &system, const QString &launchFileName);
 // The "Path" of the first installed companion product, unset when that product names none, or the
 // program's own folder when none is installed.

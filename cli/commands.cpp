@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <optional>
+
 namespace cli {
 
 namespace {
@@ -30,6 +32,7 @@ struct Target
     LaunchMode mode = LaunchMode::Exe;
     QString path; // as this system opens it
     QString windowsPath; // as the simulator names it
+    std::optional<startup::LaunchRule> rule; // which rule of the order chose it; unset for --file
 };
 
 Target locate(const Request &request, const platform::System &system)
@@ -40,11 +43,49 @@ Target locate(const Request &request, const platform::System &system)
         target.path = QFileInfo(request.file).absoluteFilePath();
     } else {
         const QString fileName = startup::launchFileNameFor(request.mode);
-        target.path = startup::launchFolder(system, fileName) + fileName;
+        const startup::LaunchLocation location = startup::launchLocation(system, fileName);
+        target.path = location.folder + fileName;
+        target.rule = location.rule;
     }
     target.windowsPath
         = QString::fromStdWString(system.windowsPath(nativePath(target.path).toStdWString()));
     return target;
+}
+
+// Why the launch file is where it is: the rule of the order (README, "Where the launch file is")
+// that chose its folder.
+QString reasonFor(const Target &target)
+{
+    const QString name = QFileInfo(target.path).fileName();
+    if (!target.rule)
+        return QCoreApplication::translate("cli", "named with --file");
+    switch (*target.rule) {
+    case startup::LaunchRule::StoreFile:
+        return QCoreApplication::translate(
+            "cli", "the Store edition's folder holds %1 (rule 1 of the order)")
+            .arg(name);
+    case startup::LaunchRule::SteamFile:
+        return QCoreApplication::translate(
+            "cli", "the Steam edition's folder holds %1 (rule 2 of the order)")
+            .arg(name);
+    case startup::LaunchRule::StoreFolder:
+        return QCoreApplication::translate(
+            "cli", "the Store edition's folder exists, without %1 (rule 3 of the order)")
+            .arg(name);
+    case startup::LaunchRule::SteamFolder:
+        return QCoreApplication::translate(
+            "cli", "the Steam edition's folder exists, without %1 (rule 4 of the order)")
+            .arg(name);
+    case startup::LaunchRule::StoreFallback:
+        return QCoreApplication::translate("cli",
+            "neither edition's folder exists, and Local AppData is set: the Store edition's "
+            "folder (rule 5 of the order)");
+    case startup::LaunchRule::ProgramFolder:
+        return QCoreApplication::translate("cli",
+            "neither edition's folder exists, and Local AppData is not set: the program's own "
+            "folder (rule 6 of the order)");
+    }
+    return {};
 }
 
 // Whether the add-on's file is there, its Path read as the simulator reads it.
@@ -117,6 +158,7 @@ private:
     enum class Read { Loaded, Missing, Failed };
 
     Read read();
+    int where();
     int list();
     int change();
     bool lock();
@@ -140,6 +182,7 @@ int Run::exec()
     case Command::List:
         return list();
     case Command::Where:
+        return where();
     case Command::Repair:
         m_err << "not yet\n";
         return UsageError;
@@ -160,6 +203,18 @@ Run::Read Run::read()
                  .arg(file(), report.reason)
           << '\n';
     return Read::Failed;
+}
+
+int Run::where()
+{
+    m_out << QCoreApplication::translate("cli", "Windows path: %1").arg(m_target.windowsPath)
+          << '\n';
+#ifndef Q_OS_WIN
+    // Under Wine the simulator's path and the one this system opens differ.
+    m_out << QCoreApplication::translate("cli", "Local path: %1").arg(file()) << '\n';
+#endif
+    m_out << QCoreApplication::translate("cli", "Why: %1").arg(reasonFor(m_target)) << '\n';
+    return Done;
 }
 
 int Run::list()

@@ -148,6 +148,8 @@ private slots:
     void listOfAMissingFile();
     void germanMessages();
     void linuxPathBecomesWindowsPath();
+    void where_data();
+    void where();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -493,6 +495,100 @@ void tst_Cli::linuxPathBecomesWindowsPath()
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(readBytes(path).contains("<Path>C:\\Gamma\\gamma.exe</Path>"), readBytes(path));
 #endif
+}
+
+void tst_Cli::where_data()
+{
+    // Places made on drive C: first: a folder ends with a slash, anything else is a file.
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<bool>("localAppData"); // the Shell Folders values are set
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // on drive C:, "<program>" or "<file>"
+    QTest::addColumn<QString>("why");
+
+    const QString store = QStringLiteral(
+        "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
+    const QString steam = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator/");
+    QTest::newRow("the Store edition's file")
+        << QStringList { store + "exe.xml", steam + "exe.xml" } << true << QStringList { "where" }
+        << store + "exe.xml"
+        << "the Store edition's folder holds exe.xml (rule 1 of the order)";
+    QTest::newRow("the Steam edition's file")
+        << QStringList { store, steam + "exe.xml" } << true << QStringList { "where" }
+        << steam + "exe.xml"
+        << "the Steam edition's folder holds exe.xml (rule 2 of the order)";
+    QTest::newRow("the Steam edition's dll.xml")
+        << QStringList { store + "exe.xml", steam + "dll.xml" } << true
+        << QStringList { "-d", "where" } << steam + "dll.xml"
+        << "the Steam edition's folder holds dll.xml (rule 2 of the order)";
+    QTest::newRow("the Store edition's folder")
+        << QStringList { store, steam } << true << QStringList { "where" } << store + "exe.xml"
+        << "the Store edition's folder exists, without exe.xml (rule 3 of the order)";
+    QTest::newRow("the Steam edition's folder")
+        << QStringList { steam } << true << QStringList { "where" } << steam + "exe.xml"
+        << "the Steam edition's folder exists, without exe.xml (rule 4 of the order)";
+    QTest::newRow("no folder, Local AppData set")
+        << QStringList() << true << QStringList { "where" } << store + "exe.xml"
+        << "(rule 5";
+    QTest::newRow("no Local AppData")
+        << QStringList() << false << QStringList { "where" } << "<program>"
+        << "(rule 6";
+    QTest::newRow("--file") << QStringList { store + "exe.xml" } << true
+                            << QStringList { "--file", "%FILE%", "where" } << "<file>"
+                            << "named with --file";
+}
+
+void tst_Cli::where()
+{
+    QFETCH(QStringList, places);
+    QFETCH(bool, localAppData);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QFETCH(QString, why);
+
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    if (localAppData) {
+        m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+            m_registry->windowsPath("users/me/AppData/Local"));
+        m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+            m_registry->windowsPath("users/me/AppData/Roaming"));
+    }
+    for (const QString &place : places) {
+        const QString local = m_registry->localPath(place);
+        if (place.endsWith(u'/')) {
+            QVERIFY(QDir().mkpath(local));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(local).path()));
+            writeBytes(local, Base);
+        }
+    }
+    const std::unique_ptr<platform::System> system = m_registry->system();
+    const QString file = QDir(m_folder).filePath("exe.xml");
+    QString local;
+    if (expected == QLatin1String("<program>"))
+        local = QString::fromStdWString(system->programFolder()) + "exe.xml";
+    else if (expected == QLatin1String("<file>"))
+        local = file;
+    else
+        local = m_registry->localPath(expected);
+    const QString windows = QString::fromStdWString(
+        system->windowsPath(QDir::toNativeSeparators(local).toStdWString()));
+    const QMap<QString, QByteArray> before = contents(m_dir->path());
+
+    const Result result = runCli(withFile(arguments, file), *system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QStringList lines = result.out.split(u'\n');
+    QCOMPARE(lines.takeFirst(), "Windows path: " + windows);
+#ifndef Q_OS_WIN
+    QCOMPARE(QDir::fromNativeSeparators(lines.takeFirst()),
+        "Local path: " + QDir::cleanPath(QDir::fromNativeSeparators(local)));
+#endif
+    QVERIFY2(lines.takeFirst().startsWith("Why: "), qPrintable(result.out));
+    QVERIFY2(result.out.contains(why), qPrintable(result.out));
+    QCOMPARE(lines, QStringList { QString() });
+    QCOMPARE(contents(m_dir->path()), before);
 }
 
 void tst_Cli::programExitCodes_data()

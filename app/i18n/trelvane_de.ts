@@ -391,6 +391,46 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
         <source>See &quot;%1 --help&quot; for the commands and options.</source>
         <translation>Befehle und Optionen zeigt &quot;%1 --help&quot;.</translation>
     </message>
+    <message>
+        <source>named with --file</source>
+        <translation>mit --file angegeben</translation>
+    </message>
+    <message>
+        <source>the Store edition&apos;s folder holds %1 (rule 1 of the order)</source>
+        <translation>der Ordner der Store-Ausgabe enthält %1 (Regel 1 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Steam edition&apos;s folder holds %1 (rule 2 of the order)</source>
+        <translation>der Ordner der Steam-Ausgabe enthält %1 (Regel 2 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Store edition&apos;s folder exists, without %1 (rule 3 of the order)</source>
+        <translation>der Ordner der Store-Ausgabe ist vorhanden, ohne %1 (Regel 3 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Steam edition&apos;s folder exists, without %1 (rule 4 of the order)</source>
+        <translation>der Ordner der Steam-Ausgabe ist vorhanden, ohne %1 (Regel 4 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>neither edition&apos;s folder exists, and Local AppData is set: the Store edition&apos;s folder (rule 5 of the order)</source>
+        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist gesetzt: der Ordner der Store-Ausgabe (Regel 5 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>neither edition&apos;s folder exists, and Local AppData is not set: the program&apos;s own folder (rule 6 of the order)</source>
+        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist nicht gesetzt: der Ordner des Programms selbst (Regel 6 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>Windows path: %1</source>
+        <translation>Windows-Pfad: %1</translation>
+    </message>
+    <message>
+        <source>Local path: %1</source>
+        <translation>Lokaler Pfad: %1</translation>
+    </message>
+    <message>
+        <source>Why: %1</source>
+        <translation>Warum: %1</translation>
+    </message>
 </context>
 <context>
     <name>startup</name>
