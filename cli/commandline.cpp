@@ -24,7 +24,6 @@ const CommandName Commands[] = {
     { "disable", Command::Disable },
     { "remove", Command::Remove },
     { "where", Command::Where },
-    { "repair", Command::Repair },
 };
 
 } // namespace
@@ -45,9 +44,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         "  enable NAME          enables the entries of that Name\n"
         "  disable NAME         disables the entries of that Name\n"
         "  remove NAME          removes the entries of that Name\n"
-        "  where                the launch file that would be edited, and why\n"
-        "  repair               writes a damaged launch file again with what can be read "
-        "of it\n\n"
+        "  where                the launch file that would be edited, and why\n\n"
         "Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, "
         "3 the write failed, 4 no entry with that Name."));
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -80,7 +77,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
              pathOption, argsOption, disabledOption, newConsoleOption, manualLoadOption })
         parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("command"),
-        QCoreApplication::translate("cli", "list, add, enable, disable, remove, where or repair."),
+        QCoreApplication::translate("cli", "list, add, enable, disable, remove or where."),
         QCoreApplication::translate("cli", "command [NAME]"));
     parsed.helpText = parser.helpText();
 

@@ -10,7 +10,7 @@
 // the values of "add". Parsing only; nothing here touches a file.
 namespace cli {
 
-enum class Command { List, Add, Enable, Disable, Remove, Where, Repair };
+enum class Command { List, Add, Enable, Disable, Remove, Where };
 
 struct Request
 {

@@ -183,9 +183,6 @@ int Run::exec()
         return list();
     case Command::Where:
         return where();
-    case Command::Repair:
-        m_err << "not yet\n";
-        return UsageError;
     default:
         return change();
     }

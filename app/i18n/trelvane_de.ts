@@ -192,34 +192,6 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
 <context>
     <name>cli</name>
     <message>
-        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
-
-Commands:
-  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
-  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] [--manual-load]
-                       adds an entry, or updates the entries of that Name
-  enable NAME          enables the entries of that Name
-  disable NAME         disables the entries of that Name
-  remove NAME          removes the entries of that Name
-  where                the launch file that would be edited, and why
-  repair               writes a damaged launch file again with what can be read of it
-
-Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, 3 the write failed, 4 no entry with that Name.</source>
-        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
-
-Befehle:
-  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
-  add --name NAME --path PFAD [--args TEXT] [--disabled] [--new-console] [--manual-load]
-                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
-  enable NAME          aktiviert die Einträge dieses Namens
-  disable NAME         deaktiviert die Einträge dieses Namens
-  remove NAME          entfernt die Einträge dieses Namens
-  where                die Startdatei, die bearbeitet würde, und warum
-  repair               schreibt eine beschädigte Startdatei neu, mit dem, was von ihr lesbar ist
-
-Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt oder nicht lesbar, 3 das Schreiben ist fehlgeschlagen, 4 kein Eintrag dieses Namens.</translation>
-    </message>
-    <message>
         <source>Edit dll.xml instead of exe.xml.</source>
         <translation>dll.xml statt exe.xml bearbeiten.</translation>
     </message>
@@ -266,10 +238,6 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     <message>
         <source>add: the simulator does not start the entry itself.</source>
         <translation>add: der Simulator startet den Eintrag nicht selbst.</translation>
-    </message>
-    <message>
-        <source>list, add, enable, disable, remove, where or repair.</source>
-        <translation>list, add, enable, disable, remove, where oder repair.</translation>
     </message>
     <message>
         <source>command [NAME]</source>
@@ -430,6 +398,36 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     <message>
         <source>Why: %1</source>
         <translation>Warum: %1</translation>
+    </message>
+    <message>
+        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
+
+Commands:
+  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
+  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] [--manual-load]
+                       adds an entry, or updates the entries of that Name
+  enable NAME          enables the entries of that Name
+  disable NAME         disables the entries of that Name
+  remove NAME          removes the entries of that Name
+  where                the launch file that would be edited, and why
+
+Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, 3 the write failed, 4 no entry with that Name.</source>
+        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
+
+Befehle:
+  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
+  add --name NAME --path PFAD [--args TEXT] [--disabled] [--new-console] [--manual-load]
+                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
+  enable NAME          aktiviert die Einträge dieses Namens
+  disable NAME         deaktiviert die Einträge dieses Namens
+  remove NAME          entfernt die Einträge dieses Namens
+  where                die Startdatei, die bearbeitet würde, und warum
+
+Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt oder nicht lesbar, 3 das Schreiben ist fehlgeschlagen, 4 kein Eintrag dieses Namens.</translation>
+    </message>
+    <message>
+        <source>list, add, enable, disable, remove or where.</source>
+        <translation>list, add, enable, disable, remove oder where.</translation>
     </message>
 </context>
 <context>
