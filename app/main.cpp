@@ -1,6 +1,7 @@
 #include "application.h"
 #include "dialogs.h"
 #include "form1.h"
+#include "safefile.h"
 #include "startup.h"
 #include "system.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qUtf8Printable(noDisplay));
         return 1;
     }
+    // A file size limit makes the backup or a save fail with its reason, not end the program.
+    safefile::ignoreFileSizeSignal();
     std::optional<StartupFatalGuard> guard(std::in_place);
     Application app(argc, argv);
     guard.reset();
@@ -34,6 +37,8 @@ int main(int argc, char *argv[])
             Application::installTranslator(&qtTranslator);
         if (loadGermanTranslation(translator))
             Application::installTranslator(&translator);
+    } else if (loadEnglishPlurals(translator)) {
+        Application::installTranslator(&translator);
     }
 
     WidgetDialogs dialogs;

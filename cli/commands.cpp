@@ -196,6 +196,14 @@ Run::Read Run::read()
     const LoadReport report = m_launchFile.load(m_structure);
     if (report.outcome == LoadReport::Outcome::Loaded)
         return Read::Loaded;
+    if (report.outcome == LoadReport::Outcome::Recovered) {
+        m_err << QCoreApplication::translate(
+                     "cli", "%1 is damaged from line %2 on; nothing was changed.")
+                     .arg(file())
+                     .arg(report.damagedLine)
+              << '\n';
+        return Read::Failed;
+    }
     m_err << QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
                  .arg(file(), report.reason)
           << '\n';

@@ -6,15 +6,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class AddonStructure;
 
 // What reading the launch file at start came to.
 struct LoadReport
 {
-    enum class Outcome { Loaded, Unreadable };
+    // Recovered: the file is damaged, and the structure holds what could be read of it.
+    enum class Outcome { Loaded, Recovered, Unreadable };
     Outcome outcome = Outcome::Unreadable;
-    // "SimBase.Document  Type=Launch  Version=1,0" after a successful read; empty otherwise.
+    // "SimBase.Document  Type=Launch  Version=1,0" after a successful read, and after a recovery
+    // that found the document element's start tag; empty otherwise.
     QString header;
+    // Recovered: the add-on entries the structure holds, and the first damaged line (from 1).
+    int recoveredEntries = 0;
+    int damagedLine = 0;
     // Set when the file was read but its backup copy could not be written: path and reason.
     QString backupError;
     // Why an unreadable file was refused: the system's reason, the parser's, or a limit. For logs
@@ -47,18 +55,26 @@ public:
     void setWritesBackup(bool writes) { m_writesBackup = writes; }
 
     // Empties the structure and fills it from the file. On success writes the backup and sets the
-    // header and LaunchFileName (the full path). When the file cannot be read or parsed, or
-    // reading fails in any other way (memory running out included), the structure is left
-    // empty: the caller builds the default one and tells the user.
+    // header and LaunchFileName (the full path). A file that was read but is not well-formed is
+    // recovered as far as it goes (Recovered: no backup, since it was not read whole, and a save
+    // keeps the damaged file as a copy first). When the file cannot be read, nothing of it can
+    // be recovered, or reading fails in any other way (memory running out included), the
+    // structure is left empty: the caller builds the default one and tells the user.
     LoadReport load(AddonStructure &structure);
 
-    // Writes the structure in the launch file layout through a temporary file renamed over the
-    // old one. Nothing is written when a label is not an element name or a value holds a
-    // character XML cannot carry. On failure returns false and sets the reason, with the path;
-    // the file on disk is then as it was. When another program changed the file since it was
-    // read, its version is first kept in a copy, and notice receives the text that tells the
-    // user where.
+    // Writes the structure in the launch file layout into a new file that then takes the old
+    // one's place; when the launch file is a link to a regular file, that file's. Nothing is
+    // written when a label is not an element name or a value holds a character XML cannot
+    // carry, or through a link to anything else. On failure (memory running out included)
+    // returns false and sets the reason, with the path; the file on disk is then as it was.
+    // When another program changed the file since it was read, or changes it while the save is
+    // under way, its version is kept in a copy, and notice receives the text that tells the user
+    // where.
     bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
+
+    // For tests: runs at the last moment before the new file replaces the old one, where
+    // another program's write would otherwise be lost.
+    void setBeforeReplacing(std::function<void()> hook) { m_beforeReplacing = std::move(hook); }
 
     // Name of the copy a save made of a file that was unreadable at start; empty when none.
     QString unreadableCopyPath() const { return m_unreadableCopyPath; }
@@ -69,7 +85,11 @@ private:
     // What the program knows of the bytes on disk: the last ones it read or wrote.
     enum class Known { Absent, Digest, Unknown };
 
-    bool keepVersionOnDisk(QString *errorMessage, QString *notice);
+    bool saveStructure(const AddonStructure &structure, QString *message, QString *kept);
+    std::optional<QString> saveTarget(QString *errorMessage) const;
+    bool keepCopy(safefile::NewFile *copy, QString reason, bool changed, const QByteArray &digest,
+        QString *message, QString *kept);
+    void keepReplaced(const QString &replaced, const QByteArray &digest, QString *kept);
 
     QString m_path;
     Known m_known = Known::Absent;
@@ -80,6 +100,7 @@ private:
     QString m_unreadableCopyPath;
     QString m_changedCopyPath;
     FileHistory m_history;
+    std::function<void()> m_beforeReplacing;
     bool m_writesBackup = true;
 };
 

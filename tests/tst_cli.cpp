@@ -298,9 +298,9 @@ void tst_Cli::commands_data()
     QTest::newRow("unreadable file: add")
         << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Launch.Addon>")
         << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 2 << Unchanged
-        << "Could not read";
+        << "is damaged from line";
     QTest::newRow("unreadable file: list")
-        << QByteArray("not xml") << args({ "list" }) << 2 << Unchanged << "Could not read";
+        << QByteArray("not xml") << args({ "list" }) << 2 << Unchanged << "exe.xml";
     QTest::newRow("no command") << Base << file << 1 << Unchanged << "No command given";
     QTest::newRow("unknown command")
         << Base << args({ "delete", "Alpha" }) << 1 << Unchanged << "Unknown command";

@@ -15,6 +15,14 @@
         <source>disabled</source>
         <translation>deaktiviert</translation>
     </message>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Also listed above: started twice</source>
+        <translation>Schon weiter oben eingetragen: wird zweimal gestartet</translation>
+    </message>
 </context>
 <context>
     <name>Application</name>
@@ -28,10 +36,6 @@
     <message>
         <source>Could not keep the earlier version of %1 as %2: %3</source>
         <translation>Die vorige Fassung von %1 konnte nicht als %2 aufbewahrt werden: %3</translation>
-    </message>
-    <message>
-        <source>cannot create the folder</source>
-        <translation>der Ordner kann nicht angelegt werden</translation>
     </message>
 </context>
 <context>
@@ -55,6 +59,30 @@
     <message>
         <source>The value of &quot;%1&quot; holds a character that cannot be written to the launch file; the launch file was not written.</source>
         <translation>Der Wert von &quot;%1&quot; enthält ein Zeichen, das nicht in die Startdatei geschrieben werden kann; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>The comment &quot;%1&quot; holds &quot;--&quot; or ends with &quot;-&quot;, which a comment cannot carry; the launch file was not written.</source>
+        <translation>Der Kommentar &quot;%1&quot; enthält &quot;--&quot; oder endet mit &quot;-&quot;, was ein Kommentar nicht tragen kann; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>The CDATA section &quot;%1&quot; holds &quot;]]&gt;&quot;, which a CDATA section cannot carry; the launch file was not written.</source>
+        <translation>Der CDATA-Abschnitt &quot;%1&quot; enthält &quot;]]&gt;&quot;, was ein CDATA-Abschnitt nicht tragen kann; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>Could not write %1: it is a link to %2, which does not exist.</source>
+        <translation>%1 konnte nicht geschrieben werden: es ist eine Verknüpfung auf %2, das es nicht gibt.</translation>
+    </message>
+    <message>
+        <source>Could not write %1: it is a link to %2, which is not a regular file.</source>
+        <translation>%1 konnte nicht geschrieben werden: es ist eine Verknüpfung auf %2, das keine gewöhnliche Datei ist.</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>another program changed it while it was being saved; nothing was written. Save again to keep that program&apos;s version as a copy.</source>
+        <translation>ein anderes Programm hat sie während des Speicherns geändert; es wurde nichts geschrieben. Erneut speichern bewahrt die Fassung jenes Programms als Kopie auf.</translation>
     </message>
     <message>
         <source>Could not read %1: %2</source>
@@ -90,6 +118,17 @@
     <message>
         <source>unknown error</source>
         <translation>unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>it is a link</source>
+        <translation>es ist eine Verknüpfung</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
     </message>
 </context>
 <context>
@@ -192,6 +231,32 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
 <context>
     <name>cli</name>
     <message>
+        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
+
+Commands:
+  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
+  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] [--manual-load]
+                       adds an entry, or updates the entries of that Name
+  enable NAME          enables the entries of that Name
+  disable NAME         disables the entries of that Name
+  remove NAME          removes the entries of that Name
+  where                the launch file that would be edited, and why
+
+Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, 3 the write failed, 4 no entry with that Name.</source>
+        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
+
+Befehle:
+  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
+  add --name NAME --path PFAD [--args TEXT] [--disabled] [--new-console] [--manual-load]
+                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
+  enable NAME          aktiviert die Einträge dieses Namens
+  disable NAME         deaktiviert die Einträge dieses Namens
+  remove NAME          entfernt die Einträge dieses Namens
+  where                die Startdatei, die bearbeitet würde, und warum
+
+Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt oder nicht lesbar, 3 das Schreiben ist fehlgeschlagen, 4 kein Eintrag dieses Namens.</translation>
+    </message>
+    <message>
         <source>Edit dll.xml instead of exe.xml.</source>
         <translation>dll.xml statt exe.xml bearbeiten.</translation>
     </message>
@@ -240,6 +305,10 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>add: der Simulator startet den Eintrag nicht selbst.</translation>
     </message>
     <message>
+        <source>list, add, enable, disable, remove or where.</source>
+        <translation>list, add, enable, disable, remove oder where.</translation>
+    </message>
+    <message>
         <source>command [NAME]</source>
         <translation>Befehl [NAME]</translation>
     </message>
@@ -282,6 +351,46 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     <message>
         <source>The options --args and --new-console are for exe.xml only: dll.xml entries have no CommandLine and no NewConsole.</source>
         <translation>Die Optionen --args und --new-console gelten nur für exe.xml: Einträge in dll.xml haben weder CommandLine noch NewConsole.</translation>
+    </message>
+    <message>
+        <source>named with --file</source>
+        <translation>mit --file angegeben</translation>
+    </message>
+    <message>
+        <source>the Store edition&apos;s folder holds %1 (rule 1 of the order)</source>
+        <translation>der Ordner der Store-Ausgabe enthält %1 (Regel 1 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Steam edition&apos;s folder holds %1 (rule 2 of the order)</source>
+        <translation>der Ordner der Steam-Ausgabe enthält %1 (Regel 2 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Store edition&apos;s folder exists, without %1 (rule 3 of the order)</source>
+        <translation>der Ordner der Store-Ausgabe ist vorhanden, ohne %1 (Regel 3 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Steam edition&apos;s folder exists, without %1 (rule 4 of the order)</source>
+        <translation>der Ordner der Steam-Ausgabe ist vorhanden, ohne %1 (Regel 4 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>neither edition&apos;s folder exists, and Local AppData is set: the Store edition&apos;s folder (rule 5 of the order)</source>
+        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist gesetzt: der Ordner der Store-Ausgabe (Regel 5 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>neither edition&apos;s folder exists, and Local AppData is not set: the program&apos;s own folder (rule 6 of the order)</source>
+        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist nicht gesetzt: der Ordner des Programms selbst (Regel 6 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>Windows path: %1</source>
+        <translation>Windows-Pfad: %1</translation>
+    </message>
+    <message>
+        <source>Local path: %1</source>
+        <translation>Lokaler Pfad: %1</translation>
+    </message>
+    <message>
+        <source>Why: %1</source>
+        <translation>Warum: %1</translation>
     </message>
     <message>
         <source>%1 does not exist: there are no entries.</source>
@@ -360,74 +469,8 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>Befehle und Optionen zeigt &quot;%1 --help&quot;.</translation>
     </message>
     <message>
-        <source>named with --file</source>
-        <translation>mit --file angegeben</translation>
-    </message>
-    <message>
-        <source>the Store edition&apos;s folder holds %1 (rule 1 of the order)</source>
-        <translation>der Ordner der Store-Ausgabe enthält %1 (Regel 1 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>the Steam edition&apos;s folder holds %1 (rule 2 of the order)</source>
-        <translation>der Ordner der Steam-Ausgabe enthält %1 (Regel 2 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>the Store edition&apos;s folder exists, without %1 (rule 3 of the order)</source>
-        <translation>der Ordner der Store-Ausgabe ist vorhanden, ohne %1 (Regel 3 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>the Steam edition&apos;s folder exists, without %1 (rule 4 of the order)</source>
-        <translation>der Ordner der Steam-Ausgabe ist vorhanden, ohne %1 (Regel 4 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>neither edition&apos;s folder exists, and Local AppData is set: the Store edition&apos;s folder (rule 5 of the order)</source>
-        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist gesetzt: der Ordner der Store-Ausgabe (Regel 5 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>neither edition&apos;s folder exists, and Local AppData is not set: the program&apos;s own folder (rule 6 of the order)</source>
-        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist nicht gesetzt: der Ordner des Programms selbst (Regel 6 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>Windows path: %1</source>
-        <translation>Windows-Pfad: %1</translation>
-    </message>
-    <message>
-        <source>Local path: %1</source>
-        <translation>Lokaler Pfad: %1</translation>
-    </message>
-    <message>
-        <source>Why: %1</source>
-        <translation>Warum: %1</translation>
-    </message>
-    <message>
-        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
-
-Commands:
-  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
-  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] [--manual-load]
-                       adds an entry, or updates the entries of that Name
-  enable NAME          enables the entries of that Name
-  disable NAME         disables the entries of that Name
-  remove NAME          removes the entries of that Name
-  where                the launch file that would be edited, and why
-
-Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, 3 the write failed, 4 no entry with that Name.</source>
-        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
-
-Befehle:
-  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
-  add --name NAME --path PFAD [--args TEXT] [--disabled] [--new-console] [--manual-load]
-                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
-  enable NAME          aktiviert die Einträge dieses Namens
-  disable NAME         deaktiviert die Einträge dieses Namens
-  remove NAME          entfernt die Einträge dieses Namens
-  where                die Startdatei, die bearbeitet würde, und warum
-
-Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt oder nicht lesbar, 3 das Schreiben ist fehlgeschlagen, 4 kein Eintrag dieses Namens.</translation>
-    </message>
-    <message>
-        <source>list, add, enable, disable, remove or where.</source>
-        <translation>list, add, enable, disable, remove oder where.</translation>
+        <source>%1 is damaged from line %2 on; nothing was changed.</source>
+        <translation>%1 ist ab Zeile %2 beschädigt; es wurde nichts geändert.</translation>
     </message>
 </context>
 <context>
@@ -443,6 +486,13 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     <message>
         <source>File %1 not found or empty, new structure is created!</source>
         <translation>Datei %1 wurde nicht gefunden oder ist leer, neue Struktur wurde erzeugt!</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n add-on entries were recovered. The file is damaged from line %1 on; it will be kept as a copy when you save the repaired list.</source>
+        <translation>
+            <numerusform>%n AddOn-Eintrag wurde wiederhergestellt. Die Datei ist ab Zeile %1 beschädigt; sie wird als Kopie aufbewahrt, wenn Sie die reparierte Liste speichern.</numerusform>
+            <numerusform>%n AddOn-Einträge wurden wiederhergestellt. Die Datei ist ab Zeile %1 beschädigt; sie wird als Kopie aufbewahrt, wenn Sie die reparierte Liste speichern.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>
