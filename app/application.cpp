@@ -2,10 +2,6 @@
 
 #include "dialogs.h"
 
-#include <QDir>
-#include <QLibraryInfo>
-#include <QTranslator>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,30 +29,6 @@ void Application::showError(const QString &text)
         m_dialogs->showError(activeWindow(), text);
     else
         qCritical("%s", qUtf8Printable(text));
-}
-
-bool loadGermanTranslation(QTranslator &translator)
-{
-    return translator.load(QStringLiteral(":/i18n/trelvane_de.qm"));
-}
-
-bool loadEnglishPlurals(QTranslator &translator)
-{
-    return translator.load(QStringLiteral(":/i18n/trelvane_en.qm"));
-}
-
-bool loadQtGermanTranslation(QTranslator &translator)
-{
-    const QString folders[] = {
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-    };
-    for (const QString &folder : folders) {
-        if (translator.load(
-                QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
-            return true;
-    }
-    return false;
 }
 
 QString missingDisplayMessage(int argc, char **argv)

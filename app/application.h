@@ -1,14 +1,11 @@
 #ifndef APPLICATION_H
 #define APPLICATION_H
 
+#include "programinfo.h"
+
 #include <QApplication>
 
 class Dialogs;
-class QTranslator;
-
-// Names the program's task-bar entry and captions its message and error boxes. The window's own
-// caption is set apart, by mode.
-inline constexpr char applicationTitle[] = "FSX Trelvane";
 
 // The application object. An error that escapes an event handler ends up here and is shown in
 // the standard error box; the program then goes on with the next event.
@@ -28,16 +25,6 @@ private:
 
     Dialogs *m_dialogs = nullptr;
 };
-
-// Loads the German interface texts compiled into the program.
-bool loadGermanTranslation(QTranslator &translator);
-// Loads the English texts that depend on a number ("1 add-on entry", "2 add-on entries"); the
-// other English texts are the source texts themselves.
-bool loadEnglishPlurals(QTranslator &translator);
-// Loads Qt's own German texts (qtbase_de.qm: the file dialog, the standard buttons of message
-// boxes), from a "translations" folder beside the executable, as the Windows package ships them,
-// or else from Qt's translations folder.
-bool loadQtGermanTranslation(QTranslator &translator);
 
 // Why the window cannot open here, or empty when it can. On X11 and Wayland systems Qt ends a
 // program that finds no display with an abort (and a core dump); this is asked first, before the

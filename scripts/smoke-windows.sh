@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows zip as a user gets it, started under Wine on a private X server: unpacks it into a
 # fresh folder, gives a fresh Wine prefix an exe.xml (Windows-1252, with umlauts) under Local
-# AppData, starts the program, finds its window by its title, closes it through the close question
-# with No, and checks that the launch file is byte for byte as it was, that exe.bak holds the same
-# bytes, and that the program has ended.
+# AppData, lists its entries with the console program (which must find the file, print the entry
+# and write nothing), starts the program, finds its window by its title, closes it through the
+# close question with No, and checks that the launch file is byte for byte as it was, that exe.bak
+# holds the same bytes, and that the program has ended.
 # Usage: bash scripts/smoke-windows.sh [zip, default: the one in dist/]
 # Needs: wine, Xvfb, xdotool, unzip (scripts/setup-debian.sh --windows).
 set -euo pipefail
@@ -30,6 +31,8 @@ fail() {
 unzip -q "$ZIP" -d "$WORK/app"
 PROGRAM=$(find "$WORK/app" -name trelvane.exe | head -1)
 [ -n "$PROGRAM" ] || fail "the zip holds no trelvane.exe"
+CONSOLE_PROGRAM=$(find "$WORK/app" -name trelvane-cli.exe | head -1)
+[ -n "$CONSOLE_PROGRAM" ] || fail "the zip holds no trelvane-cli.exe"
 
 DISPLAY_NUMBER=90
 while [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ] || [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ]; do
@@ -59,7 +62,21 @@ CACHE=$LOCAL_APPDATA/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache
 mkdir -p "$CACHE"
 cp "$SAMPLE" "$CACHE/exe.xml"
 
-# Never pipe Wine's output: its helper processes would keep the pipe open.
+# The console program finds the same file by the same order, lists its one entry in UTF-8, and
+# writes nothing (no exe.bak either). Never pipe Wine's output: its helper processes would keep
+# the pipe open.
+status=0
+LC_ALL=C wine "$CONSOLE_PROGRAM" list >"$WORK/list.txt" 2>"$WORK/list-errors.txt" || status=$?
+cat "$WORK/list-errors.txt" >>"$WORK/wine.log"
+[ "$status" -eq 0 ] || fail "trelvane-cli list ended with status $status: $(cat "$WORK/list-errors.txt")"
+EXPECTED_LINE=$(printf '1\tBr\xc3\xbccke \xe2\x80\x9eS\xc3\xbcd\xe2\x80\x9c\tenabled\t')
+grep -q "^$EXPECTED_LINE" "$WORK/list.txt" ||
+    fail "trelvane-cli list did not print the entry: $(cat "$WORK/list.txt")"
+[ "$(wc -l <"$WORK/list.txt")" -eq 1 ] || fail "trelvane-cli list printed more than one entry"
+cmp "$SAMPLE" "$CACHE/exe.xml" || fail "trelvane-cli list changed exe.xml"
+[ ! -e "$CACHE/exe.bak" ] || fail "trelvane-cli list wrote exe.bak"
+echo "Console program listed: $(cat "$WORK/list.txt")"
+
 LC_ALL=C wine "$PROGRAM" >>"$WORK/wine.log" 2>&1 &
 APP=$!
 WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^FS2020 Trelvane \(exe.xml\)$' |
@@ -94,4 +111,4 @@ wait "$APP" || fail "the program ended with status $?"
 cmp "$SAMPLE" "$CACHE/exe.xml" || fail "exe.xml changed although the answer was No"
 [ -f "$CACHE/exe.bak" ] || fail "no exe.bak beside exe.xml"
 cmp "$SAMPLE" "$CACHE/exe.bak" || fail "exe.bak does not hold the bytes of exe.xml"
-echo "Smoke test of $(basename "$ZIP") passed: window shown, closed with No, exe.xml unchanged, exe.bak equal."
+echo "Smoke test of $(basename "$ZIP") passed: entry listed by trelvane-cli, window shown, closed with No, exe.xml unchanged, exe.bak equal."

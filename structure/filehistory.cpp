@@ -40,7 +40,7 @@ QString FileHistory::standardRoot()
     return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("history"));
 }
 
-QString FileHistory::folderFor(const QString &filePath) const
+QString fileKey(const QString &filePath)
 {
     const QFileInfo info(filePath);
     QString key = QDir::cleanPath(info.absoluteFilePath());
@@ -49,7 +49,12 @@ QString FileHistory::folderFor(const QString &filePath) const
 #endif
     const QByteArray hash
         = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return QDir(m_root).filePath(info.fileName() + u'-' + QString::fromLatin1(hash));
+    return info.fileName() + u'-' + QString::fromLatin1(hash);
+}
+
+QString FileHistory::folderFor(const QString &filePath) const
+{
+    return QDir(m_root).filePath(fileKey(filePath));
 }
 
 QStringList FileHistory::versions(const QString &filePath) const

@@ -10,6 +10,11 @@
 
 #include <functional>
 
+// A name for the program's own files about one launch file (its history, its lock): the file's
+// name and a short hash of its full path, so that exe.xml and dll.xml, and files of the same name
+// in different folders, keep apart.
+QString fileKey(const QString &filePath);
+
 // The earlier versions of the files that saving replaces: below a root folder, one folder per
 // file, holding the newest distinct versions of its bytes, each named by the local date and time
 // it was replaced ("2024-05-01_14-02-33.xml"). A file with an empty root keeps no history.
@@ -28,8 +33,7 @@ public:
     // For tests: the date and time the next version is named by.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // The folder of one file: its name and a short hash of its full path, so that exe.xml and
-    // dll.xml, and files of the same name in different folders, keep apart.
+    // The folder of one file, named by its fileKey().
     QString folderFor(const QString &filePath) const;
     // The kept versions of the file, newest first, as full paths.
     QStringList versions(const QString &filePath) const;

@@ -156,7 +156,8 @@ LoadReport LaunchFile::load(AddonStructure &structure)
         }
 
         // The backup is the file as it was read, byte for byte.
-        writeBackup(backupPath(), bytes, &report.backupError);
+        if (m_writesBackup)
+            writeBackup(backupPath(), bytes, &report.backupError);
         structure.setLaunchFileName(m_path);
         report.header = QStringLiteral("%1  Type=%2  Version=%3")
                             .arg(rootName, structure.rootType(), structure.rootVersion());

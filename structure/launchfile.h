@@ -49,6 +49,11 @@ public:
     const FileHistory &history() const { return m_history; }
     void setHistory(const FileHistory &history) { m_history = history; }
 
+    // Whether load() leaves the backup copy beside the file: the window's read does; a run of the
+    // console program, which may change nothing and must then write nothing, does not (each of its
+    // saves keeps the version it replaces in the history).
+    void setWritesBackup(bool writes) { m_writesBackup = writes; }
+
     // Empties the structure and fills it from the file. On success writes the backup and sets the
     // header and LaunchFileName (the full path). A file that was read but is not well-formed is
     // recovered as far as it goes (Recovered: no backup, since it was not read whole, and a save
@@ -96,6 +101,7 @@ private:
     QString m_changedCopyPath;
     FileHistory m_history;
     std::function<void()> m_beforeReplacing;
+    bool m_writesBackup = true;
 };
 
 #endif // LAUNCHFILE_H

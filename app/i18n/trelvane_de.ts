@@ -98,6 +98,29 @@
     </message>
 </context>
 <context>
+    <name>LaunchFileLock</name>
+    <message>
+        <source>Could not lock %1 against other changes (lock file %2): %3</source>
+        <translation>%1 konnte nicht gegen andere Änderungen gesperrt werden (Sperrdatei %2): %3</translation>
+    </message>
+    <message>
+        <source>cannot create the folder</source>
+        <translation>der Ordner kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>another run of the program (process %1) is changing it and did not finish within %2 seconds</source>
+        <translation>ein anderer Lauf des Programms (Prozess %1) ändert sie und ist nicht innerhalb von %2 Sekunden fertig geworden</translation>
+    </message>
+    <message>
+        <source>the lock file cannot be created (permission denied)</source>
+        <translation>die Sperrdatei kann nicht angelegt werden (Zugriff verweigert)</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
     <name>SafeFile</name>
     <message>
         <source>it is a link</source>
@@ -203,6 +226,251 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     <message>
         <source>Value of %1</source>
         <translation>Wert von %1</translation>
+    </message>
+</context>
+<context>
+    <name>cli</name>
+    <message>
+        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
+
+Commands:
+  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
+  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] [--manual-load]
+                       adds an entry, or updates the entries of that Name
+  enable NAME          enables the entries of that Name
+  disable NAME         disables the entries of that Name
+  remove NAME          removes the entries of that Name
+  where                the launch file that would be edited, and why
+
+Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, 3 the write failed, 4 no entry with that Name.</source>
+        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
+
+Befehle:
+  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
+  add --name NAME --path PFAD [--args TEXT] [--disabled] [--new-console] [--manual-load]
+                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
+  enable NAME          aktiviert die Einträge dieses Namens
+  disable NAME         deaktiviert die Einträge dieses Namens
+  remove NAME          entfernt die Einträge dieses Namens
+  where                die Startdatei, die bearbeitet würde, und warum
+
+Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt oder nicht lesbar, 3 das Schreiben ist fehlgeschlagen, 4 kein Eintrag dieses Namens.</translation>
+    </message>
+    <message>
+        <source>Edit dll.xml instead of exe.xml.</source>
+        <translation>dll.xml statt exe.xml bearbeiten.</translation>
+    </message>
+    <message>
+        <source>Edit this launch file instead of the simulator&apos;s.</source>
+        <translation>Diese Startdatei statt der des Simulators bearbeiten.</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>list: print the entries as a JSON array.</source>
+        <translation>list: die Einträge als JSON-Array ausgeben.</translation>
+    </message>
+    <message>
+        <source>add: the entry&apos;s Name.</source>
+        <translation>add: der Name des Eintrags.</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>add: the entry&apos;s Path, the add-on&apos;s program or library.</source>
+        <translation>add: der Path des Eintrags, das Programm oder die Bibliothek des Add-ons.</translation>
+    </message>
+    <message>
+        <source>add: the entry&apos;s CommandLine (exe.xml only).</source>
+        <translation>add: die CommandLine des Eintrags (nur exe.xml).</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>add: the entry starts disabled.</source>
+        <translation>add: der Eintrag ist zunächst deaktiviert.</translation>
+    </message>
+    <message>
+        <source>add: the program gets a console window of its own (exe.xml only).</source>
+        <translation>add: das Programm bekommt ein eigenes Konsolenfenster (nur exe.xml).</translation>
+    </message>
+    <message>
+        <source>add: the simulator does not start the entry itself.</source>
+        <translation>add: der Simulator startet den Eintrag nicht selbst.</translation>
+    </message>
+    <message>
+        <source>list, add, enable, disable, remove or where.</source>
+        <translation>list, add, enable, disable, remove oder where.</translation>
+    </message>
+    <message>
+        <source>command [NAME]</source>
+        <translation>Befehl [NAME]</translation>
+    </message>
+    <message>
+        <source>No command given.</source>
+        <translation>Kein Befehl angegeben.</translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;.</source>
+        <translation>Unbekannter Befehl &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>The option --%1 does not go with the command %2.</source>
+        <translation>Die Option --%1 passt nicht zum Befehl %2.</translation>
+    </message>
+    <message>
+        <source>The command %1 takes one Name.</source>
+        <translation>Der Befehl %1 erwartet genau einen Namen.</translation>
+    </message>
+    <message>
+        <source>The Name must not be empty.</source>
+        <translation>Der Name darf nicht leer sein.</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &quot;%1&quot;.</source>
+        <translation>Unerwartetes Argument &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>The option --file needs a path.</source>
+        <translation>Die Option --file braucht einen Pfad.</translation>
+    </message>
+    <message>
+        <source>The command add needs --name with a Name.</source>
+        <translation>Der Befehl add braucht --name mit einem Namen.</translation>
+    </message>
+    <message>
+        <source>The command add needs --path with a Path.</source>
+        <translation>Der Befehl add braucht --path mit einem Pfad.</translation>
+    </message>
+    <message>
+        <source>The options --args and --new-console are for exe.xml only: dll.xml entries have no CommandLine and no NewConsole.</source>
+        <translation>Die Optionen --args und --new-console gelten nur für exe.xml: Einträge in dll.xml haben weder CommandLine noch NewConsole.</translation>
+    </message>
+    <message>
+        <source>named with --file</source>
+        <translation>mit --file angegeben</translation>
+    </message>
+    <message>
+        <source>the Store edition&apos;s folder holds %1 (rule 1 of the order)</source>
+        <translation>der Ordner der Store-Ausgabe enthält %1 (Regel 1 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Steam edition&apos;s folder holds %1 (rule 2 of the order)</source>
+        <translation>der Ordner der Steam-Ausgabe enthält %1 (Regel 2 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Store edition&apos;s folder exists, without %1 (rule 3 of the order)</source>
+        <translation>der Ordner der Store-Ausgabe ist vorhanden, ohne %1 (Regel 3 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>the Steam edition&apos;s folder exists, without %1 (rule 4 of the order)</source>
+        <translation>der Ordner der Steam-Ausgabe ist vorhanden, ohne %1 (Regel 4 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>neither edition&apos;s folder exists, and Local AppData is set: the Store edition&apos;s folder (rule 5 of the order)</source>
+        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist gesetzt: der Ordner der Store-Ausgabe (Regel 5 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>neither edition&apos;s folder exists, and Local AppData is not set: the program&apos;s own folder (rule 6 of the order)</source>
+        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist nicht gesetzt: der Ordner des Programms selbst (Regel 6 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>Windows path: %1</source>
+        <translation>Windows-Pfad: %1</translation>
+    </message>
+    <message>
+        <source>Local path: %1</source>
+        <translation>Lokaler Pfad: %1</translation>
+    </message>
+    <message>
+        <source>Why: %1</source>
+        <translation>Warum: %1</translation>
+    </message>
+    <message>
+        <source>%1 does not exist: there are no entries.</source>
+        <translation>%1 gibt es nicht: es gibt keine Einträge.</translation>
+    </message>
+    <message>
+        <source>disabled</source>
+        <translation>deaktiviert</translation>
+    </message>
+    <message>
+        <source>enabled</source>
+        <translation>aktiviert</translation>
+    </message>
+    <message>
+        <source>file found</source>
+        <translation>Datei vorhanden</translation>
+    </message>
+    <message>
+        <source>file not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>%1 in %2 already has these values; nothing was written.</source>
+        <translation>%1 in %2 hat diese Werte schon; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Added %1 to %2.</source>
+        <translation>%1 wurde zu %2 hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Updated the entry %1 in %2.</source>
+        <translation>Der Eintrag %1 in %2 wurde aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Updated %3 entries named %1 in %2.</source>
+        <translation>%3 Einträge namens %1 in %2 wurden aktualisiert.</translation>
+    </message>
+    <message>
+        <source>No entry named %1 in %2.</source>
+        <translation>Kein Eintrag namens %1 in %2.</translation>
+    </message>
+    <message>
+        <source>%1 in %2 is already disabled; nothing was written.</source>
+        <translation>%1 in %2 ist schon deaktiviert; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 in %2 is already enabled; nothing was written.</source>
+        <translation>%1 in %2 ist schon aktiviert; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Disabled the entry %1 in %2.</source>
+        <translation>Der Eintrag %1 in %2 wurde deaktiviert.</translation>
+    </message>
+    <message>
+        <source>Enabled the entry %1 in %2.</source>
+        <translation>Der Eintrag %1 in %2 wurde aktiviert.</translation>
+    </message>
+    <message>
+        <source>Disabled %3 entries named %1 in %2.</source>
+        <translation>%3 Einträge namens %1 in %2 wurden deaktiviert.</translation>
+    </message>
+    <message>
+        <source>Enabled %3 entries named %1 in %2.</source>
+        <translation>%3 Einträge namens %1 in %2 wurden aktiviert.</translation>
+    </message>
+    <message>
+        <source>Removed the entry %1 from %2.</source>
+        <translation>Der Eintrag %1 wurde aus %2 entfernt.</translation>
+    </message>
+    <message>
+        <source>Removed %3 entries named %1 from %2.</source>
+        <translation>%3 Einträge namens %1 wurden aus %2 entfernt.</translation>
+    </message>
+    <message>
+        <source>See &quot;%1 --help&quot; for the commands and options.</source>
+        <translation>Befehle und Optionen zeigt &quot;%1 --help&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged from line %2 on; nothing was changed.</source>
+        <translation>%1 ist ab Zeile %2 beschädigt; es wurde nichts geändert.</translation>
     </message>
 </context>
 <context>

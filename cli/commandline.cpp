@@ -1,0 +1,181 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+struct CommandName
+{
+    const char *name;
+    Command command;
+};
+
+const CommandName Commands[] = {
+    { "list", Command::List },
+    { "add", Command::Add },
+    { "enable", Command::Enable },
+    { "disable", Command::Disable },
+    { "remove", Command::Remove },
+    { "where", Command::Where },
+};
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments)
+{
+    ParsedCommandLine parsed;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QCoreApplication::translate("cli",
+        "Lists and changes the add-on entries of the simulator's launch file (exe.xml, or "
+        "dll.xml with -d) without a window.\n\n"
+        "Commands:\n"
+        "  list                 every entry: number, Name, enabled or disabled, Path, and "
+        "whether the file is there\n"
+        "  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] "
+        "[--manual-load]\n"
+        "                       adds an entry, or updates the entries of that Name\n"
+        "  enable NAME          enables the entries of that Name\n"
+        "  disable NAME         disables the entries of that Name\n"
+        "  remove NAME          removes the entries of that Name\n"
+        "  where                the launch file that would be edited, and why\n\n"
+        "Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, "
+        "3 the write failed, 4 no entry with that Name."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption dllOption(QStringLiteral("d"),
+        QCoreApplication::translate("cli", "Edit dll.xml instead of exe.xml."));
+    const QCommandLineOption fileOption(QStringLiteral("file"),
+        QCoreApplication::translate("cli", "Edit this launch file instead of the simulator's."),
+        QCoreApplication::translate("cli", "path"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+        QCoreApplication::translate("cli", "list: print the entries as a JSON array."));
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+        QCoreApplication::translate("cli", "add: the entry's Name."),
+        QCoreApplication::translate("cli", "name"));
+    const QCommandLineOption pathOption(QStringLiteral("path"),
+        QCoreApplication::translate(
+            "cli", "add: the entry's Path, the add-on's program or library."),
+        QCoreApplication::translate("cli", "path"));
+    const QCommandLineOption argsOption(QStringLiteral("args"),
+        QCoreApplication::translate("cli", "add: the entry's CommandLine (exe.xml only)."),
+        QCoreApplication::translate("cli", "text"));
+    const QCommandLineOption disabledOption(QStringLiteral("disabled"),
+        QCoreApplication::translate("cli", "add: the entry starts disabled."));
+    const QCommandLineOption newConsoleOption(QStringLiteral("new-console"),
+        QCoreApplication::translate(
+            "cli", "add: the program gets a console window of its own (exe.xml only)."));
+    const QCommandLineOption manualLoadOption(QStringLiteral("manual-load"),
+        QCoreApplication::translate("cli", "add: the simulator does not start the entry itself."));
+    for (const QCommandLineOption &option : { dllOption, fileOption, jsonOption, nameOption,
+             pathOption, argsOption, disabledOption, newConsoleOption, manualLoadOption })
+        parser.addOption(option);
+    parser.addPositionalArgument(QStringLiteral("command"),
+        QCoreApplication::translate("cli", "list, add, enable, disable, remove or where."),
+        QCoreApplication::translate("cli", "command [NAME]"));
+    parsed.helpText = parser.helpText();
+
+    const auto usageError = [&](const QString &error) {
+        parsed.outcome = ParsedCommandLine::Outcome::UsageError;
+        parsed.error = error;
+        return parsed;
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        parsed.outcome = ParsedCommandLine::Outcome::Help;
+        return parsed;
+    }
+    if (parser.isSet(versionOption)) {
+        parsed.outcome = ParsedCommandLine::Outcome::Version;
+        return parsed;
+    }
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return usageError(QCoreApplication::translate("cli", "No command given."));
+    const QString commandName = positional.takeFirst();
+    const CommandName *found = nullptr;
+    for (const CommandName &command : Commands) {
+        if (commandName == QLatin1String(command.name))
+            found = &command;
+    }
+    if (!found)
+        return usageError(
+            QCoreApplication::translate("cli", "Unknown command \"%1\".").arg(commandName));
+    Request &request = parsed.request;
+    request.command = found->command;
+
+    // Each option belongs to the commands it names; one given to another command is a mistake
+    // the user should hear of, not something to ignore.
+    std::vector<std::pair<const QCommandLineOption *, bool>> allowed = {
+        { &jsonOption, request.command == Command::List },
+        { &nameOption, request.command == Command::Add },
+        { &pathOption, request.command == Command::Add },
+        { &argsOption, request.command == Command::Add },
+        { &disabledOption, request.command == Command::Add },
+        { &newConsoleOption, request.command == Command::Add },
+        { &manualLoadOption, request.command == Command::Add },
+    };
+    for (const auto &[option, allowedHere] : allowed) {
+        if (!allowedHere && parser.isSet(*option))
+            return usageError(QCoreApplication::translate(
+                "cli", "The option --%1 does not go with the command %2.")
+                                  .arg(option->names().constFirst(), commandName));
+    }
+
+    const bool takesName = request.command == Command::Enable || request.command == Command::Disable
+        || request.command == Command::Remove;
+    if (takesName) {
+        if (positional.size() != 1)
+            return usageError(QCoreApplication::translate("cli", "The command %1 takes one Name.")
+                                  .arg(commandName));
+        request.name = positional.takeFirst();
+        if (request.name.isEmpty())
+            return usageError(QCoreApplication::translate("cli", "The Name must not be empty."));
+    } else if (!positional.isEmpty()) {
+        return usageError(QCoreApplication::translate("cli", "Unexpected argument \"%1\".")
+                              .arg(positional.constFirst()));
+    }
+
+    request.file = parser.value(fileOption);
+    if (parser.isSet(fileOption) && request.file.isEmpty())
+        return usageError(QCoreApplication::translate("cli", "The option --file needs a path."));
+    // A file named dll.xml holds libraries whatever the options say.
+    const bool dll = parser.isSet(dllOption)
+        || QFileInfo(request.file).fileName().compare(QLatin1String("dll.xml"), Qt::CaseInsensitive)
+            == 0;
+    request.mode = dll ? LaunchMode::Dll : LaunchMode::Exe;
+    request.json = parser.isSet(jsonOption);
+
+    if (request.command == Command::Add) {
+        addonentries::Settings &settings = request.settings;
+        settings.name = parser.value(nameOption);
+        settings.path = parser.value(pathOption);
+        if (settings.name.isEmpty())
+            return usageError(
+                QCoreApplication::translate("cli", "The command add needs --name with a Name."));
+        if (settings.path.isEmpty())
+            return usageError(
+                QCoreApplication::translate("cli", "The command add needs --path with a Path."));
+        if (dll && (parser.isSet(argsOption) || parser.isSet(newConsoleOption)))
+            return usageError(QCoreApplication::translate("cli",
+                "The options --args and --new-console are for exe.xml only: dll.xml entries "
+                "have no CommandLine and no NewConsole."));
+        settings.commandLine = parser.value(argsOption);
+        settings.disabled = parser.isSet(disabledOption);
+        settings.newConsole = parser.isSet(newConsoleOption);
+        settings.manualLoad = parser.isSet(manualLoadOption);
+        request.name = settings.name;
+    }
+    parsed.outcome = ParsedCommandLine::Outcome::Run;
+    return parsed;
+}
+
+} // namespace cli

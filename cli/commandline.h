@@ -1,0 +1,40 @@
+#ifndef COMMANDLINE_H
+#define COMMANDLINE_H
+
+#include "addonentries.h"
+
+#include <QString>
+#include <QStringList>
+
+// The console program's command line: one command per run, the selectors of the launch file, and
+// the values of "add". Parsing only; nothing here touches a file.
+namespace cli {
+
+enum class Command { List, Add, Enable, Disable, Remove, Where };
+
+struct Request
+{
+    Command command = Command::List;
+    // Which launch file: dll.xml with -d (or a --file named dll.xml), else exe.xml; --file names
+    // one directly instead of the simulator's folder.
+    LaunchMode mode = LaunchMode::Exe;
+    QString file;
+    bool json = false; // list
+    QString name; // enable, disable, remove; add's --name
+    addonentries::Settings settings; // add
+};
+
+struct ParsedCommandLine
+{
+    enum class Outcome { Run, Help, Version, UsageError };
+    Outcome outcome = Outcome::UsageError;
+    Request request;
+    QString helpText;
+    QString error; // what is wrong with the command line
+};
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments);
+
+} // namespace cli
+
+#endif // COMMANDLINE_H

@@ -1,0 +1,412 @@
+#include "commands.h"
+
+#include "addonentries.h"
+#include "commandline.h"
+#include "launchfile.h"
+#include "launchfilelock.h"
+#include "startup.h"
+#include "system.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <optional>
+
+namespace cli {
+
+namespace {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The launch file a run works on.
+struct Target
+{
+    LaunchMode mode = LaunchMode::Exe;
+    QString path; // as this system opens it
+    QString windowsPath; // as the simulator names it
+    std::optional<startup::LaunchRule> rule; // which rule of the order chose it; unset for --file
+};
+
+Target locate(const Request &request, const platform::System &system)
+{
+    Target target;
+    target.mode = request.mode;
+    // Under Wine the file may lie in another prefix than the first one: that one maps its paths.
+    const platform::System *holder = &system;
+    if (!request.file.isEmpty()) {
+        target.path = QFileInfo(request.file).absoluteFilePath();
+    } else {
+        const QString fileName = startup::launchFileNameFor(request.mode);
+        const startup::LaunchLocation location = startup::launchLocation(system, fileName);
+        target.path = location.folder + fileName;
+        target.rule = location.rule;
+        if (location.system)
+            holder = location.system;
+    }
+    target.windowsPath
+        = QString::fromStdWString(holder->windowsPath(nativePath(target.path).toStdWString()));
+    return target;
+}
+
+// Why the launch file is where it is: the rule of the order (README, "Where the launch file is")
+// that chose its folder.
+QString reasonFor(const Target &target)
+{
+    const QString name = QFileInfo(target.path).fileName();
+    if (!target.rule)
+        return QCoreApplication::translate("cli", "named with --file");
+    switch (*target.rule) {
+    case startup::LaunchRule::StoreFile:
+        return QCoreApplication::translate(
+            "cli", "the Store edition's folder holds %1 (rule 1 of the order)")
+            .arg(name);
+    case startup::LaunchRule::SteamFile:
+        return QCoreApplication::translate(
+            "cli", "the Steam edition's folder holds %1 (rule 2 of the order)")
+            .arg(name);
+    case startup::LaunchRule::StoreFolder:
+        return QCoreApplication::translate(
+            "cli", "the Store edition's folder exists, without %1 (rule 3 of the order)")
+            .arg(name);
+    case startup::LaunchRule::SteamFolder:
+        return QCoreApplication::translate(
+            "cli", "the Steam edition's folder exists, without %1 (rule 4 of the order)")
+            .arg(name);
+    case startup::LaunchRule::StoreFallback:
+        return QCoreApplication::translate("cli",
+            "neither edition's folder exists, and Local AppData is set: the Store edition's "
+            "folder (rule 5 of the order)");
+    case startup::LaunchRule::ProgramFolder:
+        return QCoreApplication::translate("cli",
+            "neither edition's folder exists, and Local AppData is not set: the program's own "
+            "folder (rule 6 of the order)");
+    }
+    return {};
+}
+
+// Whether the add-on's file is there, its Path read as the simulator reads it.
+bool addonFileExists(const platform::System &system, const QString &path)
+{
+    return !path.isEmpty() && system.fileExists(system.localPath(path.toStdWString()));
+}
+
+// A Path given on the command line as this system names a file (a Linux path under Wine) is
+// written as Windows names it, as the window writes a file chosen with "->"; any other is kept
+// as typed.
+QString pathForFile(const platform::System &system, const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(system);
+    return path;
+#else
+    if (!path.startsWith(u'/'))
+        return path;
+    return QString::fromStdWString(system.windowsPath(path.toStdWString()));
+#endif
+}
+
+// A repeated element becomes an array of its values, so that no child is lost.
+void insertChild(QJsonObject &object, const QString &label, const QJsonValue &value)
+{
+    const auto existing = object.constFind(label);
+    if (existing == object.constEnd()) {
+        object.insert(label, value);
+        return;
+    }
+    QJsonArray values = existing->isArray() ? existing->toArray() : QJsonArray { existing.value() };
+    values.append(value);
+    object.insert(label, values);
+}
+
+QJsonValue elementJson(const AddonStructure &structure, const QModelIndex &node)
+{
+    if (structure.rowCount(node) == 0)
+        return structure.value(node);
+    QJsonObject object;
+    for (int row = 0; row < structure.rowCount(node); ++row) {
+        const QModelIndex child = structure.index(row, 0, node);
+        insertChild(object, structure.label(child), elementJson(structure, child));
+    }
+    return object;
+}
+
+class Run
+{
+public:
+    Run(const Request &request, const RunContext &context, QTextStream &out, QTextStream &err)
+        : m_request(request)
+        , m_context(context)
+        , m_system(*context.system)
+        , m_target(locate(request, m_system))
+        , m_out(out)
+        , m_err(err)
+    {
+        m_launchFile.setPath(m_target.path);
+        // Reading must not write: the history keeps the version each save replaces instead.
+        m_launchFile.setWritesBackup(false);
+        m_launchFile.setHistory(FileHistory(context.historyFolder));
+        m_structure.setLaunchFileName(startup::launchFileNameFor(m_target.mode));
+    }
+
+    int exec();
+
+private:
+    enum class Read { Loaded, Missing, Failed };
+
+    Read read();
+    int where();
+    int list();
+    int change();
+    bool lock();
+    int save();
+
+    QString file() const { return nativePath(m_target.path); }
+    const Request &m_request;
+    const RunContext &m_context;
+    const platform::System &m_system;
+    const Target m_target;
+    QTextStream &m_out;
+    QTextStream &m_err;
+    LaunchFile m_launchFile;
+    AddonStructure m_structure;
+    std::unique_ptr<LaunchFileLock> m_lock;
+};
+
+int Run::exec()
+{
+    switch (m_request.command) {
+    case Command::List:
+        return list();
+    case Command::Where:
+        return where();
+    default:
+        return change();
+    }
+}
+
+Run::Read Run::read()
+{
+    const QFileInfo info(m_target.path);
+    if (!info.exists() && !info.isSymLink())
+        return Read::Missing;
+    const LoadReport report = m_launchFile.load(m_structure);
+    if (report.outcome == LoadReport::Outcome::Loaded)
+        return Read::Loaded;
+    if (report.outcome == LoadReport::Outcome::Recovered) {
+        m_err << QCoreApplication::translate(
+                     "cli", "%1 is damaged from line %2 on; nothing was changed.")
+                     .arg(file())
+                     .arg(report.damagedLine)
+              << '\n';
+        return Read::Failed;
+    }
+    m_err << QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
+                 .arg(file(), report.reason)
+          << '\n';
+    return Read::Failed;
+}
+
+int Run::where()
+{
+    m_out << QCoreApplication::translate("cli", "Windows path: %1").arg(m_target.windowsPath)
+          << '\n';
+#ifndef Q_OS_WIN
+    // Under Wine the simulator's path and the one this system opens differ.
+    m_out << QCoreApplication::translate("cli", "Local path: %1").arg(file()) << '\n';
+#endif
+    m_out << QCoreApplication::translate("cli", "Why: %1").arg(reasonFor(m_target)) << '\n';
+    return Done;
+}
+
+int Run::list()
+{
+    switch (read()) {
+    case Read::Failed:
+        return Unreadable;
+    case Read::Missing:
+        m_err << QCoreApplication::translate("cli", "%1 does not exist: there are no entries.")
+                     .arg(file())
+              << '\n';
+        break;
+    case Read::Loaded:
+        break;
+    }
+    const QModelIndexList entries = addonentries::entries(m_structure);
+    if (m_request.json) {
+        QJsonArray array;
+        int number = 0;
+        for (const QModelIndex &entry : entries) {
+            QJsonObject object = elementJson(m_structure, entry).toObject();
+            object.insert(QStringLiteral("number"), ++number);
+            object.insert(QStringLiteral("enabled"), !addonentries::isDisabled(m_structure, entry));
+            object.insert(QStringLiteral("fileExists"),
+                addonFileExists(m_system,
+                    addonentries::settingValue(m_structure, entry, QStringLiteral("Path"))));
+            array.append(object);
+        }
+        m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        return Done;
+    }
+    int number = 0;
+    for (const QModelIndex &entry : entries) {
+        const QString path = addonentries::settingValue(m_structure, entry, QStringLiteral("Path"));
+        m_out << QString::number(++number) << '\t'
+              << addonentries::settingValue(m_structure, entry, QStringLiteral("Name")) << '\t'
+              << (addonentries::isDisabled(m_structure, entry)
+                         ? QCoreApplication::translate("cli", "disabled")
+                         : QCoreApplication::translate("cli", "enabled"))
+              << '\t' << path << '\t'
+              << (addonFileExists(m_system, path)
+                         ? QCoreApplication::translate("cli", "file found")
+                         : QCoreApplication::translate("cli", "file not found"))
+              << '\n';
+    }
+    return Done;
+}
+
+bool Run::lock()
+{
+    m_lock = std::make_unique<LaunchFileLock>(m_context.lockFolder, m_target.path);
+    QString error;
+    if (m_lock->lock(m_context.lockTimeoutMs, &error))
+        return true;
+    m_err << error << '\n';
+    return false;
+}
+
+int Run::change()
+{
+    // The lock is held from the read to the end of the save, so that another run's change
+    // cannot fall between them.
+    if (!lock())
+        return WriteFailed;
+    const Read read = this->read();
+    if (read == Read::Failed)
+        return Unreadable;
+    const QString &name = m_request.name;
+
+    if (m_request.command == Command::Add) {
+        if (read == Read::Missing)
+            m_structure.buildDefaultStructure();
+        addonentries::Settings settings = m_request.settings;
+        settings.path = pathForFile(m_system, settings.path);
+        const int existing = int(addonentries::entriesNamed(m_structure, name).size());
+        if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings)) {
+            m_out << QCoreApplication::translate(
+                "cli", "%1 in %2 already has these values; nothing was written.")
+                         .arg(name, file())
+                  << '\n';
+            return Done;
+        }
+        const int status = save();
+        if (status == Done) {
+            if (existing == 0)
+                m_out << QCoreApplication::translate("cli", "Added %1 to %2.").arg(name, file())
+                      << '\n';
+            else if (existing == 1)
+                m_out << QCoreApplication::translate("cli", "Updated the entry %1 in %2.")
+                             .arg(name, file())
+                      << '\n';
+            else
+                m_out << QCoreApplication::translate("cli", "Updated %3 entries named %1 in %2.")
+                             .arg(name, file(), QString::number(existing))
+                      << '\n';
+        }
+        return status;
+    }
+
+    const QModelIndexList entries = addonentries::entriesNamed(m_structure, name);
+    if (entries.isEmpty()) {
+        m_err << QCoreApplication::translate("cli", "No entry named %1 in %2.").arg(name, file())
+              << '\n';
+        return NoSuchEntry;
+    }
+    const int count = int(entries.size());
+    QString done;
+    switch (m_request.command) {
+    case Command::Enable:
+    case Command::Disable: {
+        const bool disable = m_request.command == Command::Disable;
+        if (!addonentries::setDisabled(m_structure, entries, disable)) {
+            m_out << (disable ? QCoreApplication::translate(
+                          "cli", "%1 in %2 is already disabled; nothing was written.")
+                              : QCoreApplication::translate(
+                                  "cli", "%1 in %2 is already enabled; nothing was written."))
+                         .arg(name, file())
+                  << '\n';
+            return Done;
+        }
+        if (count == 1)
+            done = disable ? QCoreApplication::translate("cli", "Disabled the entry %1 in %2.")
+                           : QCoreApplication::translate("cli", "Enabled the entry %1 in %2.");
+        else
+            done = disable
+                ? QCoreApplication::translate("cli", "Disabled %3 entries named %1 in %2.")
+                : QCoreApplication::translate("cli", "Enabled %3 entries named %1 in %2.");
+        break;
+    }
+    case Command::Remove:
+        addonentries::remove(m_structure, entries);
+        done = count == 1
+            ? QCoreApplication::translate("cli", "Removed the entry %1 from %2.")
+            : QCoreApplication::translate("cli", "Removed %3 entries named %1 from %2.");
+        break;
+    default:
+        break;
+    }
+    const int status = save();
+    if (status == Done)
+        m_out << (count == 1 ? done.arg(name, file())
+                             : done.arg(name, file(), QString::number(count)))
+              << '\n';
+    return status;
+}
+
+int Run::save()
+{
+    QString error;
+    QString notice;
+    if (!m_launchFile.save(m_structure, &error, &notice)) {
+        m_err << error << '\n';
+        return WriteFailed;
+    }
+    if (!notice.isEmpty())
+        m_err << notice << '\n';
+    return Done;
+}
+
+} // namespace
+
+int run(const QStringList &arguments, const RunContext &context, QTextStream &out, QTextStream &err)
+{
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    switch (parsed.outcome) {
+    case ParsedCommandLine::Outcome::Help:
+        out << parsed.helpText;
+        return Done;
+    case ParsedCommandLine::Outcome::Version:
+        out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+            << '\n';
+        return Done;
+    case ParsedCommandLine::Outcome::UsageError:
+        err << parsed.error << '\n'
+            << QCoreApplication::translate("cli", "See \"%1 --help\" for the commands and options.")
+                   .arg(QFileInfo(arguments.value(0)).completeBaseName())
+            << '\n';
+        return UsageError;
+    case ParsedCommandLine::Outcome::Run:
+        break;
+    }
+    Run run(parsed.request, context, out, err);
+    return run.exec();
+}
+
+} // namespace cli

@@ -1,0 +1,40 @@
+#include "commands.h"
+#include "console.h"
+#include "launchfilelock.h"
+#include "programinfo.h"
+#include "startup.h"
+#include "system.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The window's name: the data folder (history, locks) is the window's too.
+    QCoreApplication::setApplicationName(QString::fromLatin1(applicationTitle));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TRELVANE_VERSION));
+    const std::unique_ptr<platform::System> system = platform::createSystem();
+
+    // The same language as the window; Qt's texts first, the program's last (asked first).
+    QTranslator qtTranslator;
+    QTranslator translator;
+    if (startup::isGerman(system->systemDefaultLangId())) {
+        if (loadQtGermanTranslation(qtTranslator))
+            QCoreApplication::installTranslator(&qtTranslator);
+        if (loadGermanTranslation(translator))
+            QCoreApplication::installTranslator(&translator);
+    }
+
+    const platform::Utf8Console console;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    cli::RunContext context;
+    context.system = system.get();
+    context.historyFolder = FileHistory::standardRoot();
+    context.lockFolder = LaunchFileLock::standardFolder();
+    return cli::run(QCoreApplication::arguments(), context, out, err);
+}

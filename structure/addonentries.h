@@ -1,0 +1,61 @@
+#ifndef ADDONENTRIES_H
+#define ADDONENTRIES_H
+
+#include "addonstructure.h"
+
+#include <QModelIndexList>
+#include <QString>
+
+// The add-on entries of a launch file ("Launch.Addon" elements at the top level) as a script sees
+// them: found by their Name, read and changed one setting at a time. A setting is read from and
+// written to the last child of its label, the one the window shows beside "Del AddOn". Every
+// change tells whether it altered the structure, so that a run that changes nothing writes
+// nothing.
+namespace addonentries {
+
+// What "add" gives an entry: the values of the mode's template that a script chooses.
+struct Settings
+{
+    QString name;
+    QString path;
+    QString commandLine; // exe.xml only
+    bool disabled = false;
+    bool manualLoad = false;
+    bool newConsole = false; // exe.xml only
+};
+
+bool isEntry(const AddonStructure &structure, const QModelIndex &node);
+// Every entry, in the file's order.
+QModelIndexList entries(const AddonStructure &structure);
+// The entries whose Name equals name, letter case ignored.
+QModelIndexList entriesNamed(const AddonStructure &structure, const QString &name);
+
+// The last child of the entry with that label (letters compared in ASCII lower case); invalid
+// when there is none.
+QModelIndex setting(
+    const AddonStructure &structure, const QModelIndex &entry, const QString &label);
+// Its value; empty when there is none.
+QString settingValue(
+    const AddonStructure &structure, const QModelIndex &entry, const QString &label);
+// "True" in any letter case; an entry without "Disabled" is enabled.
+bool isDisabled(const AddonStructure &structure, const QModelIndex &entry);
+
+// Sets the value, adding the child after the last one when the entry has none. Returns whether the
+// structure changed.
+bool setSetting(AddonStructure &structure, const QModelIndex &entry, const QString &label,
+    const QString &value);
+// The same for "True" and "False": a value that already means the same, in any letter case, stays.
+bool setBooleanSetting(
+    AddonStructure &structure, const QModelIndex &entry, const QString &label, bool on);
+
+// Gives each entry named settings.name the settings, in place; when there is none, appends a new
+// entry from the mode's template with them. Returns whether the structure changed.
+bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &settings);
+// Enables or disables the entries; returns whether any changed.
+bool setDisabled(AddonStructure &structure, const QModelIndexList &entries, bool disabled);
+// Removes the entries with everything in them.
+void remove(AddonStructure &structure, const QModelIndexList &entries);
+
+} // namespace addonentries
+
+#endif // ADDONENTRIES_H

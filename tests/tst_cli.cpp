@@ -1,0 +1,673 @@
+#include "commands.h"
+#include "filehistory.h"
+#include "launchfilelock.h"
+#include "programinfo.h"
+#include "system.h"
+#include "testfiles.h"
+#include "testregistry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QTranslator>
+#include <QtTest>
+
+// The console program's commands over small launch files: the bytes each one writes, that a
+// command which changes nothing writes nothing at all, each error with its exit code, the lock
+// between two runs, and the program itself started as a process.
+
+namespace {
+
+// A launch file in the written layout: the lines joined with CR LF, ending with an empty line.
+QByteArray layout(std::initializer_list<const char *> lines)
+{
+    QByteArray bytes;
+    for (const char *line : lines)
+        bytes += QByteArray(line) + "\r\n";
+    return bytes + "\r\n";
+}
+
+#define HEADER(filename)                                                                           \
+    "<SimBase.Document Type=\"Launch\" version=\"1,0\">", "  <Descr>Launch</Descr>",               \
+        "  <Filename>" filename "</Filename>", "  <Disabled>False</Disabled>",                     \
+        "  <Launch.ManualLoad>False</Launch.ManualLoad>"
+#define FOOTER "</SimBase.Document>"
+
+#define ALPHA                                                                                      \
+    "  <Launch.Addon>", "    <Disabled>False</Disabled>", "    <ManualLoad>False</ManualLoad>",    \
+        "    <Name>Alpha</Name>", "    <Path>C:\\Alpha\\alpha.exe</Path>", "    <CommandLine/>",   \
+        "    <NewConsole>False</NewConsole>", "  </Launch.Addon>"
+// Disabled, and without a CommandLine.
+#define BETA                                                                                       \
+    "  <Launch.Addon>", "    <Disabled>True</Disabled>", "    <ManualLoad>False</ManualLoad>",     \
+        "    <Name>Beta</Name>", "    <Path>C:\\Beta\\beta.exe</Path>",                            \
+        "    <NewConsole>True</NewConsole>", "  </Launch.Addon>"
+
+const QByteArray Base = layout({ HEADER("exe.xml"), ALPHA, BETA, FOOTER });
+
+// An entry as other programs write it: a declaration, tabs, LF only, and the booleans in other
+// letter cases.
+const QByteArray Handwritten = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                               "<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
+                               "\t<Descr>Launch</Descr>\n"
+                               "\t<Filename>exe.xml</Filename>\n"
+                               "\t<Disabled>False</Disabled>\n"
+                               "\t<Launch.ManualLoad>False</Launch.ManualLoad>\n"
+                               "\t<Launch.Addon>\n"
+                               "\t\t<Disabled>false</Disabled>\n"
+                               "\t\t<ManualLoad>FALSE</ManualLoad>\n"
+                               "\t\t<Name>Alpha</Name>\n"
+                               "\t\t<Path>C:\\Alpha\\alpha.exe</Path>\n"
+                               "\t\t<CommandLine></CommandLine>\n"
+                               "\t\t<NewConsole>false</NewConsole>\n"
+                               "\t</Launch.Addon>\n"
+                               "</SimBase.Document>\n";
+
+const QByteArray DllBase
+    = layout({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+        "    <ManualLoad>False</ManualLoad>", "    <Name>Gauge</Name>",
+        "    <Path>C:\\Gauge\\gauge.dll</Path>", "  </Launch.Addon>", FOOTER });
+
+const QByteArray Missing = "<no file>";
+const QByteArray Unchanged = "<unchanged>";
+
+// Replaces "%FILE%" in the arguments by the launch file's path.
+QStringList withFile(const QStringList &arguments, const QString &file)
+{
+    QStringList replaced { QStringLiteral("trelvane-cli") };
+    for (const QString &argument : arguments)
+        replaced << QString(argument).replace(QLatin1String("%FILE%"), file);
+    return replaced;
+}
+
+// Every file below a folder with its bytes, to show that a run left a folder as it was.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
+}
+
+// One run of the command layer in this process, with its own data folder.
+struct Result
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Result runCli(const QStringList &arguments, const platform::System &system,
+    const QString &dataFolder, int lockTimeoutMs = 2000)
+{
+    cli::RunContext context;
+    context.system = &system;
+    context.historyFolder = QDir(dataFolder).filePath(QStringLiteral("history"));
+    context.lockFolder = QDir(dataFolder).filePath(QStringLiteral("locks"));
+    context.lockTimeoutMs = lockTimeoutMs;
+    Result result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    result.exitCode = cli::run(arguments, context, out, err);
+    out.flush();
+    err.flush();
+    return result;
+}
+
+QString cliProgram()
+{
+#ifdef Q_OS_WIN
+    // A Windows build's programs sit side by side.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/trelvane-cli.exe");
+#else
+    return QStringLiteral(TRELVANE_CLI);
+#endif
+}
+
+} // namespace
+
+class tst_Cli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void commands_data();
+    void commands();
+    void changeKeepsTheReplacedVersionInTheHistory();
+    void lockHeldByAnotherRun();
+    void list();
+    void listJson();
+    void listOfAMissingFile();
+    void germanMessages();
+    void linuxPathBecomesWindowsPath();
+    void where_data();
+    void where();
+
+    void programExitCodes_data();
+    void programExitCodes();
+    void concurrentAddsAreAllKept();
+
+private:
+    std::unique_ptr<TestRegistry> m_registry;
+    std::unique_ptr<platform::System> m_system;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder; // the launch file's folder
+    QString m_dataFolder; // the program's data folder: history and locks
+};
+
+void tst_Cli::initTestCase()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(applicationTitle));
+}
+
+void tst_Cli::init()
+{
+    // One registry at a time: each one names its prefix in WINEPREFIX while it lives.
+    m_system.reset();
+    m_registry.reset();
+    m_registry = std::make_unique<TestRegistry>();
+    QVERIFY(m_registry->isValid());
+    m_system = m_registry->system();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_folder = m_dir->filePath(QStringLiteral("Launch Cache"));
+    m_dataFolder = m_dir->filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void tst_Cli::commands_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the launch file, or Missing
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("after"); // the launch file's bytes, or Unchanged
+    QTest::addColumn<QString>("message"); // a part of the output (exit code 0) or of the error
+
+    const QStringList file { QStringLiteral("--file"), QStringLiteral("%FILE%") };
+    const auto args = [&](std::initializer_list<const char *> words) {
+        QStringList list = file;
+        for (const char *word : words)
+            list << QString::fromUtf8(word);
+        return list;
+    };
+
+    // add
+    QTest::newRow("add appends an entry from the template")
+        << Base << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 0
+        << layout({ HEADER("exe.xml"), ALPHA, BETA, "  <Launch.Addon>",
+               "    <Disabled>False</Disabled>", "    <ManualLoad>False</ManualLoad>",
+               "    <Name>Gamma</Name>", "    <Path>C:\\Gamma\\gamma.exe</Path>",
+               "    <CommandLine/>", "    <NewConsole>False</NewConsole>", "  </Launch.Addon>",
+               FOOTER })
+        << "Added Gamma";
+    QTest::newRow("add with every option")
+        << Base
+        << args({ "add", "--name", "Gamma & Co", "--path", "C:\\Gämma\\gamma.exe", "--args",
+               "-x <1>", "--disabled", "--new-console", "--manual-load" })
+        << 0
+        << layout({ HEADER("exe.xml"), ALPHA, BETA, "  <Launch.Addon>",
+               "    <Disabled>True</Disabled>", "    <ManualLoad>True</ManualLoad>",
+               "    <Name>Gamma &amp; Co</Name>", "    <Path>C:\\G\xc3\xa4mma\\gamma.exe</Path>",
+               "    <CommandLine>-x &lt;1&gt;</CommandLine>", "    <NewConsole>True</NewConsole>",
+               "  </Launch.Addon>", FOOTER })
+        << "Added Gamma & Co";
+    QTest::newRow("add of a Name in other letters updates the entry in place")
+        << Base << args({ "add", "--name", "ALPHA", "--path", "D:\\Alpha\\alpha.exe" }) << 0
+        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>ALPHA</Name>",
+               "    <Path>D:\\Alpha\\alpha.exe</Path>", "    <CommandLine/>",
+               "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", BETA, FOOTER })
+        << "Updated the entry ALPHA";
+    QTest::newRow("add run twice writes nothing the second time")
+        << Base << args({ "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe" }) << 0
+        << Unchanged << "nothing was written";
+    QTest::newRow("add gives an entry the settings it lacks")
+        << Base << args({ "add", "--name", "Beta", "--path", "C:\\Beta\\beta.exe", "--args", "-v" })
+        << 0
+        << layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Beta</Name>",
+               "    <Path>C:\\Beta\\beta.exe</Path>", "    <NewConsole>False</NewConsole>",
+               "    <CommandLine>-v</CommandLine>", "  </Launch.Addon>", FOOTER })
+        << "Updated the entry Beta";
+    QTest::newRow("add to a file in another layout with the same values writes nothing")
+        << Handwritten << args({ "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe" }) << 0
+        << Unchanged << "nothing was written";
+    QTest::newRow("add creates a missing file")
+        << Missing << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 0
+        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Gamma</Name>",
+               "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
+               "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
+        << "Added Gamma";
+    QTest::newRow("add with -d uses the dll.xml template")
+        << DllBase << args({ "-d", "add", "--name", "Dial", "--path", "C:\\Dial\\dial.dll" }) << 0
+        << layout({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Gauge</Name>",
+               "    <Path>C:\\Gauge\\gauge.dll</Path>", "  </Launch.Addon>", "  <Launch.Addon>",
+               "    <Disabled>False</Disabled>", "    <ManualLoad>False</ManualLoad>",
+               "    <Name>Dial</Name>", "    <Path>C:\\Dial\\dial.dll</Path>", "  </Launch.Addon>",
+               FOOTER })
+        << "Added Dial";
+
+    // enable, disable, remove
+    QTest::newRow("enable") << Base << args({ "enable", "beta" }) << 0
+                            << layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>",
+                                   "    <Disabled>False</Disabled>",
+                                   "    <ManualLoad>False</ManualLoad>", "    <Name>Beta</Name>",
+                                   "    <Path>C:\\Beta\\beta.exe</Path>",
+                                   "    <NewConsole>True</NewConsole>", "  </Launch.Addon>",
+                                   FOOTER })
+                            << "Enabled the entry beta";
+    QTest::newRow("enable of an enabled entry writes nothing")
+        << Base << args({ "enable", "Alpha" }) << 0 << Unchanged << "already enabled";
+    QTest::newRow("enable of an entry enabled in lower case writes nothing")
+        << Handwritten << args({ "enable", "Alpha" }) << 0 << Unchanged << "already enabled";
+    QTest::newRow("disable rewrites a file of another layout in the written one")
+        << Handwritten << args({ "disable", "Alpha" }) << 0
+        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>True</Disabled>",
+               "    <ManualLoad>FALSE</ManualLoad>", "    <Name>Alpha</Name>",
+               "    <Path>C:\\Alpha\\alpha.exe</Path>", "    <CommandLine/>",
+               "    <NewConsole>false</NewConsole>", "  </Launch.Addon>", FOOTER })
+        << "Disabled the entry Alpha";
+    QTest::newRow("disable of a disabled entry writes nothing")
+        << Base << args({ "disable", "BETA" }) << 0 << Unchanged << "already disabled";
+    QTest::newRow("remove") << Base << args({ "remove", "Alpha" }) << 0
+                            << layout({ HEADER("exe.xml"), BETA, FOOTER })
+                            << "Removed the entry Alpha";
+    QTest::newRow("remove takes every entry of that Name")
+        << layout({ HEADER("exe.xml"), ALPHA, BETA, ALPHA, FOOTER }) << args({ "remove", "alpha" })
+        << 0 << layout({ HEADER("exe.xml"), BETA, FOOTER }) << "Removed 2 entries named alpha";
+    QTest::newRow("remove in dll.xml") << DllBase << args({ "-d", "remove", "Gauge" }) << 0
+                                       << layout({ HEADER("dll.xml"), FOOTER }) << "Removed";
+
+    // errors: nothing is written
+    QTest::newRow("remove of an unknown Name")
+        << Base << args({ "remove", "Gamma" }) << 4 << Unchanged << "No entry named Gamma";
+    QTest::newRow("enable of an unknown Name")
+        << Base << args({ "enable", "Alph" }) << 4 << Unchanged << "No entry named Alph";
+    QTest::newRow("disable in a missing file")
+        << Missing << args({ "disable", "Alpha" }) << 4 << Missing << "No entry named Alpha";
+    QTest::newRow("unreadable file: add")
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Launch.Addon>")
+        << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 2 << Unchanged
+        << "is damaged from line";
+    QTest::newRow("unreadable file: list")
+        << QByteArray("not xml") << args({ "list" }) << 2 << Unchanged << "exe.xml";
+    QTest::newRow("no command") << Base << file << 1 << Unchanged << "No command given";
+    QTest::newRow("unknown command")
+        << Base << args({ "delete", "Alpha" }) << 1 << Unchanged << "Unknown command";
+    QTest::newRow("unknown option")
+        << Base << args({ "list", "--all" }) << 1 << Unchanged << "'all'";
+    QTest::newRow("add without --path")
+        << Base << args({ "add", "--name", "Gamma" }) << 1 << Unchanged << "--path";
+    QTest::newRow("add without --name")
+        << Base << args({ "add", "--path", "C:\\x.exe" }) << 1 << Unchanged << "--name";
+    QTest::newRow("enable without a Name")
+        << Base << args({ "enable" }) << 1 << Unchanged << "takes one Name";
+    QTest::newRow("remove of two Names")
+        << Base << args({ "remove", "Alpha", "Beta" }) << 1 << Unchanged << "takes one Name";
+    QTest::newRow("an option of another command")
+        << Base << args({ "enable", "Alpha", "--json" }) << 1 << Unchanged
+        << "--json does not go with the command enable";
+    QTest::newRow("--args for dll.xml")
+        << DllBase << args({ "-d", "add", "--name", "X", "--path", "C:\\x.dll", "--args", "-v" })
+        << 1 << Unchanged << "exe.xml only";
+}
+
+void tst_Cli::commands()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, message);
+
+    const bool dll = arguments.contains(QLatin1String("-d"));
+    const QString path = QDir(m_folder).filePath(dll ? "dll.xml" : "exe.xml");
+    if (before != Missing)
+        writeBytes(path, before);
+    const QMap<QString, QByteArray> folderBefore = contents(m_dir->path());
+
+    const Result result = runCli(withFile(arguments, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 0) {
+        QVERIFY2(result.out.contains(message), qPrintable(result.out));
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    } else {
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY2(result.out.isEmpty(), qPrintable(result.out));
+    }
+    if (after == Unchanged || after == Missing) {
+        // Not a byte written anywhere: no backup, no history, no temporary file.
+        QCOMPARE(contents(m_dir->path()), folderBefore);
+        QCOMPARE(QFileInfo::exists(path), after != Missing);
+    } else {
+        QCOMPARE(readBytes(path), after);
+        QVERIFY(!QFileInfo::exists(QDir(m_folder).filePath(dll ? "dll.bak" : "exe.bak")));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+void tst_Cli::changeKeepsTheReplacedVersionInTheHistory()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    const Result result
+        = runCli(withFile({ "--file", path, "remove", "Beta" }, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    const QStringList versions = FileHistory(QDir(m_dataFolder).filePath("history")).versions(path);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(readBytes(versions.first()), Base);
+}
+
+void tst_Cli::lockHeldByAnotherRun()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    const QString lockFolder = QDir(m_dataFolder).filePath("locks");
+    QVERIFY(QDir().mkpath(lockFolder));
+    QLockFile held(LaunchFileLock(lockFolder, path).lockFilePath());
+    QVERIFY(held.tryLock());
+
+    const Result result = runCli(
+        withFile({ "--file", path, "disable", "Alpha" }, path), *m_system, m_dataFolder, 200);
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(path)), qPrintable(result.err));
+    QVERIFY2(result.err.contains("another run"), qPrintable(result.err));
+    QCOMPARE(readBytes(path), Base);
+
+    // Reading needs no lock.
+    QCOMPARE(
+        runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder, 200).exitCode,
+        0);
+    held.unlock();
+    QCOMPARE(
+        runCli(withFile({ "--file", path, "disable", "Alpha" }, path), *m_system, m_dataFolder, 200)
+            .exitCode,
+        0);
+}
+
+void tst_Cli::list()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    QVERIFY(QDir().mkpath(m_registry->localPath("Alpha")));
+    writeBytes(m_registry->localPath("Alpha/alpha.exe"), "MZ");
+    const QString alphaPath = m_registry->windowsPath("Alpha/alpha.exe");
+    const QString betaPath = m_registry->windowsPath("Beta/beta.exe"); // not there
+    QByteArray file = Base;
+    file.replace("C:\\Alpha\\alpha.exe", alphaPath.toUtf8())
+        .replace("C:\\Beta\\beta.exe", betaPath.toUtf8());
+    writeBytes(path, file);
+
+    const Result result
+        = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out,
+        QStringLiteral("1\tAlpha\tenabled\t%1\tfile found\n2\tBeta\tdisabled\t%2\tfile not found\n")
+            .arg(alphaPath, betaPath));
+}
+
+void tst_Cli::listJson()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path,
+        layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Name>Odd</Name>",
+            "    <Extra>one</Extra>", "    <Extra>two</Extra>", "    <Group>",
+            "      <Inner>x</Inner>", "    </Group>", "  </Launch.Addon>", FOOTER }));
+
+    const Result result
+        = runCli(withFile({ "--file", path, "list", "--json" }, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray entries = document.array();
+    QCOMPARE(entries.size(), 2);
+    const QJsonObject alpha = entries.at(0).toObject();
+    QCOMPARE(alpha.value("number").toInt(), 1);
+    QCOMPARE(alpha.value("enabled").toBool(), true);
+    QCOMPARE(alpha.value("fileExists").toBool(), false);
+    QCOMPARE(alpha.value("Name").toString(), "Alpha");
+    QCOMPARE(alpha.value("Path").toString(), "C:\\Alpha\\alpha.exe");
+    QCOMPARE(alpha.value("Disabled").toString(), "False");
+    QCOMPARE(alpha.value("ManualLoad").toString(), "False");
+    QCOMPARE(alpha.value("CommandLine").toString(), "");
+    QCOMPARE(alpha.value("NewConsole").toString(), "False");
+    QCOMPARE(alpha.size(), 9);
+    // Every child element, a repeated one as an array, one with children as an object.
+    const QJsonObject odd = entries.at(1).toObject();
+    QCOMPARE(odd.value("number").toInt(), 2);
+    QCOMPARE(odd.value("enabled").toBool(), true);
+    QCOMPARE(odd.value("Extra").toArray(), QJsonArray({ "one", "two" }));
+    QCOMPARE(odd.value("Group").toObject().value("Inner").toString(), "x");
+}
+
+void tst_Cli::listOfAMissingFile()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    const Result result
+        = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(path)), qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(m_dataFolder));
+}
+
+void tst_Cli::germanMessages()
+{
+    QTranslator translator;
+    QVERIFY(loadGermanTranslation(translator));
+    QCoreApplication::installTranslator(&translator);
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    const Result listed
+        = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
+    const Result removed
+        = runCli(withFile({ "--file", path, "remove", "Gamma" }, path), *m_system, m_dataFolder);
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY2(listed.out.contains("\taktiviert\t"), qPrintable(listed.out));
+    QVERIFY2(listed.out.contains("\tDatei nicht gefunden\n"), qPrintable(listed.out));
+    QCOMPARE(removed.exitCode, 4);
+    QVERIFY2(removed.err.startsWith("Kein Eintrag namens Gamma"), qPrintable(removed.err));
+}
+
+void tst_Cli::linuxPathBecomesWindowsPath()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows paths are the system's own");
+#else
+    // A file in the prefix's drive C: is written as the simulator names it, as "->" writes it.
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    const Result result = runCli(withFile({ "--file", path, "add", "--name", "Gamma", "--path",
+                                              m_registry->localPath("Gamma/gamma.exe") },
+                                     path),
+        *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(readBytes(path).contains("<Path>C:\\Gamma\\gamma.exe</Path>"), readBytes(path));
+#endif
+}
+
+void tst_Cli::where_data()
+{
+    // Places made on drive C: first: a folder ends with a slash, anything else is a file.
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<bool>("localAppData"); // the Shell Folders values are set
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // on drive C:, "<program>" or "<file>"
+    QTest::addColumn<QString>("why");
+
+    const QString store = QStringLiteral(
+        "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
+    const QString steam = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator/");
+    QTest::newRow("the Store edition's file")
+        << QStringList { store + "exe.xml", steam + "exe.xml" } << true << QStringList { "where" }
+        << store + "exe.xml"
+        << "the Store edition's folder holds exe.xml (rule 1 of the order)";
+    QTest::newRow("the Steam edition's file")
+        << QStringList { store, steam + "exe.xml" } << true << QStringList { "where" }
+        << steam + "exe.xml"
+        << "the Steam edition's folder holds exe.xml (rule 2 of the order)";
+    QTest::newRow("the Steam edition's dll.xml")
+        << QStringList { store + "exe.xml", steam + "dll.xml" } << true
+        << QStringList { "-d", "where" } << steam + "dll.xml"
+        << "the Steam edition's folder holds dll.xml (rule 2 of the order)";
+    QTest::newRow("the Store edition's folder")
+        << QStringList { store, steam } << true << QStringList { "where" } << store + "exe.xml"
+        << "the Store edition's folder exists, without exe.xml (rule 3 of the order)";
+    QTest::newRow("the Steam edition's folder")
+        << QStringList { steam } << true << QStringList { "where" } << steam + "exe.xml"
+        << "the Steam edition's folder exists, without exe.xml (rule 4 of the order)";
+    QTest::newRow("no folder, Local AppData set")
+        << QStringList() << true << QStringList { "where" } << store + "exe.xml"
+        << "(rule 5";
+    QTest::newRow("no Local AppData")
+        << QStringList() << false << QStringList { "where" } << "<program>"
+        << "(rule 6";
+    QTest::newRow("--file") << QStringList { store + "exe.xml" } << true
+                            << QStringList { "--file", "%FILE%", "where" } << "<file>"
+                            << "named with --file";
+}
+
+void tst_Cli::where()
+{
+    QFETCH(QStringList, places);
+    QFETCH(bool, localAppData);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QFETCH(QString, why);
+
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    if (localAppData) {
+        m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+            m_registry->windowsPath("users/me/AppData/Local"));
+        m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+            m_registry->windowsPath("users/me/AppData/Roaming"));
+    }
+    for (const QString &place : places) {
+        const QString local = m_registry->localPath(place);
+        if (place.endsWith(u'/')) {
+            QVERIFY(QDir().mkpath(local));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(local).path()));
+            writeBytes(local, Base);
+        }
+    }
+    const std::unique_ptr<platform::System> system = m_registry->system();
+    const QString file = QDir(m_folder).filePath("exe.xml");
+    QString local;
+    if (expected == QLatin1String("<program>"))
+        local = QString::fromStdWString(system->programFolder()) + "exe.xml";
+    else if (expected == QLatin1String("<file>"))
+        local = file;
+    else
+        local = m_registry->localPath(expected);
+    const QString windows = QString::fromStdWString(
+        system->windowsPath(QDir::toNativeSeparators(local).toStdWString()));
+    const QMap<QString, QByteArray> before = contents(m_dir->path());
+
+    const Result result = runCli(withFile(arguments, file), *system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QStringList lines = result.out.split(u'\n');
+    QCOMPARE(lines.takeFirst(), "Windows path: " + windows);
+#ifndef Q_OS_WIN
+    QCOMPARE(QDir::fromNativeSeparators(lines.takeFirst()),
+        "Local path: " + QDir::cleanPath(QDir::fromNativeSeparators(local)));
+#endif
+    QVERIFY2(lines.takeFirst().startsWith("Why: "), qPrintable(result.out));
+    QVERIFY2(result.out.contains(why), qPrintable(result.out));
+    QCOMPARE(lines, QStringList { QString() });
+    QCOMPARE(contents(m_dir->path()), before);
+}
+
+void tst_Cli::programExitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a part of standard output
+    QTest::addColumn<QString>("err"); // a part of standard error
+
+    QTest::newRow("help") << QStringList { "--help" } << 0 << "remove NAME"
+                          << "";
+    QTest::newRow("version") << QStringList { "--version" } << 0 << "1."
+                             << "";
+    QTest::newRow("usage") << QStringList { "list", "extra" } << 1 << ""
+                           << "extra";
+    QTest::newRow("list") << QStringList { "--file", "%FILE%", "list" } << 0 << "1\tAlpha\tenabled"
+                          << "";
+    QTest::newRow("no such entry")
+        << QStringList { "--file", "%FILE%", "remove", "Nobody" } << 4 << ""
+        << "Nobody";
+    QTest::newRow("write failed") << QStringList { "--file", "%FILE%.missing/exe.xml", "add",
+        "--name", "X", "--path", "C:\\x.exe" }
+                                  << 3 << ""
+                                  << "exe.xml.missing";
+}
+
+void tst_Cli::programExitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", m_dataFolder);
+    process.setProcessEnvironment(environment);
+    process.start(cliProgram(), withFile(arguments, path).mid(1));
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    const QString standardError = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY2(standardOutput.contains(out), qPrintable(standardOutput));
+    QVERIFY2(standardError.contains(err), qPrintable(standardError));
+    QVERIFY2(err.isEmpty() == standardError.isEmpty(), qPrintable(standardError));
+    QCOMPARE(readBytes(path), Base);
+}
+
+void tst_Cli::concurrentAddsAreAllKept()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", m_dataFolder);
+    // Several runs started at once, each with an entry of its own: every one of them must end up
+    // in the file, none in a copy beside it.
+    constexpr int Runs = 6;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < Runs; ++i) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(cliProgram(),
+            { "--file", path, "add", "--name", QStringLiteral("Run %1").arg(i), "--path",
+                QStringLiteral("C:\\Run\\run%1.exe").arg(i) });
+        processes.push_back(std::move(process));
+    }
+    for (auto &process : processes) {
+        QVERIFY2(process->waitForFinished(60000), qPrintable(process->errorString()));
+        QCOMPARE(process->exitCode(), 0);
+    }
+    const QByteArray written = readBytes(path);
+    for (int i = 0; i < Runs; ++i)
+        QVERIFY2(written.contains(QStringLiteral("<Name>Run %1</Name>").arg(i).toUtf8()), written);
+    QVERIFY(written.startsWith(layout({ HEADER("exe.xml"), ALPHA, BETA }).chopped(2)));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList { "exe.xml" });
+}
+
+QTEST_GUILESS_MAIN(tst_Cli)
+#include "tst_cli.moc"
