@@ -40,6 +40,11 @@ bool loadGermanTranslation(QTranslator &translator)
     return translator.load(QStringLiteral(":/i18n/trelvane_de.qm"));
 }
 
+bool loadEnglishPlurals(QTranslator &translator)
+{
+    return translator.load(QStringLiteral(":/i18n/trelvane_en.qm"));
+}
+
 bool loadQtGermanTranslation(QTranslator &translator)
 {
     const QString folders[] = {

@@ -31,6 +31,9 @@ private:
 
 // Loads the German interface texts compiled into the program.
 bool loadGermanTranslation(QTranslator &translator);
+// Loads the English texts that depend on a number ("1 add-on entry", "2 add-on entries"); the
+// other English texts are the source texts themselves.
+bool loadEnglishPlurals(QTranslator &translator);
 // Loads Qt's own German texts (qtbase_de.qm: the file dialog, the standard buttons of message
 // boxes), from a "translations" folder beside the executable, as the Windows package ships them,
 // or else from Qt's translations folder.

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "addonstructure.h"
+#include "backgroundfilecheck.h"
 #include "clickableimage.h"
 #include "dialogs.h"
 #include "structurecommands.h"
@@ -175,6 +176,13 @@ void TForm1::createControls()
     auto *branchStyle = new BranchLineStyle;
     branchStyle->setParent(tree);
     tree->setStyle(branchStyle);
+    // Entries switched off are greyed; a missing file and a second start of the same file are
+    // marked with the style's own icons.
+    m_structure->setEntryLook(tree->palette().color(QPalette::Disabled, QPalette::Text),
+        tree->style()->standardIcon(QStyle::SP_MessageBoxWarning),
+        tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    m_fileCheck = new BackgroundFileCheck(m_system, this);
+    m_structure->setFileCheck(m_fileCheck);
 
     Label3 = new QLabel(this);
     place(Label3, "Label3", 0, 5, 369, 13);
@@ -496,8 +504,8 @@ void TForm1::Button3Click()
     OpenDialog1.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters = nameFiltersFrom(QString::fromLatin1(openDialogFilter));
     OpenDialog1.setNameFilters(filters);
-    if (m_settings.browseFolder)
-        OpenDialog1.setDirectory(*m_settings.browseFolder);
+    if (const std::optional<QString> folder = browseStartFolder())
+        OpenDialog1.setDirectory(*folder);
     // Dll mode always opens on the dll filter; exe mode keeps the one picked last time.
     if (m_settings.mode == LaunchMode::Dll)
         OpenDialog1.selectNameFilter(filters.value(1));
@@ -532,6 +540,30 @@ void TForm1::Button3Click()
     Button2->hide();
     Label2->hide();
     CheckBox1->hide();
+}
+
+// A companion product's folder, as found at start. Without one: the folder of the file that the
+// selected Path names, when that folder is there; else, under Wine, drive C: (the prefix itself
+// lies in a hidden folder); else the folder chosen at start.
+std::optional<QString> TForm1::browseStartFolder() const
+{
+    if (m_settings.companionFolder)
+        return m_settings.companionFolder;
+    const std::wstring path = m_structure->value(selectedNode()).toStdWString();
+    if (isDrivePath(QString::fromStdWString(path)) && !m_system.isNetworkPath(path)) {
+        const QString folder
+            = QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(m_system.localPath(path))))
+                  .path();
+        if (m_system.folderExists(folder.toStdWString()))
+            return folder;
+    }
+#ifndef Q_OS_WIN
+    const QString driveC
+        = QFileInfo(QString::fromStdWString(m_system.localPath(L"C:\\"))).canonicalFilePath();
+    if (!driveC.isEmpty())
+        return driveC;
+#endif
+    return m_settings.browseFolder;
 }
 
 void TForm1::Button4Click()
@@ -649,6 +681,14 @@ void TForm1::closeEvent(QCloseEvent *event)
     bool canClose = true;
     FormCloseQuery(canClose);
     event->setAccepted(canClose);
+}
+
+// Files may have come or gone while the user was in another window.
+void TForm1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_fileCheck->refresh();
+    QWidget::changeEvent(event);
 }
 
 bool TForm1::queryEndSession()

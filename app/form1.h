@@ -8,8 +8,10 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AddonStructure;
+class BackgroundFileCheck;
 class ClickableImage;
 class Dialogs;
 class QCheckBox;
@@ -46,6 +48,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -67,6 +70,7 @@ private:
     void Button4Click();
     void Button5Click();
     void Image1Click();
+    std::optional<QString> browseStartFolder() const;
     void commitData(QSessionManager &manager);
 
     void changeValue(const QModelIndex &node, const QString &value, bool typing = false);
@@ -84,6 +88,7 @@ private:
     Dialogs &m_dialogs;
     const platform::System &m_system;
     AddonStructure *m_structure = nullptr;
+    BackgroundFileCheck *m_fileCheck = nullptr;
     LaunchFile m_launchFile;
     startup::Settings m_settings;
     QString SavePrompt;

@@ -34,6 +34,8 @@ int main(int argc, char *argv[])
             Application::installTranslator(&qtTranslator);
         if (loadGermanTranslation(translator))
             Application::installTranslator(&translator);
+    } else if (loadEnglishPlurals(translator)) {
+        Application::installTranslator(&translator);
     }
 
     WidgetDialogs dialogs;

@@ -96,7 +96,16 @@ QString launchFolder(const platform::System &system, const QString &launchFileNa
     return fromWide(system.programFolder());
 }
 
-std::optional<QString> browseFolder(const platform::System &system)
+namespace {
+
+// The first installed companion product, and the folder it names, if any.
+struct Companion
+{
+    bool installed = false;
+    std::optional<QString> folder;
+};
+
+Companion firstCompanion(const platform::System &system)
 {
     const platform::KeyPath software
         = walk(system, platform::RootKey::LocalMachine, { L"Software", L"WOW6432Node" });
@@ -108,10 +117,25 @@ std::optional<QString> browseFolder(const platform::System &system)
         // Only the first installed product counts, even when it names no folder.
         const auto path = system.readString(platform::RootKey::LocalMachine, key, L"Path");
         if (!path)
-            return std::nullopt;
-        return fromWide(system.localPath(*path));
+            return { true, std::nullopt };
+        return { true, fromWide(system.localPath(*path)) };
     }
-    return fromWide(system.programFolder());
+    return {};
+}
+
+} // namespace
+
+std::optional<QString> browseFolder(const platform::System &system)
+{
+    const Companion companion = firstCompanion(system);
+    if (!companion.installed)
+        return fromWide(system.programFolder());
+    return companion.folder;
+}
+
+std::optional<QString> companionFolder(const platform::System &system)
+{
+    return firstCompanion(system).folder;
 }
 
 Messages composeMessages(const QString &launchFileName)
@@ -126,6 +150,15 @@ Messages composeMessages(const QString &launchFileName)
     return messages;
 }
 
+QString recoveredText(int entries, int damagedLine)
+{
+    return QCoreApplication::translate("startup",
+        "%n add-on entries were recovered. The file is damaged from line %1 on; it will be kept "
+        "as a copy when you save the repaired list.",
+        nullptr, entries)
+        .arg(damagedLine);
+}
+
 Settings settle(const QString &startOption, const platform::System &system)
 {
     Settings settings;
@@ -135,6 +168,7 @@ Settings settle(const QString &startOption, const platform::System &system)
     settings.launchPath = launchFolder(system, settings.launchFileName) + settings.launchFileName;
     settings.launchWindowsPath = fromWide(system.windowsPath(settings.launchPath.toStdWString()));
     settings.browseFolder = browseFolder(system);
+    settings.companionFolder = companionFolder(system);
     settings.systemLangId = system.systemDefaultLangId();
     settings.german = isGerman(settings.systemLangId);
     settings.historyFolder = FileHistory::standardRoot();
@@ -157,6 +191,14 @@ FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFi
             return result;
         }
         result.message = messages.loadErrorText;
+        if (report.outcome == LoadReport::Outcome::Recovered) {
+            structure.setLaunchFileName(settings.launchWindowsPath);
+            result.message += QStringLiteral("\n\n")
+                + recoveredText(report.recoveredEntries, report.damagedLine);
+            // Without the document element's start tag there is no header to show.
+            result.header = report.header.isEmpty() ? messages.notFoundText : report.header;
+            return result;
+        }
     }
     structure.buildDefaultStructure();
     result.header = messages.notFoundText;

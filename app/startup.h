@@ -36,6 +36,9 @@ QString launchFolder(const platform::System &system, const QString &launchFileNa
 // The "Path" of the first installed companion product, unset when that product names none, or the
 // program's own folder when none is installed.
 std::optional<QString> browseFolder(const platform::System &system);
+// The "Path" of the first installed companion product; unset when none is installed or that
+// product names none.
+std::optional<QString> companionFolder(const platform::System &system);
 
 // The three message texts, in the language of the installed translator.
 struct Messages
@@ -45,6 +48,9 @@ struct Messages
     QString notFoundText;
 };
 Messages composeMessages(const QString &launchFileName);
+// The paragraph that follows LoadErrorText when a damaged file was recovered: how many add-on
+// entries came back, and the first damaged line.
+QString recoveredText(int entries, int damagedLine);
 
 struct Settings
 {
@@ -54,6 +60,7 @@ struct Settings
     QString launchPath; // full path of the launch file
     QString launchWindowsPath; // the same as the simulator names it
     std::optional<QString> browseFolder;
+    std::optional<QString> companionFolder;
     unsigned short systemLangId = 0;
     bool german = false;
     QString historyFolder; // where saving keeps the versions it replaces
@@ -64,11 +71,14 @@ Settings settle(const QString &startOption, const platform::System &system);
 struct FirstLoad
 {
     QString header; // the header line: the file's root and header, or NotFoundText
-    QString message; // LoadErrorText for the plain message box when the file was unreadable
+    // For the plain message box: LoadErrorText when the file was unreadable, followed by a second
+    // paragraph when a damaged file was recovered.
+    QString message;
     QString error; // for the error box: the backup could not be written (the file was still read)
 };
 // Binds the launch file to its path and fills the empty structure: from the file when it
-// exists, else (or when it cannot be read) with the default structure. After a read the
+// exists (as far as it could be recovered when it is damaged), else (or when nothing of it can be
+// read) with the default structure. After a read the
 // structure's launch file name is the file's Windows path, the form the file itself holds.
 FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFile &launchFile,
     AddonStructure &structure);

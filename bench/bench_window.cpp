@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -126,6 +127,35 @@ void BM_SelectNodeFloor(benchmark::State &state)
     int i = 0;
     for (auto _ : state)
         bare->window.tree->setCurrentItem(items[i++ % 2]);
+}
+
+// Scrolling the collapsed list down by a page and painting it, events included; from the top
+// again at the end.
+void scrollPages(benchmark::State &state, QTreeView *tree)
+{
+    tree->collapseAll();
+    QScrollBar *bar = tree->verticalScrollBar();
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        tree->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_ScrollPage(benchmark::State &state)
+{
+    activate(&program->window);
+    scrollPages(state, program->tree);
+}
+
+void BM_ScrollPageFloor(benchmark::State &state)
+{
+    activate(&bare->window);
+    scrollPages(state, bare->window.tree);
 }
 
 // One keystroke in the text box on the last Path: a letter, then a backspace.
@@ -242,6 +272,8 @@ void BM_ClearStructureFloor(benchmark::State &state)
 
 BENCHMARK(BM_SelectNode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectNodeFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollPageFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CheckBoxFocusInOut)->Unit(benchmark::kMicrosecond);

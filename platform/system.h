@@ -43,6 +43,13 @@ public:
     virtual bool fileExists(const std::wstring &localPath) const = 0;
     // True when a folder is at the local path.
     virtual bool folderExists(const std::wstring &localPath) const = 0;
+    // True for a Windows path on the network, whose file may take long to answer: a network path
+    // (\\server\share\...) and, where the system can tell, a drive letter mapped to a share.
+    virtual bool isNetworkPath(const std::wstring &windowsPath) const
+    {
+        return windowsPath.size() >= 2 && (windowsPath[0] == L'\\' || windowsPath[0] == L'/')
+            && (windowsPath[1] == L'\\' || windowsPath[1] == L'/');
+    }
 };
 
 // The implementation the build was made for: the Windows registry, or a Wine prefix elsewhere.

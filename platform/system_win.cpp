@@ -158,6 +158,18 @@ public:
         const DWORD attributes = GetFileAttributesW(localPath.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
+
+    bool isNetworkPath(const std::wstring &windowsPath) const override
+    {
+        if (System::isNetworkPath(windowsPath))
+            return true;
+        // The drive's type is known to the system without asking the share.
+        if (windowsPath.size() >= 2 && windowsPath[1] == L':') {
+            const wchar_t root[] = { windowsPath[0], L':', L'\\', L'\0' };
+            return GetDriveTypeW(root) == DRIVE_REMOTE;
+        }
+        return false;
+    }
 };
 
 } // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the screenshots of the English and the German window (docs/screenshot-en.png,
 # docs/screenshot-de.png) under a private X server, with a sample exe.xml in a temporary Wine
-# prefix. The first add-on entry is selected and expanded, so its delete button and name show.
+# prefix (docs/screenshot-exe.xml). The first add-on entry is selected, so its delete button and
+# name show; below it a disabled entry (greyed), one whose program is missing and one that lists
+# the first one's program again.
 # A third picture shows the German open dialog of "->" (docs/screenshot-de-filedialog.png).
 # Usage: bash scripts/screenshots.sh [build folder, default build]
 # Needs: Xvfb, xdotool, ImageMagick (import, convert).
@@ -66,7 +68,7 @@ EOF
 
 shoot() {
     local locale=$1 out=$2
-    cp tests/data/window/editors.xml "$CACHE/exe.xml"
+    cp docs/screenshot-exe.xml "$CACHE/exe.xml"
     LC_ALL=$locale "$PROGRAM" >/dev/null 2>&1 &
     APP=$!
     local window
@@ -78,8 +80,8 @@ shoot() {
         exit 1
     fi
     xdotool windowfocus --sync "$window"
-    # Down five times: the first add-on entry; Right opens it.
-    xdotool key --window "$window" --delay 50 Down Down Down Down Down Right
+    # Down five times: the first add-on entry.
+    xdotool key --window "$window" --delay 50 Down Down Down Down Down
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$window")"
     /usr/bin/import -window root "$WORK/root.png"
@@ -93,7 +95,7 @@ shoot() {
 # The German open dialog of the first entry's "Path" (its browse button "->").
 shoot_dialog() {
     local out=$1
-    cp tests/data/window/editors.xml "$CACHE/exe.xml"
+    cp docs/screenshot-exe.xml "$CACHE/exe.xml"
     LC_ALL=de_DE.UTF-8 "$PROGRAM" >/dev/null 2>&1 &
     APP=$!
     local window

@@ -1,5 +1,71 @@
 #include "addonstructure.h"
 
+#include "filecheck.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A label compared in ASCII lower case with a lower-case word, without making a copy: it runs for
+// every row the views paint.
+bool isLabel(const QString &label, QLatin1String lowerWord)
+{
+    if (label.size() != lowerWord.size())
+        return false;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        char16_t c = label.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != lowerWord.at(i).unicode())
+            return false;
+    }
+    return true;
+}
+
+bool isEntry(const AddonNode &node)
+{
+    return isLabel(node.label(), QLatin1String("launch.addon"));
+}
+
+// A Path as Windows compares it: letter case and / against \ do not matter.
+QString pathKey(const QString &path)
+{
+    QString key = path;
+    key.replace(u'/', u'\\');
+    return std::move(key).toCaseFolded(); // in place: no second copy
+}
+
+// True when a comes before b in the order of the file (pre-order).
+bool comesBefore(const AddonNode *a, const AddonNode *b)
+{
+    if (a->parent() == b->parent())
+        return a->row() < b->row();
+    const auto rowsOf = [](const AddonNode *n) {
+        std::vector<int> rows;
+        for (; n->parent(); n = n->parent())
+            rows.push_back(n->row());
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<int> rowsA = rowsOf(a);
+    const std::vector<int> rowsB = rowsOf(b);
+    // An ancestor is a prefix, and comes first.
+    return std::lexicographical_compare(rowsA.begin(), rowsA.end(), rowsB.begin(), rowsB.end());
+}
+
+} // namespace
+
+// The settings of an add-on entry that its row shows; the last child of each name counts.
+struct AddonStructure::EntrySettings
+{
+    const AddonNode *name = nullptr;
+    const AddonNode *path = nullptr;
+    bool disabled = false;
+};
+
 AddonNode::AddonNode(QString label, QString value)
     : m_label(std::move(label))
     , m_value(std::move(value))
@@ -83,6 +149,14 @@ QModelIndex AddonStructure::insertNode(AddonNode *parent, int row, std::unique_p
     const AddonNode *inserted = parent->insertChild(row, std::move(node));
     m_nodeCount += added;
     endInsertRows();
+    // The parent entry's settings may have changed, and entries of the same Path their marks.
+    QList<const AddonNode *> touched;
+    indexSubtree(*inserted, touched);
+    if (parent != m_root.get()) {
+        touched << parent;
+        reindexEntry(*parent, touched);
+    }
+    rowsChanged(touched);
     return indexOf(inserted);
 }
 
@@ -126,6 +200,13 @@ std::unique_ptr<AddonNode> AddonStructure::takeSubtree(const QModelIndex &node)
     std::unique_ptr<AddonNode> taken = parent->takeChild(row);
     m_nodeCount -= taken->subtreeSize();
     endRemoveRows();
+    QList<const AddonNode *> touched;
+    unindexSubtree(*taken, touched);
+    if (parent != m_root.get()) {
+        touched << parent;
+        reindexEntry(*parent, touched);
+    }
+    rowsChanged(touched);
     return taken;
 }
 
@@ -148,6 +229,9 @@ std::unique_ptr<AddonNode> AddonStructure::replaceTree(std::unique_ptr<AddonNode
     if (!root)
         root = std::make_unique<AddonNode>();
     beginResetModel();
+    m_entriesIndexed = false;
+    m_entriesByPath.clear();
+    m_pathKeyOf.clear();
     std::swap(m_root, root);
     m_nodeCount = m_root->subtreeSize() - 1;
     endResetModel();
@@ -169,8 +253,178 @@ QString AddonStructure::value(const QModelIndex &node) const
 
 void AddonStructure::setValue(const QModelIndex &node, const QString &value)
 {
-    if (AddonNode *n = mutableNodeOf(node))
-        n->setValue(value);
+    AddonNode *n = mutableNodeOf(node);
+    if (!n)
+        return;
+    n->setValue(value);
+    QList<const AddonNode *> touched { n };
+    AddonNode *parent = n->parent();
+    if (parent != m_root.get()) {
+        touched << parent;
+        if (isLabel(n->label(), QLatin1String("path")))
+            reindexEntry(*parent, touched);
+    }
+    rowsChanged(touched);
+}
+
+void AddonStructure::setEntryLook(const QVariant &disabledForeground,
+    const QVariant &missingFileIcon, const QVariant &listedTwiceIcon)
+{
+    m_disabledForeground = disabledForeground;
+    m_missingFileIcon = missingFileIcon;
+    m_listedTwiceIcon = listedTwiceIcon;
+}
+
+void AddonStructure::setFileCheck(FileCheck *check)
+{
+    if (m_fileCheck)
+        disconnect(m_fileCheck, nullptr, this, nullptr);
+    m_fileCheck = check;
+    if (check)
+        connect(check, &FileCheck::answered, this, &AddonStructure::filesAnswered);
+}
+
+AddonStructure::EntrySettings AddonStructure::entrySettings(const AddonNode &entry) const
+{
+    EntrySettings settings;
+    for (int row = 0; row < entry.childCount(); ++row) {
+        const AddonNode *child = entry.child(row);
+        if (isLabel(child->label(), QLatin1String("name")))
+            settings.name = child;
+        else if (isLabel(child->label(), QLatin1String("path")))
+            settings.path = child;
+        else if (isLabel(child->label(), QLatin1String("disabled")))
+            settings.disabled = isLabel(child->value(), QLatin1String("true"));
+    }
+    return settings;
+}
+
+bool AddonStructure::missingFile(const EntrySettings &settings) const
+{
+    return settings.path && !settings.path->value().isEmpty() && m_fileCheck
+        && m_fileCheck->fileState(settings.path->value()) == FileCheck::State::Missing;
+}
+
+bool AddonStructure::listedEarlier(const AddonNode &entry) const
+{
+    indexEntries();
+    const QString key = m_pathKeyOf.value(&entry);
+    if (key.isEmpty())
+        return false;
+    const auto [first, last] = m_entriesByPath.equal_range(key);
+    return std::any_of(first, last, [&entry](const AddonNode *other) {
+        return other != &entry && comesBefore(other, &entry);
+    });
+}
+
+void AddonStructure::indexEntries() const
+{
+    if (m_entriesIndexed)
+        return;
+    m_entriesIndexed = true;
+    m_entriesByPath.reserve(m_root->childCount());
+    m_pathKeyOf.reserve(m_root->childCount());
+    struct Walker
+    {
+        const AddonStructure &structure;
+        void walk(const AddonNode &parent)
+        {
+            for (int row = 0; row < parent.childCount(); ++row) {
+                const AddonNode &child = *parent.child(row);
+                if (isEntry(child))
+                    structure.addToIndex(child, nullptr); // its children are its settings
+                else
+                    walk(child);
+            }
+        }
+    } walker { *this };
+    walker.walk(*m_root);
+}
+
+void AddonStructure::addToIndex(const AddonNode &entry, QList<const AddonNode *> *touched) const
+{
+    const EntrySettings settings = entrySettings(entry);
+    if (!settings.path || settings.path->value().isEmpty())
+        return; // a Path that names nothing is no second start
+    const QString key = pathKey(settings.path->value());
+    if (touched)
+        *touched << m_entriesByPath.values(key);
+    m_entriesByPath.insert(key, &entry);
+    m_pathKeyOf.insert(&entry, key);
+}
+
+void AddonStructure::removeFromIndex(const AddonNode &entry, QList<const AddonNode *> &touched)
+{
+    const QString key = m_pathKeyOf.take(&entry);
+    if (key.isEmpty())
+        return;
+    m_entriesByPath.remove(key, &entry);
+    touched << m_entriesByPath.values(key);
+}
+
+void AddonStructure::indexSubtree(const AddonNode &node, QList<const AddonNode *> &touched)
+{
+    if (!m_entriesIndexed)
+        return;
+    if (isEntry(node)) {
+        addToIndex(node, &touched);
+        return;
+    }
+    for (int row = 0; row < node.childCount(); ++row)
+        indexSubtree(*node.child(row), touched);
+}
+
+void AddonStructure::unindexSubtree(const AddonNode &node, QList<const AddonNode *> &touched)
+{
+    if (!m_entriesIndexed)
+        return;
+    if (isEntry(node)) {
+        removeFromIndex(node, touched);
+        return;
+    }
+    for (int row = 0; row < node.childCount(); ++row)
+        unindexSubtree(*node.child(row), touched);
+}
+
+// After a change of the entry's children: its Path may be another one now.
+void AddonStructure::reindexEntry(const AddonNode &entry, QList<const AddonNode *> &touched)
+{
+    if (!m_entriesIndexed || !isEntry(entry))
+        return;
+    for (const AddonNode *above = entry.parent(); above; above = above->parent()) {
+        if (isEntry(*above))
+            return; // a setting of another entry, not an entry the simulator starts
+    }
+    removeFromIndex(entry, touched);
+    addToIndex(entry, &touched);
+}
+
+void AddonStructure::filesAnswered(const QStringList &paths)
+{
+    if (!m_entriesIndexed)
+        return; // no view has asked for a mark yet
+    QList<const AddonNode *> touched;
+    for (const QString &path : paths)
+        touched << m_entriesByPath.value(pathKey(path));
+    rowsChanged(touched);
+}
+
+// Tells the views of rows whose data changed, each once; nodes no longer in the tree are left out.
+void AddonStructure::rowsChanged(const QList<const AddonNode *> &nodes)
+{
+    QSet<const AddonNode *> told;
+    for (const AddonNode *node : nodes) {
+        if (told.contains(node))
+            continue;
+        told.insert(node);
+        const AddonNode *top = node;
+        while (top->parent())
+            top = top->parent();
+        if (top != m_root.get())
+            continue;
+        const QModelIndex index = indexOf(node);
+        emit dataChanged(index, index);
+    }
 }
 
 int AddonStructure::absoluteIndex(const QModelIndex &node) const
@@ -289,42 +543,50 @@ bool AddonStructure::hasChildren(const QModelIndex &parent) const
 QVariant AddonStructure::data(const QModelIndex &index, int role) const
 {
     const AddonNode *n = nodeOf(index);
-    if (n && role == Qt::ToolTipRole)
-        return addonToolTip(index);
-    if (!n || role != Qt::DisplayRole)
+    if (!n)
         return {};
-    return n->label();
+    switch (role) {
+    case Qt::DisplayRole:
+        return n->label();
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return addonToolTip(index);
+    case Qt::ForegroundRole:
+        if (isEntry(*n) && entrySettings(*n).disabled)
+            return m_disabledForeground;
+        return {};
+    case Qt::DecorationRole: {
+        if (!isEntry(*n))
+            return {};
+        // One icon: a missing file matters more than a second start.
+        if (missingFile(entrySettings(*n)))
+            return m_missingFileIcon;
+        if (listedEarlier(*n))
+            return m_listedTwiceIcon;
+        return {};
+    }
+    default:
+        return {};
+    }
 }
 
 QString AddonStructure::addonToolTip(const QModelIndex &entry) const
 {
-    if (asciiLower(label(entry)) != QLatin1String("launch.addon"))
+    const AddonNode *n = nodeOf(entry);
+    if (!n || !isEntry(*n))
         return {};
-    QString name;
-    QString path;
-    bool hasName = false;
-    bool hasPath = false;
-    bool disabled = false;
-    for (int row = 0; row < rowCount(entry); ++row) {
-        const QModelIndex child = index(row, 0, entry);
-        const QString childLabel = asciiLower(label(child));
-        if (childLabel == QLatin1String("name")) {
-            name = value(child);
-            hasName = true;
-        } else if (childLabel == QLatin1String("path")) {
-            path = value(child);
-            hasPath = true;
-        } else if (childLabel == QLatin1String("disabled")) {
-            disabled = asciiLower(value(child)) == QLatin1String("true");
-        }
-    }
+    const EntrySettings settings = entrySettings(*n);
     QStringList lines;
-    if (hasName)
-        lines << tr("Name: %1").arg(name);
-    if (hasPath)
-        lines << tr("Path: %1").arg(path);
-    if (disabled)
+    if (settings.name)
+        lines << tr("Name: %1").arg(settings.name->value());
+    if (settings.path)
+        lines << tr("Path: %1").arg(settings.path->value());
+    if (settings.disabled)
         lines << tr("disabled");
+    if (missingFile(settings))
+        lines << tr("File not found");
+    if (listedEarlier(*n))
+        lines << tr("Also listed above: started twice");
     return lines.join(u'\n');
 }
 

@@ -2,7 +2,10 @@
 #define ADDONSTRUCTURE_H
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QPointer>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <utility>
@@ -10,6 +13,8 @@
 
 // Labels are element names: they are compared in ASCII lower case only, whatever the locale.
 QString asciiLower(const QString &text);
+
+class FileCheck;
 
 // Which launch file a run edits: exe.xml (programs) or dll.xml (libraries).
 enum class LaunchMode { Exe, Dll };
@@ -108,8 +113,18 @@ public:
 
     QString label(const QModelIndex &node) const;
     QString value(const QModelIndex &node) const;
-    // Values are not shown by the views, so no dataChanged() is sent.
+    // The views show no values, but an add-on entry's row shows its settings (tooltip, colour,
+    // marks): dataChanged() goes out for the node and for its parent, and for every entry whose
+    // "listed twice" mark the change of a Path turns on or off.
     void setValue(const QModelIndex &node, const QString &value);
+
+    // How an add-on entry's row looks, handed in by the window (this library knows no palette and
+    // no style): the text colour of a disabled entry (Qt::ForegroundRole), the icon of an entry
+    // whose file is missing and that of an entry listed twice (Qt::DecorationRole).
+    void setEntryLook(const QVariant &disabledForeground, const QVariant &missingFileIcon,
+        const QVariant &listedTwiceIcon);
+    // Asked whether an entry's file exists; without one no entry is marked missing.
+    void setFileCheck(FileCheck *check);
 
     // The root of the tree: its children are the top-level nodes. Read-only access for code that
     // walks the whole tree (the writer).
@@ -134,11 +149,29 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // For an add-on entry ("Launch.Addon"): its Name and Path, and "disabled" where it is. Shown
-    // as the row's tooltip (Qt::ToolTipRole), so that entries differ before they are opened.
+    // For an add-on entry ("Launch.Addon"): its Name and Path, "disabled" where it is, and why it
+    // is marked (its file missing, its Path listed by an earlier entry). Shown as the row's tooltip
+    // (Qt::ToolTipRole) and read out as its accessible description, so that entries differ before
+    // they are opened.
     QString addonToolTip(const QModelIndex &entry) const;
 
 private:
+    struct EntrySettings;
+    EntrySettings entrySettings(const AddonNode &entry) const;
+    bool missingFile(const EntrySettings &settings) const;
+    bool listedEarlier(const AddonNode &entry) const;
+
+    // Entries by their Path as Windows compares it, for the "listed twice" mark. Built when a
+    // view first asks for the marks, kept up to date from then on.
+    void indexEntries() const;
+    void indexSubtree(const AddonNode &node, QList<const AddonNode *> &touched);
+    void unindexSubtree(const AddonNode &node, QList<const AddonNode *> &touched);
+    void reindexEntry(const AddonNode &entry, QList<const AddonNode *> &touched);
+    void addToIndex(const AddonNode &entry, QList<const AddonNode *> *touched) const;
+    void removeFromIndex(const AddonNode &entry, QList<const AddonNode *> &touched);
+    void filesAnswered(const QStringList &paths);
+    void rowsChanged(const QList<const AddonNode *> &nodes);
+
     AddonNode *mutableNodeOf(const QModelIndex &index) const;
     QModelIndex indexOf(const AddonNode *node) const;
     QModelIndex insertNode(AddonNode *parent, int row, std::unique_ptr<AddonNode> node);
@@ -148,6 +181,14 @@ private:
     QString m_rootType = QStringLiteral("Launch");
     QString m_rootVersion = QStringLiteral("1,0");
     QString m_launchFileName = QStringLiteral("exe.xml");
+
+    QVariant m_disabledForeground;
+    QVariant m_missingFileIcon;
+    QVariant m_listedTwiceIcon;
+    QPointer<FileCheck> m_fileCheck;
+    mutable bool m_entriesIndexed = false;
+    mutable QMultiHash<QString, const AddonNode *> m_entriesByPath;
+    mutable QHash<const AddonNode *, QString> m_pathKeyOf;
 };
 
 #endif // ADDONSTRUCTURE_H

@@ -22,4 +22,8 @@ QByteArray declaredEncoding(const QByteArray &bytes);
 // unreadable: the optional holds a null string and error the reason.
 std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error);
 
+// The bytes read as Windows-1252, the code page in which Windows shows a file whose bytes are not
+// valid in the encoding it declares.
+QString decodeWindows1252(QByteArrayView bytes);
+
 #endif // DECLAREDENCODING_H

@@ -2,6 +2,7 @@
 
 #include "addonstructure.h"
 #include "launchfilereader.h"
+#include "launchfilerecovery.h"
 #include "launchfilewriter.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
@@ -240,8 +242,24 @@ LoadReport LaunchFile::load(AddonStructure &structure)
         m_digest = digestOf(bytes);
 
         QString rootName;
-        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason))
+        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason)) {
+            // The bytes were read but are not well-formed: what can be read of them is brought
+            // back. The file stays unreadable for a save, which keeps it as a copy first.
+            Recovery recovery;
+            if (!recoverTreeFromXml(bytes, structure, &recovery))
+                return report;
+            structure.setLaunchFileName(m_path);
+            if (recovery.rootFound)
+                report.header = QStringLiteral("%1  Type=%2  Version=%3")
+                                    .arg(recovery.rootName, structure.rootType(),
+                                        structure.rootVersion());
+            report.recoveredEntries = recovery.entries;
+            // A file that the reader refuses for a reason recovery does not see counts as
+            // damaged from its first line.
+            report.damagedLine = std::max(1, recovery.damagedLine);
+            report.outcome = LoadReport::Outcome::Recovered;
             return report;
+        }
 
         // The backup is the file as it was read, byte for byte.
         writeBackup(backupPath(), bytes, &report.backupError);

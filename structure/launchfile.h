@@ -11,10 +11,15 @@ class AddonStructure;
 // What reading the launch file at start came to.
 struct LoadReport
 {
-    enum class Outcome { Loaded, Unreadable };
+    // Recovered: the file is damaged, and the structure holds what could be read of it.
+    enum class Outcome { Loaded, Recovered, Unreadable };
     Outcome outcome = Outcome::Unreadable;
-    // "SimBase.Document  Type=Launch  Version=1,0" after a successful read; empty otherwise.
+    // "SimBase.Document  Type=Launch  Version=1,0" after a successful read, and after a recovery
+    // that found the document element's start tag; empty otherwise.
     QString header;
+    // Recovered: the add-on entries the structure holds, and the first damaged line (from 1).
+    int recoveredEntries = 0;
+    int damagedLine = 0;
     // Set when the file was read but its backup copy could not be written: path and reason.
     QString backupError;
     // Why an unreadable file was refused: the system's reason, the parser's, or a limit. For logs
@@ -42,9 +47,11 @@ public:
     void setHistory(const FileHistory &history) { m_history = history; }
 
     // Empties the structure and fills it from the file. On success writes the backup and sets the
-    // header and LaunchFileName (the full path). When the file cannot be read or parsed, or
-    // reading fails in any other way (memory running out included), the structure is left
-    // empty: the caller builds the default one and tells the user.
+    // header and LaunchFileName (the full path). A file that was read but is not well-formed is
+    // recovered as far as it goes (Recovered: no backup, since it was not read whole, and a save
+    // keeps the damaged file as a copy first). When the file cannot be read, nothing of it can
+    // be recovered, or reading fails in any other way (memory running out included), the
+    // structure is left empty: the caller builds the default one and tells the user.
     LoadReport load(AddonStructure &structure);
 
     // Writes the structure in the launch file layout through a temporary file renamed over the

@@ -25,6 +25,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -304,6 +305,70 @@ public:
     }
 };
 
+// The Name of a top-level entry, or the label of another node.
+QString entryName(const AddonStructure &s, const QModelIndex &node)
+{
+    for (int row = 0; row < s.rowCount(node); ++row) {
+        const QModelIndex child = s.index(row, 0, node);
+        if (s.label(child) == QLatin1String("Name"))
+            return s.value(child);
+    }
+    return s.label(node);
+}
+
+QImage iconImage(const QVariant &icon)
+{
+    return icon.value<QIcon>().pixmap(16, 16).toImage();
+}
+
+// Each top-level entry as "Name:" and its marks as the tree shows them: "grey" in the disabled
+// text colour, "missing" and "twice" for the style's warning and information icons.
+QStringList marksShown(QTreeView *tree)
+{
+    const auto &s = *static_cast<const AddonStructure *>(tree->model());
+    const QColor grey = tree->palette().color(QPalette::Disabled, QPalette::Text);
+    const QImage warning = iconImage(tree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    const QImage information
+        = iconImage(tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    QStringList rows;
+    for (int row = 0; row < s.rowCount(); ++row) {
+        const QModelIndex top = s.index(row, 0);
+        if (s.label(top) != QLatin1String("Launch.Addon"))
+            continue;
+        QStringList marks;
+        const QVariant foreground = s.data(top, Qt::ForegroundRole);
+        if (foreground.isValid())
+            marks << (foreground.value<QColor>() == grey ? "grey" : "other colour");
+        const QVariant icon = s.data(top, Qt::DecorationRole);
+        if (icon.isValid()) {
+            const QImage image = iconImage(icon);
+            marks << (image == warning ? "missing" : image == information ? "twice" : "other icon");
+        }
+        rows << entryName(s, top) + u':' + marks.join(u'+');
+    }
+    return rows;
+}
+
+// Entries (by Name) and other nodes (by label) whose rows the structure reported changed, one
+// report per row; "<range>" for a report over several rows, "<reset>" for a reset.
+class ChangeRecorder
+{
+public:
+    explicit ChangeRecorder(AddonStructure &s)
+    {
+        QObject::connect(&s, &QAbstractItemModel::dataChanged, &m_context,
+            [this, &s](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                rows << (topLeft == bottomRight ? entryName(s, topLeft) : "<range>");
+            });
+        QObject::connect(&s, &QAbstractItemModel::modelReset, &m_context,
+            [this] { rows << QStringLiteral("<reset>"); });
+    }
+    QStringList rows;
+
+private:
+    QObject m_context;
+};
+
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -345,8 +410,17 @@ private slots:
     void addonRowToolTip_data();
     void addonRowToolTip();
 
+    void entryMarks_data();
+    void entryMarks();
+    void marksFollowChanges_data();
+    void marksFollowChanges();
+    void marksFollowFilesWhenWindowActivated();
+
     void firstLoad_data();
     void firstLoad();
+    void recoveredMessageInBothLanguages_data();
+    void recoveredMessageInBothLanguages();
+    void undoStartsFromTheRecoveredStructure();
     void nothingSelectedAtStart();
     void highlightOnlyWithFocus();
     void ctrlClickKeepsSelection();
@@ -370,6 +444,8 @@ private slots:
     void browseFilterNextTime_data();
     void browseFilterNextTime();
     void browseOpensInCompanionFolder();
+    void browseStartFolder_data();
+    void browseStartFolder();
     void typedPathStaysAsTyped();
     void clearStructure_data();
     void clearStructure();
@@ -384,6 +460,7 @@ private slots:
     void failedSaveKeepsWindowOpen();
     void clearedListKeptInHistory();
     void backupFailureShownAndFileStillRead();
+    void yesKeepsUnreadableFileBeforeReplacingIt_data();
     void yesKeepsUnreadableFileBeforeReplacingIt();
     void yesKeepsAnotherProgramsVersionAndSaysWhere();
     void failedSaveReasonInGerman();
@@ -954,47 +1031,387 @@ void tst_Form1::addonRowToolTip()
     QCOMPARE(run.node(node).data(Qt::ToolTipRole).toString(), toolTip);
 }
 
+
+// A launch file of add-on entries, each a Disabled, Name and Path (none when the path is null).
+QByteArray entriesFile(const QList<QStringList> &entries)
+{
+    QByteArray xml = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n"
+                     "  <Descr>Launch</Descr>\r\n  <Filename>exe.xml</Filename>\r\n"
+                     "  <Disabled>False</Disabled>\r\n"
+                     "  <Launch.ManualLoad>False</Launch.ManualLoad>\r\n";
+    for (const QStringList &entry : entries) {
+        xml += "  <Launch.Addon>\r\n    <Disabled>" + entry.at(0).toUtf8() + "</Disabled>\r\n"
+            + "    <Name>" + entry.at(1).toUtf8() + "</Name>\r\n";
+        if (entry.size() > 2)
+            xml += "    <Path>" + entry.at(2).toUtf8() + "</Path>\r\n";
+        xml += "  </Launch.Addon>\r\n";
+    }
+    return xml + "</SimBase.Document>\r\n";
+}
+
+// The same Windows path as Windows reads it, in capitals and with forward slashes.
+QString otherSpelling(const QString &windowsPath)
+{
+    return windowsPath.toUpper().replace(u'\\', u'/');
+}
+
+void tst_Form1::entryMarks_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<int>("row"); // the entry's top-level row
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<QStringList>("lines"); // of the tooltip after Name and Path
+
+    QTest::newRow("enabled, file there") << false << 4 << "A:" << QStringList();
+    QTest::newRow("disabled True") << false << 5 << "B:grey" << QStringList { "disabled" };
+    QTest::newRow("disabled true") << false << 6 << "C:grey" << QStringList { "disabled" };
+    QTest::newRow("disabled TRUE") << false << 7 << "D:grey" << QStringList { "disabled" };
+    QTest::newRow("file missing") << false << 8 << "Gone:missing"
+                                  << QStringList { "File not found" };
+    QTest::newRow("file missing, German")
+        << true << 8 << "Gone:missing" << QStringList { "Datei nicht gefunden" };
+    QTest::newRow("network path: not looked up") << false << 9 << "Share:" << QStringList();
+    QTest::newRow("listed twice, other case and slashes")
+        << false << 10 << "A:twice" << QStringList { "Also listed above: started twice" };
+    QTest::newRow("listed twice, German")
+        << true << 10 << "A:twice"
+        << QStringList { "Schon weiter oben eingetragen: wird zweimal gestartet" };
+    QTest::newRow("without Path") << false << 11 << "Bare:" << QStringList();
+    QTest::newRow("disabled, missing and listed twice: one icon")
+        << false << 12 << "Gone:grey+missing"
+        << QStringList { "disabled", "File not found", "Also listed above: started twice" };
+}
+
+// Every entry's row shows at a glance what its tooltip says, and the tooltip's lines are the
+// row's accessible description.
+void tst_Form1::entryMarks()
+{
+    QFETCH(bool, german);
+    QFETCH(int, row);
+    QFETCH(QString, marks);
+    QFETCH(QStringList, lines);
+
+    std::optional<GermanTexts> texts;
+    if (german) {
+        texts.emplace();
+        QVERIFY(texts->loaded());
+    }
+    Prefix prefix;
+    QStringList there;
+    for (const char *name : { "a.exe", "b.exe", "c.exe", "d.exe" }) {
+        const QString relative = QStringLiteral("Addons/") + QLatin1String(name);
+        prefix.writeFile(relative, "MZ");
+        there << prefix.windowsPath(relative);
+    }
+    const QString gone = prefix.windowsPath(QStringLiteral("Addons/gone.exe"));
+    prefix.writeLaunchFile(entriesFile({
+        { "False", "A", there.at(0) },
+        { "True", "B", there.at(1) },
+        { "true", "C", there.at(2) },
+        { "TRUE", "D", there.at(3) },
+        { "False", "Gone", gone },
+        { "False", "Share", "\\\\server\\share\\Tools\\tool.exe" },
+        { "False", "A", otherSpelling(there.at(0)) },
+        { "False", "Bare" },
+        { "True", "Gone", gone.toLower() },
+    }));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    AddonStructure &s = run.structure();
+    QCOMPARE(s.rowCount(), 13);
+
+    // Answers come from another thread; the missing file's comes after every one asked before.
+    marksShown(run.tree());
+    QTRY_VERIFY(s.data(s.index(8, 0), Qt::DecorationRole).isValid());
+    const QModelIndex entry = s.index(row, 0);
+    QCOMPARE(marksShown(run.tree()).at(row - 4), marks);
+
+    QStringList expected { QStringLiteral("Name: ") + entryName(s, entry) };
+    for (int child = 0; child < s.rowCount(entry); ++child) {
+        if (s.label(s.index(child, 0, entry)) == QLatin1String("Path"))
+            expected << (german ? "Pfad: " : "Path: ") + s.value(s.index(child, 0, entry));
+    }
+    expected << lines;
+    QCOMPARE(entry.data(Qt::ToolTipRole).toString(), expected.join(u'\n'));
+
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(run.tree());
+    QVERIFY(tree && tree->tableInterface());
+    QAccessibleInterface *cell = tree->tableInterface()->cellAt(row, 0);
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Description), expected.join(u'\n'));
+
+    // The grey is the palette's disabled text, which differs from the text of enabled rows.
+    QVERIFY(run.tree()->palette().color(QPalette::Disabled, QPalette::Text)
+        != run.tree()->palette().color(QPalette::Active, QPalette::Text));
+}
+
+enum class MarkAction { TypePath, UntickDisabled, Browse, NewAddOn, DelAddOn, Clear };
+Q_DECLARE_METATYPE(MarkAction)
+
+void tst_Form1::marksFollowChanges_data()
+{
+    QTest::addColumn<MarkAction>("action");
+    QTest::addColumn<QStringList>("after");
+
+    // Before: A enabled; B disabled; C disabled with A's Path in other spelling.
+    QTest::newRow("typing a Path") << MarkAction::TypePath
+                                   << QStringList { "A:", "B:grey", "C:grey+missing" };
+    QTest::newRow("the check box") << MarkAction::UntickDisabled
+                                   << QStringList { "A:", "B:grey", "C:twice" };
+    QTest::newRow("Browse") << MarkAction::Browse << QStringList { "A:", "B:grey", "C:" };
+    QTest::newRow("New AddOn") << MarkAction::NewAddOn
+                               << QStringList { "A:", "B:grey", "C:grey+twice", "AddOn:grey" };
+    QTest::newRow("Del AddOn") << MarkAction::DelAddOn << QStringList { "B:grey", "C:grey" };
+    QTest::newRow("Clear Structure") << MarkAction::Clear << QStringList();
+}
+
+// The marks follow every change at once, and undo and redo, each entry told through a report of
+// its own row.
+void tst_Form1::marksFollowChanges()
+{
+    QFETCH(MarkAction, action);
+    QFETCH(QStringList, after);
+
+    Prefix prefix;
+    const QString a = prefix.windowsPath(QStringLiteral("Addons/a.exe"));
+    prefix.writeFile(QStringLiteral("Addons/a.exe"), "MZ");
+    prefix.writeFile(QStringLiteral("Addons/b.exe"), "MZ");
+    prefix.writeFile(QStringLiteral("Other/C.exe"), "MZ");
+    prefix.writeLaunchFile(entriesFile({
+        { "False", "A", a },
+        { "True", "B", prefix.windowsPath(QStringLiteral("Addons/b.exe")) },
+        { "True", "C", otherSpelling(a) },
+    }));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    const QStringList before { "A:", "B:grey", "C:grey+twice" };
+    QTRY_COMPARE(marksShown(run.tree()), before);
+
+    // Nodes: A 4 (Disabled 5, Name 6, Path 7), B 8, C 12 (Disabled 13, Name 14, Path 15).
+    ChangeRecorder recorder(run.structure());
+    switch (action) {
+    case MarkAction::TypePath:
+        run.clickNode(15);
+        run.edit()->selectAll();
+        QTest::keyClicks(run.edit(), prefix.windowsPath(QStringLiteral("Nowhere/c.exe")));
+        break;
+    case MarkAction::UntickDisabled:
+        run.clickNode(13);
+        QTest::mouseClick(run.checkBox(), Qt::LeftButton, {}, QPoint(7, 8));
+        run.clickNode(12); // leaving the box stores "False"
+        break;
+    case MarkAction::Browse:
+        run.clickNode(15);
+        m_dialogs.files << prefix.drivePath(QStringLiteral("Other/C.exe"));
+        QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+        break;
+    case MarkAction::NewAddOn:
+        QTest::mouseClick(run.button("Button1"), Qt::LeftButton);
+        break;
+    case MarkAction::DelAddOn:
+        run.clickNode(4);
+        QTest::mouseClick(run.button("Button2"), Qt::LeftButton);
+        break;
+    case MarkAction::Clear:
+        QTest::mouseClick(run.button("Button5"), Qt::LeftButton);
+        break;
+    }
+    // No answer from the disk is needed for what was known before.
+    if (action != MarkAction::TypePath)
+        QCOMPARE(marksShown(run.tree()), after);
+    QTRY_COMPARE(marksShown(run.tree()), after);
+
+    // Each entry that kept its place and changed its marks was reported alone.
+    const auto checkReported = [&](const QStringList &from, const QStringList &to) {
+        QVERIFY2(!recorder.rows.contains(QStringLiteral("<range>")),
+            qPrintable(recorder.rows.join(u',')));
+        if (recorder.rows.contains(QStringLiteral("<reset>")))
+            return;
+        for (const QString &marks : to) {
+            const QString name = marks.section(u':', 0, 0);
+            const auto old = std::find_if(from.cbegin(), from.cend(),
+                [&](const QString &m) { return m.section(u':', 0, 0) == name; });
+            if (old != from.cend() && *old != marks)
+                QVERIFY2(recorder.rows.contains(name), qPrintable(recorder.rows.join(u',')));
+        }
+    };
+    checkReported(before, after);
+    if (QTest::currentTestFailed())
+        return;
+
+    auto *undo = run.form.findChild<QAction *>(QStringLiteral("undoAction"));
+    auto *redo = run.form.findChild<QAction *>(QStringLiteral("redoAction"));
+    recorder.rows.clear();
+    undo->trigger();
+    QTRY_COMPARE(marksShown(run.tree()), before);
+    checkReported(after, before);
+    if (QTest::currentTestFailed())
+        return;
+    recorder.rows.clear();
+    redo->trigger();
+    QTRY_COMPARE(marksShown(run.tree()), after);
+    checkReported(before, after);
+}
+
+// A file that comes or goes while the user is in another window shows when the window is
+// activated again.
+void tst_Form1::marksFollowFilesWhenWindowActivated()
+{
+    Prefix prefix;
+    const QString relative = QStringLiteral("Later/later.exe");
+    prefix.writeLaunchFile(entriesFile({ { "False", "Later", prefix.windowsPath(relative) } }));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QTRY_COMPARE(marksShown(run.tree()), QStringList { "Later:missing" });
+
+    QWidget other;
+    const auto activateAgain = [&] {
+        other.show();
+        other.activateWindow();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        run.form.activateWindow();
+        QApplication::setActiveWindow(&run.form);
+        QVERIFY(QTest::qWaitForWindowActive(&run.form));
+    };
+    prefix.writeFile(relative, "MZ");
+    activateAgain();
+    QTRY_COMPARE(marksShown(run.tree()), QStringList { "Later:" });
+    QVERIFY(QFile::remove(prefix.drivePath(relative)));
+    activateAgain();
+    QTRY_COMPARE(marksShown(run.tree()), QStringList { "Later:missing" });
+}
+
 void tst_Form1::firstLoad_data()
 {
     QTest::addColumn<QByteArray>("file"); // empty: no file at all
-    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QStringList>("topLevel");
 
     const QStringList defaults { "Descr", "Filename", "Disabled", "Launch.ManualLoad" };
-    QTest::newRow("missing") << QByteArray() << false
-                             << "File exe.xml not found or empty, new structure is created!"
-                             << defaults;
-    QTest::newRow("empty") << QByteArray("") << true
-                           << "File exe.xml not found or empty, new structure is created!"
-                           << defaults;
-    QTest::newRow("not XML") << QByteArray("<SimBase.Document><Descr>") << true
-                             << "File exe.xml not found or empty, new structure is created!"
-                             << defaults;
-    QTest::newRow("read") << fixture(QStringLiteral("three-addons.xml")) << false
+    const QString notFound = QStringLiteral("File exe.xml not found or empty, new structure is created!");
+    const QStringList unreadable { "File is empty or incorrect!" };
+    QTest::newRow("missing") << QByteArray() << QStringList() << notFound << defaults;
+    QTest::newRow("empty") << QByteArray("") << unreadable << notFound << defaults;
+    QTest::newRow("not XML") << QByteArray("MZ\x90\x00\x03\x00\x00\x00 binary", 17)
+                             << unreadable << notFound << defaults;
+    QTest::newRow("read") << fixture(QStringLiteral("three-addons.xml")) << QStringList()
                           << "SimBase.Document  Type=Launch  Version=1,0"
                           << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad",
                                  "Launch.Addon=Alpha", "Launch.Addon=Beta", "Launch.Addon=Gamma" };
+
+    // A damaged file: the same box, with a second paragraph; the header of the recovered root.
+    QByteArray unclosed = fixture(QStringLiteral("three-addons.xml"));
+    const qsizetype firstEnd = unclosed.indexOf("</Launch.Addon>");
+    QVERIFY(firstEnd > 0);
+    unclosed.remove(firstEnd, int(qstrlen("</Launch.Addon>")));
+    const int line = int(unclosed.left(unclosed.indexOf("<Launch.Addon>")).count('\n')) + 1;
+    QTest::newRow("damaged: an entry's end tag missing")
+        << unclosed
+        << QStringList { "File is empty or incorrect!\n\n3 add-on entries were recovered. The "
+                         "file is damaged from line "
+               + QString::number(line)
+               + " on; it will be kept as a copy when you save the repaired list." }
+        << "SimBase.Document  Type=Launch  Version=1,0"
+        << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad",
+               "Launch.Addon=Alpha", "Launch.Addon=Beta", "Launch.Addon=Gamma" };
+    QTest::newRow("damaged: the root's start tag missing")
+        << QByteArray("<?xml version=\"1.0\"?>\n<Launch.Addon>\n<Name>Solo</Name>\n"
+                      "</Launch.Addon>\n</SimBase.Document>\n")
+        << QStringList { "File is empty or incorrect!\n\n1 add-on entry was recovered. The file "
+                         "is damaged from line 2 on; it will be kept as a copy when you save the "
+                         "repaired list." }
+        << notFound << QStringList { "Launch.Addon=Solo" };
+    QTest::newRow("damaged: only the root's start tag")
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\n<Descr>Lau")
+        << QStringList { "File is empty or incorrect!\n\n0 add-on entries were recovered. The "
+                         "file is damaged from line 2 on; it will be kept as a copy when you save "
+                         "the repaired list." }
+        << "SimBase.Document  Type=Launch  Version=1,0" << QStringList();
 }
 
 void tst_Form1::firstLoad()
 {
     QFETCH(QByteArray, file);
-    QFETCH(bool, unreadable);
+    QFETCH(QStringList, messages);
     QFETCH(QString, header);
     QFETCH(QStringList, topLevel);
 
+    // The English forms of texts with a number, as the program installs them.
+    QTranslator plurals;
+    QVERIFY(loadEnglishPlurals(plurals));
+    QCoreApplication::installTranslator(&plurals);
     Prefix prefix;
     if (!file.isNull())
         prefix.writeLaunchFile(file);
     Run run(m_dialogs);
+    QCoreApplication::removeTranslator(&plurals);
     QCOMPARE(run.label("Label1")->text(), header);
     QCOMPARE(run.topLevel(), topLevel);
-    QCOMPARE(m_dialogs.messages,
-        unreadable ? QStringList { "File is empty or incorrect!" } : QStringList());
+    QCOMPARE(m_dialogs.messages, messages);
     QCOMPARE(m_dialogs.errors, QStringList());
-    if (unreadable || file.isNull())
+    const bool unchanged = messages.size() == 1 && !messages.first().contains(u'\n');
+    if (unchanged || file.isNull())
         QCOMPARE(run.value(1), QStringLiteral("exe.xml"));
+    // No backup of a file that was not read whole.
+    QCOMPARE(QFile::exists(prefix.launchFolder() + QStringLiteral("exe.bak")), messages.isEmpty() && !file.isNull());
+}
+
+void tst_Form1::recoveredMessageInBothLanguages_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("English, three entries")
+        << false << 3
+        << "File is empty or incorrect!\n\n3 add-on entries were recovered. The file is damaged "
+           "from line 4 on; it will be kept as a copy when you save the repaired list.";
+    QTest::newRow("English, one entry")
+        << false << 1
+        << "File is empty or incorrect!\n\n1 add-on entry was recovered. The file is damaged "
+           "from line 4 on; it will be kept as a copy when you save the repaired list.";
+    QTest::newRow("German, three entries")
+        << true << 3
+        << QStringLiteral("Die Datei ist leer oder fehlerhaft!\n\n3 AddOn-Einträge wurden "
+                          "wiederhergestellt. Die Datei ist ab Zeile 4 beschädigt; sie wird als "
+                          "Kopie aufbewahrt, wenn Sie die reparierte Liste speichern.");
+    QTest::newRow("German, one entry")
+        << true << 1
+        << QStringLiteral("Die Datei ist leer oder fehlerhaft!\n\n1 AddOn-Eintrag wurde "
+                          "wiederhergestellt. Die Datei ist ab Zeile 4 beschädigt; sie wird als "
+                          "Kopie aufbewahrt, wenn Sie die reparierte Liste speichern.");
+}
+
+// The plain box keeps its first text and says in a second paragraph what came back, in the
+// language of the system; the header is the recovered root's in both.
+void tst_Form1::recoveredMessageInBothLanguages()
+{
+    QFETCH(bool, german);
+    QFETCH(int, entries);
+    QFETCH(QString, message);
+
+    std::optional<GermanTexts> texts;
+    QTranslator plurals;
+    if (german) {
+        texts.emplace();
+        QVERIFY(texts->loaded());
+    } else {
+        QVERIFY(loadEnglishPlurals(plurals));
+        QCoreApplication::installTranslator(&plurals);
+    }
+    QByteArray file = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
+                      "<Descr>Launch</Descr>\n</SimBase.Document>\n";
+    for (int i = 0; i < entries; ++i)
+        file += "<Launch.Addon><Name>N" + QByteArray::number(i) + "</Name></Launch.Addon>\n";
+    Prefix prefix;
+    prefix.writeLaunchFile(file);
+    Run run(m_dialogs);
+    QCoreApplication::removeTranslator(&plurals);
+    QCOMPARE(m_dialogs.messages, QStringList { message });
+    QCOMPARE(run.label("Label1")->text(), QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
+    QCOMPARE(run.structure().rowCount(), 1 + entries);
 }
 
 void tst_Form1::nothingSelectedAtStart()
@@ -1445,6 +1862,63 @@ void tst_Form1::browseOpensInCompanionFolder()
 }
 
 // Only a chosen file is turned into a Windows path; what the user types is the user's own.
+void tst_Form1::browseStartFolder_data()
+{
+    QTest::addColumn<bool>("companion");
+    QTest::addColumn<QString>("path"); // "<C>": drive C:'s Windows path; "<C/>": with slashes
+    QTest::addColumn<QString>("expected"); // a folder on drive C:, <companion> or <drive C>
+
+    QTest::newRow("companion folder first") << true << "<C>Tools/Bridge/x.exe" << "<companion>";
+    QTest::newRow("folder of the Path") << false << "<C>Tools/Bridge/x.exe" << "Tools/Bridge";
+    QTest::newRow("folder of the Path, file missing") << false << "<C>Tools/Bridge/gone.exe"
+                                                      << "Tools/Bridge";
+    QTest::newRow("folder of the Path, forward slashes")
+        << false << "<C/>Tools/Bridge/x.exe" << "Tools/Bridge";
+    QTest::newRow("folder not there") << false << "<C>Nowhere/x.exe" << "<drive C>";
+    QTest::newRow("empty Path") << false << "" << "<drive C>";
+    QTest::newRow("network path") << false << "\\\\server\\share\\x.exe" << "<drive C>";
+    QTest::newRow("relative path") << false << "Tools\\Bridge\\x.exe" << "<drive C>";
+}
+
+// Without a companion product the open dialog starts where the entry's file is; else, under Wine,
+// on drive C:, not in a hidden folder; on Windows where it started before.
+void tst_Form1::browseStartFolder()
+{
+    QFETCH(bool, companion);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+
+    Prefix prefix;
+    prefix.writeFile(QStringLiteral("Tools/Bridge/x.exe"), "MZ");
+    if (companion)
+        prefix.installCompanion(QStringLiteral("Kestrow"));
+    if (path.startsWith(QLatin1String("<C>")))
+        path = prefix.windowsPath(path.mid(3));
+    else if (path.startsWith(QLatin1String("<C/>")))
+        path = prefix.windowsPath(path.mid(4)).replace(u'\\', u'/');
+    prefix.writeLaunchFile(entriesFile({ { "False", "X", path } }));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.select(7); // the entry's Path
+    QVERIFY(run.button("Button3")->isVisible());
+    m_dialogs.files << QString();
+    QTest::mouseClick(run.button("Button3"), Qt::LeftButton);
+    QCOMPARE(m_dialogs.openDialogs.size(), 1);
+
+    if (expected == QLatin1String("<companion>"))
+        expected = prefix.drivePath(QStringLiteral("Kestrow"));
+    else if (expected == QLatin1String("<drive C>"))
+#ifdef Q_OS_WIN
+        expected = QCoreApplication::applicationDirPath(); // the program's folder, as before
+#else
+        expected = prefix.drivePath(QString());
+#endif
+    else
+        expected = prefix.drivePath(expected);
+    QCOMPARE(QFileInfo(m_dialogs.openDialogs.first().directory).canonicalFilePath(),
+        QFileInfo(expected).canonicalFilePath());
+}
+
 void tst_Form1::typedPathStaysAsTyped()
 {
     Prefix prefix;
@@ -1854,16 +2328,61 @@ void tst_Form1::backupFailureShownAndFileStillRead()
     QVERIFY(run.form.close());
 }
 
-// A damaged file may still hold entries the simulator launches: Yes keeps its bytes under a name
-// of their own before the default structure replaces it.
-void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
+// Undo starts from what was recovered: there is nothing to take back at first, and a change
+// taken back gives the recovered structure again.
+void tst_Form1::undoStartsFromTheRecoveredStructure()
 {
     Prefix prefix;
-    const QByteArray damaged = "<SimBase.Document><Launch.Addon><Name>Kept</Name>"
-                               "</SimBase.Document>";
+    prefix.writeLaunchFile("<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
+                           "<Descr>Launch</Descr>\n<Launch.Addon><Name>Kept</Name>\n"
+                           "</SimBase.Document>\n");
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    const QStringList recovered { "Descr", "Launch.Addon=Kept" };
+    QCOMPARE(run.topLevel(), recovered);
+    const QByteArray before = written(run.structure());
+
+    pressKeys(QKeySequence::Undo);
+    QCOMPARE(written(run.structure()), before);
+    run.clickNode(0);
+    QTest::mouseClick(run.button("Button1"), Qt::LeftButton); // New AddOn
+    QCOMPARE(run.topLevel(), recovered + QStringList { "Launch.Addon=AddOn" });
+    pressKeys(QKeySequence::Undo);
+    QCOMPARE(written(run.structure()), before);
+    pressKeys(QKeySequence::Undo);
+    QCOMPARE(run.topLevel(), recovered);
+
+    m_dialogs.answers << QMessageBox::No;
+    QVERIFY(run.form.close());
+}
+
+void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("writtenStart");
+
+    QTest::newRow("recovered: Yes writes the repaired list")
+        << QByteArray("<SimBase.Document><Launch.Addon><Name>Kept</Name></SimBase.Document>")
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Launch.Addon>\r\n"
+                      "    <Name>Kept</Name>\r\n  </Launch.Addon>\r\n</SimBase.Document>\r\n");
+    QTest::newRow("nothing recovered: Yes writes the default structure")
+        << QByteArray("\x01\x02 not a launch file \x03")
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>"
+                      "\r\n  <Filename>exe.xml</Filename>\r\n");
+}
+
+// A damaged file may still hold entries the simulator launches: Yes keeps its bytes under a name
+// of their own before the repaired list or the default structure replaces it.
+void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
+{
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, writtenStart);
+
+    Prefix prefix;
     prefix.writeLaunchFile(damaged);
     Run run(m_dialogs);
-    QCOMPARE(m_dialogs.messages, QStringList { "File is empty or incorrect!" });
+    QCOMPARE(m_dialogs.messages.size(), 1);
+    QVERIFY(m_dialogs.messages.first().startsWith(QLatin1String("File is empty or incorrect!")));
 
     m_dialogs.answers << QMessageBox::Yes;
     QVERIFY(run.form.close());
@@ -1872,11 +2391,8 @@ void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt()
         = QDir(prefix.launchFolder()).entryList({ QStringLiteral("exe.unreadable-*.xml") });
     QCOMPARE(copies.size(), 1);
     QCOMPARE(readBytes(prefix.launchFolder() + copies.first()), damaged);
-    QVERIFY(
-        readBytes(prefix.launchPath())
-            .startsWith(
-                "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>\r\n"
-                "  <Filename>exe.xml</Filename>\r\n"));
+    QVERIFY2(readBytes(prefix.launchPath()).startsWith(writtenStart),
+        readBytes(prefix.launchPath()).constData());
 }
 
 // An installer that adds its entry while the window is open does not lose it to Yes.

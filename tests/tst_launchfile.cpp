@@ -69,6 +69,8 @@ private slots:
     void loadWritesBackupOfTheBytesRead();
     void loadUnreadable_data();
     void loadUnreadable();
+    void loadRecovered_data();
+    void loadRecovered();
     void backupFailureIsReportedAndFileStillRead();
     void saveFailsWithPathAndReason_data();
     void saveFailsWithPathAndReason();
@@ -299,8 +301,12 @@ void tst_LaunchFile::corpusMalformed()
     LaunchFile file(launch);
     AddonStructure s;
     const LoadReport report = file.load(s);
-    QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
-    QCOMPARE(s.nodeCount(), 0);
+    // Recovered, each with its add-on entries and the line where it is damaged; no backup of a
+    // file that was not read whole.
+    QCOMPARE(report.outcome, LoadReport::Outcome::Recovered);
+    QVERIFY(report.recoveredEntries > 0);
+    QVERIFY(report.damagedLine > 1);
+    QVERIFY(s.nodeCount() > 0);
     QVERIFY(!QFile::exists(file.backupPath()));
 }
 
@@ -333,7 +339,7 @@ void tst_LaunchFile::loadUnreadable_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not XML") << QByteArray("MZ\x90\x00\x03", 5);
-    QTest::newRow("unclosed") << QByteArray("<SimBase.Document><Launch.Addon></SimBase.Document>");
+    QTest::newRow("only a declaration") << QByteArray("<?xml version=\"1.0\"?>\n");
 }
 
 void tst_LaunchFile::loadUnreadable()
@@ -353,6 +359,66 @@ void tst_LaunchFile::loadUnreadable()
     QCOMPARE(s.launchFileName(), QStringLiteral("exe.xml"));
     QVERIFY(!QFile::exists(file.backupPath()));
     QCOMPARE(readBytes(path), bytes);
+}
+
+void tst_LaunchFile::loadRecovered_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("damagedLine");
+
+    QTest::newRow("unclosed entry")
+        << QByteArray("<SimBase.Document><Launch.Addon></SimBase.Document>")
+        << "SimBase.Document  Type=Launch  Version=1,0" << QStringList { "Launch.Addon=" } << 1
+        << 1;
+    QTest::newRow("entry after the root's end")
+        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
+                      "<Descr>Launch</Descr>\n</SimBase.Document>\n"
+                      "<Launch.Addon><Name>Late</Name></Launch.Addon>\n")
+        << "SimBase.Document  Type=Launch  Version=1,0"
+        << QStringList { "Descr=Launch", "Launch.Addon=", "  Name=Late" } << 1 << 4;
+    QTest::newRow("no root start tag: no header")
+        << QByteArray("<Launch.Addon><Name>A</Name></Launch.Addon>\n</SimBase.Document>")
+        << "" << QStringList { "Launch.Addon=", "  Name=A" } << 1 << 1;
+}
+
+// A damaged file gives back what can be read of it: no backup (it was not read whole), and the
+// first save keeps the damaged bytes as the unreadable-file copy before it writes the repaired
+// structure, which the reader then reads as it is.
+void tst_LaunchFile::loadRecovered()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, header);
+    QFETCH(QStringList, tree);
+    QFETCH(int, entries);
+    QFETCH(int, damagedLine);
+
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, bytes);
+    LaunchFile file(path);
+    AddonStructure s;
+    const LoadReport report = file.load(s);
+
+    QCOMPARE(report.outcome, LoadReport::Outcome::Recovered);
+    QCOMPARE(report.header, header);
+    QCOMPARE(dumpTree(s), tree);
+    QCOMPARE(report.recoveredEntries, entries);
+    QCOMPARE(report.damagedLine, damagedLine);
+    QVERIFY2(!report.reason.isEmpty(), "the reader's reason stays with the report");
+    QVERIFY(!QFile::exists(file.backupPath()));
+    QCOMPARE(s.launchFileName(), path);
+    QCOMPARE(readBytes(path), bytes);
+
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    QCOMPARE(readBytes(file.unreadableCopyPath()), bytes);
+    QVERIFY(sameBytes(readBytes(path), format(s)));
+    LaunchFile again(path);
+    AddonStructure reread;
+    QCOMPARE(again.load(reread).outcome, LoadReport::Outcome::Loaded);
+    QCOMPARE(dumpTree(reread), tree);
 }
 
 void tst_LaunchFile::backupFailureIsReportedAndFileStillRead()
@@ -421,7 +487,8 @@ void tst_LaunchFile::unreadableFileIsKeptBeforeItIsReplaced()
 
     LaunchFile file(path);
     AddonStructure s;
-    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Unreadable);
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Recovered);
+    s.clear();
     s.buildDefaultStructure();
 
     QString error;
@@ -491,9 +558,13 @@ void tst_LaunchFile::unreadableReason()
     LaunchFile file(path);
     AddonStructure s;
     const LoadReport report = file.load(s);
-    QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
+    // A file that is only not well-formed is recovered; the reader's reason stays all the same.
+    const bool limit = !reason.startsWith(QLatin1String("line"));
+    QCOMPARE(report.outcome,
+        limit ? LoadReport::Outcome::Unreadable : LoadReport::Outcome::Recovered);
     QVERIFY2(report.reason.contains(reason), qPrintable(report.reason));
-    QCOMPARE(s.nodeCount(), 0);
+    if (limit)
+        QCOMPARE(s.nodeCount(), 0);
     QVERIFY(!QFile::exists(file.backupPath()));
 }
 

@@ -222,8 +222,8 @@ void tst_LaunchFileSafety::fullDevice()
             QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
             fill(s, entries);
         } else if (step == QLatin1String("unreadable copy")) {
-            writeBytes(launchPath, bytes.left(bytes.size() - 30)); // cut: unreadable
-            QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Unreadable);
+            writeBytes(launchPath, bytes.left(bytes.size() - 30)); // cut: damaged
+            QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Recovered);
             fill(s, 0);
         } else {
             writeBytes(launchPath, launchFileWith(0));
@@ -329,7 +329,7 @@ void tst_LaunchFileSafety::copyNeverGoesThroughALink()
     writeBytes(victim, "not to be overwritten");
     LaunchFile file(launchPath);
     AddonStructure s;
-    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Unreadable);
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Recovered);
     fill(s, 0);
 
     // Links under every name the copy could take in the next few seconds.

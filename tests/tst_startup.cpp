@@ -261,12 +261,25 @@ void tst_Startup::firstLoad_data()
                            << "File exe.xml not found or empty, new structure is created!"
                            << "File is empty or incorrect!" << defaultExe << false;
     QTest::newRow("unreadable, dll mode")
-        << "-d" << QByteArray("<SimBase.Document><Launch.Addon>")
+        << "-d" << QByteArray("\x01\x02\x03 not markup")
         << "File dll.xml not found or empty, new structure is created!"
         << "File is empty or incorrect!"
         << QStringList { "Descr=Launch", "Filename=dll.xml", "Disabled=False",
                "Launch.ManualLoad=False" }
         << false;
+    // Damaged: what was recovered, the root's header, and a second paragraph.
+    QTest::newRow("damaged, dll mode")
+        << "-d" << QByteArray("<SimBase.Document><Launch.Addon>")
+        << "SimBase.Document  Type=Launch  Version=1,0"
+        << "File is empty or incorrect!\n\n0 add-on entries were recovered. The file is damaged "
+           "from line 1 on; it will be kept as a copy when you save the repaired list."
+        << QStringList() << false;
+    QTest::newRow("damaged, the root's start tag missing")
+        << "" << QByteArray("<Launch.Addon><Name>A</Name></Launch.Addon>\n</SimBase.Document>")
+        << "File exe.xml not found or empty, new structure is created!"
+        << "File is empty or incorrect!\n\n1 add-on entries were recovered. The file is damaged "
+           "from line 1 on; it will be kept as a copy when you save the repaired list."
+        << QStringList { "Launch.Addon=", "  Name=A" } << false;
 }
 
 void tst_Startup::firstLoad()
@@ -301,12 +314,14 @@ void tst_Startup::firstLoad()
     QVERIFY(result.error.isEmpty());
     QCOMPARE(dumpTree(structure), tree);
     QCOMPARE(QFile::exists(launchFile.backupPath()), backup);
-    // Clear Structure later puts the full path into "Filename" only after a successful read,
-    // as the simulator names it.
+    // Clear Structure later puts the full path into "Filename" only after a file was read (in
+    // whole or in part), as the simulator names it.
+    const bool read = backup || message.contains(u'\n');
     QCOMPARE(structure.launchFileName(),
-        backup ? QStringLiteral(R"(C:\Local\Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\)"
-                                R"(LocalCache\exe.xml)")
-               : settings.launchFileName);
+        read ? QStringLiteral(R"(C:\Local\Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\)"
+                              R"(LocalCache\)")
+                + settings.launchFileName
+             : settings.launchFileName);
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

@@ -15,6 +15,14 @@
         <source>disabled</source>
         <translation>deaktiviert</translation>
     </message>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Also listed above: started twice</source>
+        <translation>Schon weiter oben eingetragen: wird zweimal gestartet</translation>
+    </message>
 </context>
 <context>
     <name>Application</name>
@@ -179,6 +187,13 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     <message>
         <source>File %1 not found or empty, new structure is created!</source>
         <translation>Datei %1 wurde nicht gefunden oder ist leer, neue Struktur wurde erzeugt!</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n add-on entries were recovered. The file is damaged from line %1 on; it will be kept as a copy when you save the repaired list.</source>
+        <translation>
+            <numerusform>%n AddOn-Eintrag wurde wiederhergestellt. Die Datei ist ab Zeile %1 beschädigt; sie wird als Kopie aufbewahrt, wenn Sie die reparierte Liste speichern.</numerusform>
+            <numerusform>%n AddOn-Einträge wurden wiederhergestellt. Die Datei ist ab Zeile %1 beschädigt; sie wird als Kopie aufbewahrt, wenn Sie die reparierte Liste speichern.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,102 @@
+#include "backgroundfilecheck.h"
+
+#include "system.h"
+
+#include <QMetaObject>
+
+bool isDrivePath(const QString &windowsPath)
+{
+    if (windowsPath.size() < 3 || windowsPath.at(1) != u':')
+        return false;
+    const char16_t letter = windowsPath.at(0).unicode();
+    const bool isLetter = (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
+    return isLetter && (windowsPath.at(2) == u'\\' || windowsPath.at(2) == u'/');
+}
+
+BackgroundFileCheck::BackgroundFileCheck(const platform::System &system, QObject *parent)
+    : FileCheck(parent)
+    , m_system(system)
+{
+    m_pool.setMaxThreadCount(1);
+}
+
+BackgroundFileCheck::~BackgroundFileCheck()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+FileCheck::State BackgroundFileCheck::fileState(const QString &path)
+{
+    const auto answer = m_answers.constFind(path);
+    if (answer != m_answers.cend())
+        return *answer;
+    if (!isDrivePath(path)) {
+        m_answers.insert(path, State::NotKnown);
+        return State::NotKnown;
+    }
+    lookUpLater(path);
+    return State::NotKnown;
+}
+
+void BackgroundFileCheck::refresh()
+{
+    for (auto answer = m_answers.cbegin(); answer != m_answers.cend(); ++answer) {
+        if (answer.value() != State::NotKnown)
+            lookUpLater(answer.key());
+    }
+}
+
+void BackgroundFileCheck::lookUpLater(const QString &path)
+{
+    if (m_asked.contains(path))
+        return;
+    m_asked.insert(path);
+    // The rows painted together are looked up together.
+    if (m_toLookUp.isEmpty())
+        QMetaObject::invokeMethod(this, &BackgroundFileCheck::startLookUps, Qt::QueuedConnection);
+    m_toLookUp << path;
+}
+
+void BackgroundFileCheck::startLookUps()
+{
+    const QStringList paths = std::exchange(m_toLookUp, {});
+    if (paths.isEmpty())
+        return;
+    const platform::System &system = m_system;
+    m_pool.start([this, &system, paths] {
+        Answers answers;
+        answers.reserve(paths.size());
+        for (const QString &path : paths) {
+            const std::wstring windowsPath = path.toStdWString();
+            State state = State::NotKnown;
+            if (!system.isNetworkPath(windowsPath)) {
+                state = system.fileExists(system.localPath(windowsPath)) ? State::Present
+                                                                          : State::Missing;
+            }
+            answers.append({ path, state });
+        }
+        // Delivered on the window's thread; dropped when the check is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, answers] { receive(answers); }, Qt::QueuedConnection);
+    });
+}
+
+void BackgroundFileCheck::receive(const Answers &answers)
+{
+    QStringList changed;
+    for (const auto &[path, state] : answers) {
+        m_asked.remove(path);
+        const auto known = m_answers.find(path);
+        if (known == m_answers.end()) {
+            m_answers.insert(path, state);
+            if (state != State::NotKnown)
+                changed << path;
+        } else if (*known != state) {
+            *known = state;
+            changed << path;
+        }
+    }
+    if (!changed.isEmpty())
+        emit answered(changed);
+}

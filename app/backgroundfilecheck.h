@@ -1,0 +1,51 @@
+#ifndef BACKGROUNDFILECHECK_H
+#define BACKGROUNDFILECHECK_H
+
+#include "filecheck.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QThreadPool>
+
+namespace platform {
+class System;
+}
+
+// True for a path that starts with a drive letter and its root ("C:\..."): the only kind whose
+// file is looked up. Relative paths depend on a folder the simulator chooses.
+bool isDrivePath(const QString &windowsPath);
+
+// Tells whether entries' files exist, from a cache per path. A path not in the cache is looked up
+// on a thread of its own, so that a slow disk never holds up the window; network paths are never
+// looked up. refresh() looks up every path known so far once more (files come and go while the
+// window is in the background) and reports the ones whose answer changed.
+class BackgroundFileCheck : public FileCheck
+{
+    Q_OBJECT
+
+public:
+    // The system must outlive the check; it is asked from the look-up thread.
+    explicit BackgroundFileCheck(const platform::System &system, QObject *parent = nullptr);
+    // Waits for a look-up under way.
+    ~BackgroundFileCheck() override;
+
+    State fileState(const QString &path) override;
+    void refresh();
+
+private:
+    using Answers = QList<QPair<QString, State>>;
+
+    void lookUpLater(const QString &path);
+    void startLookUps();
+    void receive(const Answers &answers);
+
+    const platform::System &m_system;
+    QThreadPool m_pool; // one thread: the answers come back in the order they were asked for
+    QHash<QString, State> m_answers; // NotKnown: never looked up
+    QSet<QString> m_asked; // looked up, answer not in yet
+    QStringList m_toLookUp; // go out together, once the current event is done
+};
+
+#endif // BACKGROUNDFILECHECK_H
