@@ -36,6 +36,8 @@ namespace {
 
 const char exeCaption[] = "FS2020 Trelvane (exe.xml)";
 const char dllCaption[] = "FS2020 Trelvane (dll.xml)";
+const char exeCaption2024[] = "FS2024 Trelvane (exe.xml)";
+const char dllCaption2024[] = "FS2024 Trelvane (dll.xml)";
 const char makerName[] = "Trelvane Tools";
 const char webAddress[] = "https://example.org/trelvane";
 // The open dialog's filters as pairs of description and pattern.
@@ -116,8 +118,8 @@ private:
     std::function<void()> m_onQuit;
 };
 
-TForm1::TForm1(
-    const QString &startOption, const platform::System &system, Dialogs &dialogs, QWidget *parent)
+TForm1::TForm1(const startup::StartOptions &options, const platform::System &system,
+    Dialogs &dialogs, QWidget *parent)
     : QWidget(parent)
     , m_dialogs(dialogs)
     , m_system(system)
@@ -125,12 +127,17 @@ TForm1::TForm1(
 {
     createControls();
     try {
-        FormCreate(startOption, system);
+        FormCreate(options, system);
     } catch (const std::exception &error) {
         // The window opens all the same, with whatever was set up before the error.
         m_dialogs.showError(this, QString::fromUtf8(error.what()));
     }
 }
+
+TForm1::TForm1(
+    const QString &startOption, const platform::System &system, Dialogs &dialogs, QWidget *parent)
+    : TForm1(startup::startOptionsFrom({ QString(), startOption }), system, dialogs, parent)
+{ }
 
 TForm1::~TForm1()
 {
@@ -181,8 +188,6 @@ void TForm1::createControls()
     m_structure->setEntryLook(tree->palette().color(QPalette::Disabled, QPalette::Text),
         tree->style()->standardIcon(QStyle::SP_MessageBoxWarning),
         tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    m_fileCheck = new BackgroundFileCheck(m_system, this);
-    m_structure->setFileCheck(m_fileCheck);
 
     Label3 = new QLabel(this);
     place(Label3, "Label3", 0, 5, 369, 13);
@@ -337,15 +342,26 @@ QString TForm1::nodeTitle(const QModelIndex &node) const
     return name.isEmpty() ? label : QStringLiteral("%1 (%2)").arg(label, name);
 }
 
-void TForm1::FormCreate(const QString &startOption, const platform::System &system)
+void TForm1::FormCreate(const startup::StartOptions &options, const platform::System &system)
 {
-    m_settings = startup::settle(startOption, system);
+    m_settings = startup::settle(options, system);
+    // Paths in the file are looked up in the system that holds it (under Wine: its prefix).
+    m_fileCheck = new BackgroundFileCheck(pathSystem(), this);
+    m_structure->setFileCheck(m_fileCheck);
     tree->setAccessibleName(tr("Structure of %1").arg(m_settings.launchFileName));
 
-    if (m_settings.mode == LaunchMode::Dll) {
+    const bool dll = m_settings.mode == LaunchMode::Dll;
+    if (m_settings.simulator == startup::Simulator::Fs2024)
+        setWindowTitle(QString::fromLatin1(dll ? dllCaption2024 : exeCaption2024));
+    else if (dll)
         setWindowTitle(QString::fromLatin1(dllCaption));
+    if (dll)
         Label3->hide();
-    }
+    // Which file is edited, as the simulator names it; under Wine also where it is here.
+    QString whereTheFileIs = m_settings.launchWindowsPath;
+    if (m_settings.launchPath != m_settings.launchWindowsPath)
+        whereTheFileIs += u'\n' + m_settings.launchPath;
+    Label1->setToolTip(whereTheFileIs);
 
     Image1->setToolTip(
         QStringLiteral("%1\n%2").arg(QLatin1String(makerName), QLatin1String(webAddress)));
@@ -365,6 +381,11 @@ void TForm1::FormCreate(const QString &startOption, const platform::System &syst
     // Nothing is selected at start. Marking "no current node" keeps the tree from making its
     // first node current, unselected and without an editor, when it gets the focus.
     tree->setCurrentIndex(QModelIndex());
+}
+
+const platform::System &TForm1::pathSystem() const
+{
+    return m_settings.launchSystem ? *m_settings.launchSystem : m_system;
 }
 
 QModelIndex TForm1::selectedNode() const
@@ -521,7 +542,7 @@ void TForm1::Button3Click()
         m_settingPathFromBrowse = true;
         // The simulator reads the path as Windows names it, also when it runs under Wine.
         Edit1->setText(QString::fromStdWString(
-            m_system.windowsPath(QDir::toNativeSeparators(chosen).toStdWString())));
+            pathSystem().windowsPath(QDir::toNativeSeparators(chosen).toStdWString())));
         m_settingPathFromBrowse = false;
         const QString ChosenFileName = QFileInfo(chosen).fileName();
         // Only the last extension goes: Gauge.Bridge.exe is named Gauge.Bridge.
@@ -549,17 +570,18 @@ std::optional<QString> TForm1::browseStartFolder() const
 {
     if (m_settings.companionFolder)
         return m_settings.companionFolder;
+    const platform::System &system = pathSystem();
     const std::wstring path = m_structure->value(selectedNode()).toStdWString();
-    if (isDrivePath(QString::fromStdWString(path)) && !m_system.isNetworkPath(path)) {
+    if (isDrivePath(QString::fromStdWString(path)) && !system.isNetworkPath(path)) {
         const QString folder
-            = QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(m_system.localPath(path))))
+            = QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(system.localPath(path))))
                   .path();
-        if (m_system.folderExists(folder.toStdWString()))
+        if (system.folderExists(folder.toStdWString()))
             return folder;
     }
 #ifndef Q_OS_WIN
     const QString driveC
-        = QFileInfo(QString::fromStdWString(m_system.localPath(L"C:\\"))).canonicalFilePath();
+        = QFileInfo(QString::fromStdWString(system.localPath(L"C:\\"))).canonicalFilePath();
     if (!driveC.isEmpty())
         return driveC;
 #endif
@@ -687,7 +709,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_fileCheck->refresh();
+        if (m_fileCheck) // none when the start-up failed before it
+            m_fileCheck->refresh();
     QWidget::changeEvent(event);
 }
 

@@ -37,6 +37,9 @@ class TForm1 : public QWidget
 
 public:
     // The system serves the whole run: it must outlive the window.
+    TForm1(const startup::StartOptions &options, const platform::System &system, Dialogs &dialogs,
+        QWidget *parent = nullptr);
+    // The same for a command line of one argument.
     TForm1(const QString &startOption, const platform::System &system, Dialogs &dialogs,
         QWidget *parent = nullptr);
     ~TForm1() override;
@@ -58,7 +61,7 @@ private:
     QString addonName(const QModelIndex &entry) const;
     QString nodeTitle(const QModelIndex &node) const;
 
-    void FormCreate(const QString &startOption, const platform::System &system);
+    void FormCreate(const startup::StartOptions &options, const platform::System &system);
     void FormCloseQuery(bool &canClose);
     void treeChange();
     void Edit1Change(const QString &text);
@@ -84,6 +87,9 @@ private:
     void keepCurrentSelected();
     void forgetSelection();
     void showTreeHighlight(bool shown);
+    // The system (under Wine: the prefix) whose folder holds the launch file; it names the paths
+    // written into the file as the simulator reads them.
+    const platform::System &pathSystem() const;
 
     Dialogs &m_dialogs;
     const platform::System &m_system;

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "dialogs.h"
 #include "form1.h"
+#include "safefile.h"
 #include "startup.h"
 #include "system.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qUtf8Printable(noDisplay));
         return 1;
     }
+    // A file size limit makes the backup or a save fail with its reason, not end the program.
+    safefile::ignoreFileSizeSignal();
     std::optional<StartupFatalGuard> guard(std::in_place);
     Application app(argc, argv);
     guard.reset();
@@ -23,7 +26,7 @@ int main(int argc, char *argv[])
     // caption.
     Application::setApplicationName(QString::fromLatin1(applicationTitle));
 
-    const QString StartOption = startup::startOptionFrom(Application::arguments());
+    const startup::StartOptions options = startup::startOptionsFrom(Application::arguments());
     const std::unique_ptr<platform::System> system = platform::createSystem();
 
     // Qt's texts first, the program's last: a translator installed later is asked first.
@@ -40,7 +43,7 @@ int main(int argc, char *argv[])
 
     WidgetDialogs dialogs;
     app.setDialogs(&dialogs);
-    TForm1 Form1(StartOption, *system, dialogs);
+    TForm1 Form1(options, *system, dialogs);
     Form1.show();
     return Application::exec();
 }

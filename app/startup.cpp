@@ -11,9 +11,25 @@ namespace startup {
 namespace {
 
 // Below Local AppData for the Store edition, below AppData for the Steam edition.
-const QString StoreEditionFolder
-    = QStringLiteral("\\Packages\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\");
-const QString SteamEditionFolder = QStringLiteral("\\Microsoft Flight Simulator\\");
+const wchar_t StoreFolder2020[]
+    = L"\\Packages\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\";
+const wchar_t SteamFolder2020[] = L"\\Microsoft Flight Simulator\\";
+const wchar_t StoreFolder2024[] = L"\\Packages\\Microsoft.Limitless_8wekyb3d8bbwe\\LocalCache\\";
+const wchar_t SteamFolder2024[] = L"\\Microsoft Flight Simulator 2024\\";
+
+const wchar_t *storeFolder(Simulator simulator)
+{
+    return simulator == Simulator::Fs2024 ? StoreFolder2024 : StoreFolder2020;
+}
+
+const wchar_t *steamFolder(Simulator simulator)
+{
+    return simulator == Simulator::Fs2024 ? SteamFolder2024 : SteamFolder2020;
+}
+
+const QString Option2020 = QStringLiteral("-2020");
+const QString Option2024 = QStringLiteral("-2024");
+const QString DllOption = QStringLiteral("-d");
 
 // The companion products whose installers record where they live; the first one installed names
 // the folder the browse dialog opens in.
@@ -43,7 +59,55 @@ platform::KeyPath walk(const platform::System &system, platform::RootKey root,
     return reached;
 }
 
+std::optional<Simulator> simulatorFor(const QString &option)
+{
+    if (option == Option2020)
+        return Simulator::Fs2020;
+    if (option == Option2024)
+        return Simulator::Fs2024;
+    return std::nullopt;
+}
+
+// The Shell Folders values of one system, read once.
+struct ShellFolders
+{
+    const platform::System *system;
+    std::optional<std::wstring> localAppData;
+    std::optional<std::wstring> appData;
+};
+
+ShellFolders shellFoldersOf(const platform::System &system)
+{
+    const platform::KeyPath key = walk(system, platform::RootKey::CurrentUser,
+        { L"Software", L"microsoft", L"Windows", L"CurrentVersion", L"Explorer",
+            L"Shell Folders" });
+    return { &system, system.readString(platform::RootKey::CurrentUser, key, L"Local AppData"),
+        system.readString(platform::RootKey::CurrentUser, key, L"AppData") };
+}
+
 } // namespace
+
+QString simulatorName(Simulator simulator)
+{
+    return simulator == Simulator::Fs2024 ? QStringLiteral("FS2024") : QStringLiteral("FS2020");
+}
+
+StartOptions startOptionsFrom(const QStringList &arguments)
+{
+    StartOptions options;
+    options.startOption = startOptionFrom(arguments);
+    options.mode = modeFor(options.startOption);
+    options.simulator = simulatorFor(options.startOption);
+    const QString second = arguments.value(2);
+    if (options.simulator) {
+        // "-2024 -d": the one place where -d counts when it is not first.
+        if (second == DllOption)
+            options.mode = LaunchMode::Dll;
+    } else {
+        options.simulator = simulatorFor(second);
+    }
+    return options;
+}
 
 QString startOptionFrom(const QStringList &arguments)
 {
@@ -65,35 +129,59 @@ bool isGerman(unsigned short systemLangId)
     return (systemLangId & 0xFF) == 7;
 }
 
+LaunchLocation launchLocation(const platform::System &system, const QString &launchFileName,
+    std::optional<Simulator> simulator)
+{
+    std::vector<ShellFolders> places;
+    for (const platform::System *place : system.launchSystems())
+        places.push_back(shellFoldersOf(*place));
+
+    std::vector<Simulator> simulators { Simulator::Fs2020, Simulator::Fs2024 };
+    if (simulator)
+        simulators = { *simulator };
+
+    // Every folder of the named simulators, in the order of the search: FS2020's before FS2024's,
+    // in each system the Store edition's before the Steam edition's.
+    std::vector<LaunchLocation> candidates;
+    for (const Simulator each : simulators) {
+        for (const ShellFolders &place : places) {
+            if (place.localAppData)
+                candidates.push_back(
+                    { fromWide(place.system->localPath(*place.localAppData + storeFolder(each))),
+                        each, LaunchRule::StoreFile, place.system });
+            if (place.appData)
+                candidates.push_back(
+                    { fromWide(place.system->localPath(*place.appData + steamFolder(each))), each,
+                        LaunchRule::SteamFile, place.system });
+        }
+    }
+
+    // A folder left behind by one edition must not hide another edition's file.
+    const std::wstring fileName = launchFileName.toStdWString();
+    for (const LaunchLocation &candidate : candidates) {
+        if (candidate.system->fileExists(candidate.folder.toStdWString() + fileName))
+            return candidate;
+    }
+    for (LaunchLocation candidate : candidates) {
+        if (candidate.system->folderExists(candidate.folder.toStdWString())) {
+            candidate.rule = candidate.rule == LaunchRule::StoreFile ? LaunchRule::StoreFolder
+                                                                     : LaunchRule::SteamFolder;
+            return candidate;
+        }
+    }
+
+    const Simulator fallback = simulator.value_or(Simulator::Fs2020);
+    for (const ShellFolders &place : places) {
+        if (place.localAppData)
+            return { fromWide(place.system->localPath(*place.localAppData + storeFolder(fallback))),
+                fallback, LaunchRule::StoreFallback, place.system };
+    }
+    return { fromWide(system.programFolder()), fallback, LaunchRule::ProgramFolder, &system };
+}
+
 QString launchFolder(const platform::System &system, const QString &launchFileName)
 {
-    const platform::KeyPath shellFolders = walk(system, platform::RootKey::CurrentUser,
-        { L"Software", L"microsoft", L"Windows", L"CurrentVersion", L"Explorer",
-            L"Shell Folders" });
-    const auto localAppData
-        = system.readString(platform::RootKey::CurrentUser, shellFolders, L"Local AppData");
-    const auto appData
-        = system.readString(platform::RootKey::CurrentUser, shellFolders, L"AppData");
-
-    std::vector<std::wstring> editions; // the Store edition's folder first
-    if (localAppData)
-        editions.push_back(system.localPath(*localAppData + StoreEditionFolder.toStdWString()));
-    if (appData)
-        editions.push_back(system.localPath(*appData + SteamEditionFolder.toStdWString()));
-
-    // A folder left behind by one edition must not hide the other edition's file.
-    const std::wstring fileName = launchFileName.toStdWString();
-    for (const std::wstring &folder : editions) {
-        if (system.fileExists(folder + fileName))
-            return fromWide(folder);
-    }
-    for (const std::wstring &folder : editions) {
-        if (system.folderExists(folder))
-            return fromWide(folder);
-    }
-    if (localAppData)
-        return fromWide(editions.front());
-    return fromWide(system.programFolder());
+    return launchLocation(system, launchFileName).folder;
 }
 
 namespace {
@@ -159,20 +247,32 @@ QString recoveredText(int entries, int damagedLine)
         .arg(damagedLine);
 }
 
-Settings settle(const QString &startOption, const platform::System &system)
+Settings settle(const StartOptions &options, const platform::System &system)
 {
     Settings settings;
-    settings.startOption = startOption;
-    settings.mode = modeFor(startOption);
+    settings.startOption = options.startOption;
+    settings.mode = options.mode;
+    settings.requestedSimulator = options.simulator;
     settings.launchFileName = launchFileNameFor(settings.mode);
-    settings.launchPath = launchFolder(system, settings.launchFileName) + settings.launchFileName;
-    settings.launchWindowsPath = fromWide(system.windowsPath(settings.launchPath.toStdWString()));
+    const LaunchLocation location
+        = launchLocation(system, settings.launchFileName, options.simulator);
+    settings.simulator = location.simulator;
+    settings.launchRule = location.rule;
+    settings.launchSystem = location.system;
+    settings.launchPath = location.folder + settings.launchFileName;
+    settings.launchWindowsPath
+        = fromWide(location.system->windowsPath(settings.launchPath.toStdWString()));
     settings.browseFolder = browseFolder(system);
     settings.companionFolder = companionFolder(system);
     settings.systemLangId = system.systemDefaultLangId();
     settings.german = isGerman(settings.systemLangId);
     settings.historyFolder = FileHistory::standardRoot();
     return settings;
+}
+
+Settings settle(const QString &startOption, const platform::System &system)
+{
+    return settle(startOptionsFrom({ QString(), startOption }), system);
 }
 
 FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFile &launchFile,

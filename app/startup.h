@@ -17,6 +17,25 @@ class System;
 // where the browse dialog opens, which language the interface speaks, and the message texts.
 namespace startup {
 
+// The simulator's two editions. Both read the same exe.xml and dll.xml, each from folders of
+// its own.
+enum class Simulator { Fs2020, Fs2024 };
+
+// "FS2020" or "FS2024", as the window's caption names the simulator.
+QString simulatorName(Simulator simulator);
+
+// What the command line asks for. Only the first two arguments after the program name count:
+// "-d" first selects dll mode, and so does "-d" second after a simulator option ("-2024 -d");
+// "-2020" or "-2024", first or second, names the simulator. Anything else is ignored.
+struct StartOptions
+{
+    QString startOption; // the first argument, or empty
+    LaunchMode mode = LaunchMode::Exe;
+    std::optional<Simulator> simulator; // unset: the launch file found decides
+};
+// arguments as the application has them, the program's name first.
+StartOptions startOptionsFrom(const QStringList &arguments);
+
 // The first command-line argument after the program name, or empty.
 QString startOptionFrom(const QStringList &arguments);
 // Dll mode for exactly "-d"; exe mode for anything else.
@@ -26,12 +45,40 @@ QString launchFileNameFor(LaunchMode mode);
 // German when the primary language (low byte of the language id) is 7.
 bool isGerman(unsigned short systemLangId);
 
-// The folder of the launch file, ending with a separator. The Store edition keeps it in
-// <Local AppData>\Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\, the Steam edition
-// in <AppData>\Microsoft Flight Simulator\ (both values of the user's Shell Folders key). In this
-// order: the Store edition's folder when the file is there, the Steam edition's when the file is
-// there, the Store edition's when the folder exists, the Steam edition's when the folder exists;
-// else the Store edition's when Local AppData is set, else the program's own folder.
+// Which rule of the order chose the launch folder (see launchLocation).
+enum class LaunchRule {
+    StoreFile, // the Store edition's folder holds the launch file
+    SteamFile, // the Steam edition's folder holds the launch file
+    StoreFolder, // the Store edition's folder exists, without the file
+    SteamFolder, // the Steam edition's folder exists, without the file
+    StoreFallback, // nothing found: the Store edition's folder, as Local AppData is set
+    ProgramFolder, // nothing found and no Local AppData: the program's own folder
+};
+
+// Where the launch file is, for which simulator, and why there.
+struct LaunchLocation
+{
+    QString folder; // as this system opens it, ending with a separator
+    Simulator simulator = Simulator::Fs2020;
+    LaunchRule rule = LaunchRule::ProgramFolder;
+    // The system (under Wine: the prefix) whose folder it is; it maps the paths written into the
+    // file. One of system.launchSystems().
+    const platform::System *system = nullptr;
+};
+
+// The folder of the launch file. Each edition of each simulator has its own: below the user's
+// Local AppData (a value of the Shell Folders key) the Store editions' folders,
+// Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache for FS2020 and
+// Packages\Microsoft.Limitless_8wekyb3d8bbwe\LocalCache for FS2024; below AppData the Steam
+// editions', Microsoft Flight Simulator for FS2020 and Microsoft Flight Simulator 2024 for FS2024.
+// The first that applies of: FS2020's folder holding the file (Store, then Steam), FS2024's
+// holding the file, FS2020's folder that exists, FS2024's that exists; each of these looked for
+// in every one of system.launchSystems() in turn. Else the Store folder of FS2020 when Local
+// AppData is set, else the program's own folder. A simulator named by the caller limits the
+// search to its folders, and the Store folder of the fallback is its own.
+LaunchLocation launchLocation(const platform::System &system, const QString &launchFileName,
+    std::optional<Simulator> simulator = std::nullopt);
+// The folder of launchLocation without a simulator named.
 QString launchFolder(const platform::System &system, const QString &launchFileName);
 // The "Path" of the first installed companion product, unset when that product names none, or the
 // program's own folder when none is installed.
@@ -56,6 +103,11 @@ struct Settings
 {
     QString startOption;
     LaunchMode mode = LaunchMode::Exe;
+    std::optional<Simulator> requestedSimulator; // named on the command line
+    Simulator simulator = Simulator::Fs2020; // whose launch file is edited
+    LaunchRule launchRule = LaunchRule::ProgramFolder; // why the launch file is where it is
+    // The system whose folder holds the launch file: it maps the paths written into the file.
+    const platform::System *launchSystem = nullptr;
     QString launchFileName; // "exe.xml" or "dll.xml": what the messages name
     QString launchPath; // full path of the launch file
     QString launchWindowsPath; // the same as the simulator names it
@@ -65,6 +117,8 @@ struct Settings
     bool german = false;
     QString historyFolder; // where saving keeps the versions it replaces
 };
+Settings settle(const StartOptions &options, const platform::System &system);
+// The same for a command line of one argument.
 Settings settle(const QString &startOption, const platform::System &system);
 
 // What the first load leaves for the window to show.

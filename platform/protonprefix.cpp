@@ -116,11 +116,11 @@ QStringList steamLibraryFolders(const QString &home)
     return folders;
 }
 
-QString findProtonPrefix(const QString &home)
+QString findProtonPrefix(const QString &home, const char *steamApp)
 {
     for (const QString &library : steamLibraryFolders(home)) {
         const QString prefix = library + QStringLiteral("/steamapps/compatdata/")
-            + QLatin1String(SimulatorSteamApp) + QStringLiteral("/pfx");
+            + QLatin1String(steamApp) + QStringLiteral("/pfx");
         if (QFileInfo(prefix + QStringLiteral("/user.reg")).isFile())
             return prefix;
     }

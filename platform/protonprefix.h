@@ -11,9 +11,10 @@ class QByteArray;
 // the simulator.
 namespace platform {
 
-// The simulator's application number in Steam: its prefix is steamapps/compatdata/1250410/pfx in
-// the library that holds the game.
-inline constexpr char SimulatorSteamApp[] = "1250410";
+// The simulator's application numbers in Steam: the prefix of each edition is
+// steamapps/compatdata/<number>/pfx in the library that holds the game.
+inline constexpr char SimulatorSteamApp[] = "1250410"; // the 2020 edition
+inline constexpr char Simulator2024SteamApp[] = "2537590";
 
 // The folders listed in the text of a steamapps/libraryfolders.vdf, in the order of the file: a
 // "path" in each numbered block, or the value of each numbered key in the older form. Nothing
@@ -32,9 +33,9 @@ inline constexpr int MaxSteamLibraries = 64;
 // nothing.
 QStringList steamLibraryFolders(const QString &home);
 
-// The simulator's Proton prefix in the first of those folders where it holds a user.reg; empty
-// when there is none.
-QString findProtonPrefix(const QString &home);
+// The Proton prefix of the Steam application (the 2020 edition unless named) in the first of
+// those folders where it holds a user.reg; empty when there is none.
+QString findProtonPrefix(const QString &home, const char *steamApp = SimulatorSteamApp);
 
 } // namespace platform
 

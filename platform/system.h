@@ -50,6 +50,11 @@ public:
         return windowsPath.size() >= 2 && (windowsPath[0] == L'\\' || windowsPath[0] == L'/')
             && (windowsPath[1] == L'\\' || windowsPath[1] == L'/');
     }
+
+    // The systems in which the simulator may keep its launch files, searched in this order, this
+    // one first. Only this one, except under Wine when the user named no prefix: then the Proton
+    // prefix of each edition that Steam holds. They live as long as this one.
+    virtual std::vector<const System *> launchSystems() const { return { this }; }
 };
 
 // The implementation the build was made for: the Windows registry, or a Wine prefix elsewhere.

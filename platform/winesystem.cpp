@@ -214,11 +214,20 @@ WineSystem::WineSystem(
 
 std::unique_ptr<WineSystem> WineSystem::fromEnvironment()
 {
-    QString prefix = qEnvironmentVariable("WINEPREFIX");
-    if (prefix.isEmpty())
-        prefix = findProtonPrefix(QDir::homePath());
-    if (prefix.isEmpty())
-        prefix = QDir::homePath() + QStringLiteral("/.wine");
+    QStringList prefixes;
+    const QString named = qEnvironmentVariable("WINEPREFIX");
+    if (!named.isEmpty()) {
+        prefixes << named;
+    } else {
+        // Steam runs each edition in a prefix of its own.
+        for (const char *app : { SimulatorSteamApp, Simulator2024SteamApp }) {
+            const QString proton = findProtonPrefix(QDir::homePath(), app);
+            if (!proton.isEmpty())
+                prefixes << proton;
+        }
+    }
+    if (prefixes.isEmpty())
+        prefixes << QDir::homePath() + QStringLiteral("/.wine");
 
     // The order in which the C library picks the language of messages.
     QString localeName;
@@ -228,7 +237,20 @@ std::unique_ptr<WineSystem> WineSystem::fromEnvironment()
             break;
     }
 
-    return std::make_unique<WineSystem>(prefix, localeName, executableFolder());
+    auto system = std::make_unique<WineSystem>(prefixes.first(), localeName, executableFolder());
+    for (qsizetype i = 1; i < prefixes.size(); ++i) {
+        system->m_furtherPrefixes.push_back(
+            std::make_unique<WineSystem>(prefixes.at(i), localeName, executableFolder()));
+    }
+    return system;
+}
+
+std::vector<const System *> WineSystem::launchSystems() const
+{
+    std::vector<const System *> systems { this };
+    for (const auto &further : m_furtherPrefixes)
+        systems.push_back(further.get());
+    return systems;
 }
 
 const WineRegistry &WineSystem::registry(RootKey root) const

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -23,9 +24,11 @@ public:
     // slash when it has none.
     WineSystem(const QString &prefix, const QString &localeName, const QString &programFolder);
 
-    // The prefix from WINEPREFIX, else the simulator's prefix under Steam's Proton (see
-    // findProtonPrefix), else ~/.wine; the locale from the first non-empty of LC_ALL,
-    // LC_MESSAGES and LANG; the folder of the running executable.
+    // The prefix from WINEPREFIX, else the Proton prefixes of the simulator's editions under
+    // Steam (see findProtonPrefix), the 2020 edition's first, else ~/.wine; the locale from the
+    // first non-empty of LC_ALL, LC_MESSAGES and LANG; the folder of the running executable.
+    // With two Proton prefixes the system is the first one, and the second is searched after it
+    // for the launch file (launchSystems).
     static std::unique_ptr<WineSystem> fromEnvironment();
 
     bool keyExists(RootKey root, const KeyPath &path) const override;
@@ -49,6 +52,7 @@ public:
     std::wstring windowsPath(const std::wstring &localPath) const override;
     bool fileExists(const std::wstring &localPath) const override;
     bool folderExists(const std::wstring &localPath) const override;
+    std::vector<const System *> launchSystems() const override;
 
     QString prefix() const { return m_prefix; }
 
@@ -62,6 +66,8 @@ private:
     QString m_programFolder;
     WineRegistry m_currentUser;
     WineRegistry m_localMachine;
+    // Further prefixes that may hold the launch file: another edition's Proton prefix.
+    std::vector<std::unique_ptr<WineSystem>> m_furtherPrefixes;
 };
 
 } // namespace platform

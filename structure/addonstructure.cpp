@@ -404,8 +404,10 @@ void AddonStructure::filesAnswered(const QStringList &paths)
     if (!m_entriesIndexed)
         return; // no view has asked for a mark yet
     QList<const AddonNode *> touched;
+    // Every entry of each path: the answer changes the mark of all of them. A path that no entry
+    // names any more has none.
     for (const QString &path : paths)
-        touched << m_entriesByPath.value(pathKey(path));
+        touched << m_entriesByPath.values(pathKey(path));
     rowsChanged(touched);
 }
 
@@ -414,7 +416,7 @@ void AddonStructure::rowsChanged(const QList<const AddonNode *> &nodes)
 {
     QSet<const AddonNode *> told;
     for (const AddonNode *node : nodes) {
-        if (told.contains(node))
+        if (!node || told.contains(node))
             continue;
         told.insert(node);
         const AddonNode *top = node;

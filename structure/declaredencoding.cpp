@@ -1,5 +1,7 @@
 #include "declaredencoding.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace {
@@ -112,6 +114,25 @@ QByteArray declaredEncoding(const QByteArray &bytes)
 
 std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error)
 {
+    // UTF-16 without a byte-order mark: the declaration's "<?" shows the byte order. The XML
+    // reader sees it too, but then switches to the encoding the declaration names, and a plain
+    // "UTF-16" means the machine's own order to it.
+    for (const auto order : { QStringConverter::Utf16BE, QStringConverter::Utf16LE }) {
+        const QByteArrayView start = order == QStringConverter::Utf16BE
+            ? QByteArrayView("\0<\0?\0x", 6)
+            : QByteArrayView("<\0?\0x\0", 6);
+        if (!bytes.startsWith(start))
+            continue;
+        QStringDecoder decoder(order);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            if (error)
+                *error = QStringLiteral("not UTF-16");
+            return QString();
+        }
+        return text;
+    }
+
     const QByteArray name = declaredEncoding(bytes);
     const std::optional<SingleByte> encoding = singleByteEncoding(name);
     if (!encoding)

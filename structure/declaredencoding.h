@@ -16,7 +16,9 @@
 // file with a byte-order mark or in UTF-16 is the XML reader's to decode.
 QByteArray declaredEncoding(const QByteArray &bytes);
 
-// The bytes decoded as the text of one of the encodings above, when the declaration names one.
+// The bytes decoded as the text of one of the encodings above, when the declaration names one,
+// or as UTF-16 in the byte order the declaration's first characters show, when there is no
+// byte-order mark.
 // Empty optional when it names another encoding (or none): the XML reader decodes those itself.
 // A byte that the named encoding does not define (above 0x7F in US-ASCII) makes the file
 // unreadable: the optional holds a null string and error the reason.

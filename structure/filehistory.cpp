@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -25,16 +24,6 @@ QString cannotKeep(const QString &filePath, const QString &copyPath, const QStri
     return QCoreApplication::translate(
         "FileHistory", "Could not keep the earlier version of %1 as %2: %3")
         .arg(nativePath(filePath), nativePath(copyPath), reason);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes, QString *reason)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-        && file.commit())
-        return true;
-    *reason = file.errorString();
-    return false;
 }
 
 } // namespace
@@ -72,7 +61,9 @@ QStringList FileHistory::versions(const QString &filePath) const
     // Names sort by their date and time; a second version within the same second has "_02".
     const QRegularExpression pattern(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?)")
         + QRegularExpression::escape(suffix.isEmpty() ? QString() : u'.' + suffix) + u'$');
-    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name).filter(pattern);
+    // A link among them is none of the program's versions: never read, never removed.
+    QStringList names
+        = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name).filter(pattern);
     std::reverse(names.begin(), names.end());
     QStringList paths;
     for (const QString &name : names)
@@ -80,54 +71,82 @@ QStringList FileHistory::versions(const QString &filePath) const
     return paths;
 }
 
-QString FileHistory::versionName(const QString &folder, const QString &suffix) const
+QString FileHistory::versionName(const QString &folder, const QString &suffix, int n) const
 {
     const QString stamp = m_clock().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     const QString dotSuffix = suffix.isEmpty() ? QString() : u'.' + suffix;
-    QString path = QDir(folder).filePath(stamp + dotSuffix);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(
-            stamp + QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0')) + dotSuffix);
-    return path;
+    if (n < 2)
+        return QDir(folder).filePath(stamp + dotSuffix);
+    return QDir(folder).filePath(
+        stamp + QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0')) + dotSuffix);
 }
 
-bool FileHistory::keepBeforeReplacing(
-    const QString &filePath, const QByteArray &replacement, QString *errorMessage)
+void FileHistory::Version::add(const char *data, qint64 size)
 {
-    if (!isEnabled() || !QFileInfo(filePath).isFile())
-        return true;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (errorMessage)
-            *errorMessage = cannotKeep(filePath, folderFor(filePath), file.errorString());
-        return false;
-    }
-    const QByteArray present = file.readAll();
-    file.close();
-    if (present.isEmpty() || present == replacement)
-        return true;
+    if (!m_failure.isEmpty() || !m_file.isOpen())
+        return;
+    if (m_file.write(data, size, &m_failure))
+        m_size += size;
+}
 
+bool FileHistory::startVersion(
+    const QString &filePath, Version *version, QString *errorMessage) const
+{
     const QString folder = folderFor(filePath);
     QString reason;
-    if (!QDir().mkpath(folder)) {
+    // The history's folders are the program's own: a link in their place is never followed.
+    if (!safefile::makeRealFolder(m_root, &reason)
+        || !safefile::makeRealFolder(folder, &reason)) {
         if (errorMessage)
-            *errorMessage = cannotKeep(filePath, folder,
-                QCoreApplication::translate("FileHistory", "cannot create the folder"));
+            *errorMessage = cannotKeep(filePath, folder, reason);
         return false;
     }
-    // Which file the folder belongs to, for the user who puts a version back.
+    // Which file the folder belongs to, for the user who puts a version back. Whatever holds the
+    // name already, a link included, stays as it is.
     const QString pathFile = QDir(folder).filePath(QLatin1String(pathFileName));
-    if (!QFileInfo::exists(pathFile)
-        && !writeFile(pathFile, nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n',
-            &reason)) {
+    if (!QFileInfo::exists(pathFile) && !safefile::isLink(pathFile)) {
+        safefile::NewFile file;
+        bool taken = false;
+        if (!file.create(pathFile, &reason)
+            || !file.write(nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n',
+                &reason)
+            || !file.sync(&reason)
+            || (!file.publishAs(pathFile, &taken, &reason) && !taken)) {
+            if (errorMessage)
+                *errorMessage = cannotKeep(filePath, pathFile, reason);
+            return false;
+        }
+    }
+    version->m_size = 0;
+    version->m_failure.clear();
+    if (!version->m_file.create(QDir(folder).filePath(QStringLiteral("version")), &reason)) {
         if (errorMessage)
-            *errorMessage = cannotKeep(filePath, pathFile, reason);
+            *errorMessage = cannotKeep(filePath, folder, reason);
         return false;
     }
+    return true;
+}
 
+bool FileHistory::keepVersion(const QString &filePath, Version *version,
+    const QByteArray &digest, QString *errorMessage)
+{
+    const QString folder = folderFor(filePath);
     const QString suffix = QFileInfo(filePath).suffix();
-    const QString copyPath = versionName(folder, suffix);
-    if (!writeFile(copyPath, present, &reason)) {
+    QString copyPath = versionName(folder, suffix, 1);
+    QString reason = version->m_failure;
+    bool kept = reason.isEmpty() && version->m_file.sync(&reason);
+    for (int n = 2; kept; ++n) {
+        bool taken = false;
+        if (version->m_file.publishAs(copyPath, &taken, &reason))
+            break;
+        // A second version within the same second has "_02"; any name taken, even by a link,
+        // is passed over.
+        kept = taken && n < 1000;
+        if (kept)
+            copyPath = versionName(folder, suffix, n);
+    }
+    if (!kept) {
+        version->m_file.discard();
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, copyPath, reason);
         return false;
@@ -135,20 +154,62 @@ bool FileHistory::keepBeforeReplacing(
 
     // The same bytes kept before go (the new copy stands for them), and so do the oldest beyond
     // the limit. A copy that cannot be removed stays; the history is only longer for it.
-    int kept = 0;
-    for (const QString &version : versions(filePath)) {
-        if (version == copyPath) {
-            ++kept;
+    int count = 0;
+    for (const QString &old : versions(filePath)) {
+        if (old == copyPath) {
+            ++count;
             continue;
         }
-        QFile old(version);
-        const bool same = old.size() == present.size() && old.open(QIODevice::ReadOnly)
-            && old.readAll() == present;
-        old.close();
-        if (same || kept >= m_limit)
-            QFile::remove(version);
+        QString ignored;
+        const bool same = QFileInfo(old).size() == version->m_size
+            && safefile::digestOfFile(old, &ignored) == digest;
+        if (same || count >= m_limit)
+            QFile::remove(old);
         else
-            ++kept;
+            ++count;
     }
     return true;
+}
+
+bool FileHistory::keepBeforeReplacing(
+    const QString &filePath, const QByteArray &replacement, QString *errorMessage)
+{
+    if (!isEnabled())
+        return true;
+    safefile::OldFile file;
+    QString reason;
+    switch (file.open(filePath, &reason)) {
+    case safefile::OldFile::Status::Missing:
+    case safefile::OldFile::Status::NotRegular:
+        return true;
+    case safefile::OldFile::Status::Failed:
+        if (errorMessage)
+            *errorMessage = cannotKeep(filePath, folderFor(filePath), reason);
+        return false;
+    case safefile::OldFile::Status::Opened:
+        break;
+    }
+    if (file.size() == 0)
+        return true;
+    Version version;
+    if (!startVersion(filePath, &version, errorMessage))
+        return false;
+    QCryptographicHash hash(safefile::DigestAlgorithm);
+    QByteArray block(safefile::BlockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size(), &reason);
+        if (got < 0) {
+            if (errorMessage)
+                *errorMessage = cannotKeep(filePath, folderFor(filePath), reason);
+            return false;
+        }
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(block.constData(), got));
+        version.add(block.constData(), got);
+    }
+    const QByteArray digest = hash.result();
+    if (digest == QCryptographicHash::hash(replacement, safefile::DigestAlgorithm))
+        return true;
+    return keepVersion(filePath, &version, digest, errorMessage);
 }

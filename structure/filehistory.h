@@ -1,6 +1,8 @@
 #ifndef FILEHISTORY_H
 #define FILEHISTORY_H
 
+#include "safefile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -32,16 +34,40 @@ public:
     // The kept versions of the file, newest first, as full paths.
     QStringList versions(const QString &filePath) const;
 
-    // Keeps the file's present bytes before they are replaced by `replacement`. Nothing is kept
-    // when there is no file, when it is empty, or when it already holds the replacement. A version
-    // already kept moves to the present date and time instead of being kept twice; beyond the
-    // limit the oldest versions go. Returns false with the path and the system's reason when the
-    // copy could not be written.
+    // One version on its way into the history: started before the file is read, given the
+    // file's bytes block by block as they are read, then kept or dropped.
+    class Version
+    {
+    public:
+        bool isStarted() const { return m_file.isOpen(); }
+        // Adds the next bytes; a failure is remembered for keepVersion().
+        void add(const char *data, qint64 size);
+
+    private:
+        friend class FileHistory;
+        safefile::NewFile m_file;
+        qint64 m_size = 0;
+        QString m_failure;
+    };
+
+    // Makes the file's folder (never through a link) with its path.txt and starts a new version
+    // in it. Returns false with the path and the system's reason when that cannot be done.
+    bool startVersion(const QString &filePath, Version *version, QString *errorMessage) const;
+    // Keeps the started version, whose bytes have the digest (safefile::DigestAlgorithm), under
+    // the present date and time. A version kept before with the same bytes goes (the new one
+    // stands for it), and so do the oldest beyond the limit.
+    bool keepVersion(const QString &filePath, Version *version, const QByteArray &digest,
+        QString *errorMessage);
+
+    // Keeps the file's present bytes before they are replaced by `replacement`, reading the file
+    // once, block by block. Nothing is kept when there is no file, when it is empty, or when it
+    // already holds the replacement. Returns false with the path and the system's reason when
+    // the copy could not be written.
     bool keepBeforeReplacing(
         const QString &filePath, const QByteArray &replacement, QString *errorMessage);
 
 private:
-    QString versionName(const QString &folder, const QString &suffix) const;
+    QString versionName(const QString &folder, const QString &suffix, int n) const;
 
     QString m_root;
     int m_limit;

@@ -4,6 +4,7 @@
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "launchfilewriter.h"
+#include "safefile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -11,141 +12,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <unistd.h>
-#endif
-
 namespace {
-
-constexpr qint64 CopyBlockSize = 64 * 1024;
 
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-// Gives up a save file: the temporary file goes, the target stays as it was.
-void discard(QSaveFile &file)
-{
-    file.cancelWriting();
-    file.commit();
-}
-
-// Opens a save file without Qt's write buffer: QSaveFile keeps small writes in its buffer, and
-// commit() does not report a write error of its own final flush.
-bool openUnbuffered(QSaveFile &file, QString *reason)
-{
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return true;
-    *reason = file.errorString();
-    return false;
-}
-
-// Writes all the bytes or fails with the system's reason. A write the system cuts short returns
-// what it wrote without a reason; writing the rest brings the reason (a full device, say).
-bool writeAll(QSaveFile &file, const char *data, qint64 size, QString *reason)
-{
-    while (size > 0) {
-        const qint64 written = file.write(data, size);
-        if (written <= 0) {
-            *reason = file.errorString();
-            discard(file);
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-// Completes a save file once every byte has reached it. On POSIX systems the data is synced
-// first, so that a full device found late (delayed allocation) is reported too. On failure the
-// temporary file is removed and reason holds the system's reason.
-bool commitFully(QSaveFile &file, QString *reason)
-{
-    if (!file.flush()) {
-        *reason = file.errorString();
-        discard(file);
-        return false;
-    }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
-        *reason = qt_error_string(errno);
-        discard(file);
-        return false;
-    }
-#endif
-    if (!file.commit()) {
-        *reason = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-// Writes the bytes through a temporary file that replaces the target only once it is complete.
-bool writeSafely(const QString &path, const QByteArray &bytes, QString *reason)
-{
-    QSaveFile file(path);
-    return openUnbuffered(file, reason) && writeAll(file, bytes.constData(), bytes.size(), reason)
-        && commitFully(file, reason);
-}
-
-// Copies a file block by block (it may be too large to hold) into a new file of that name,
-// written safely like a save.
-bool copySafely(const QString &from, const QString &to, QString *reason)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *reason = source.errorString();
-        return false;
-    }
-    QSaveFile target(to);
-    if (!openUnbuffered(target, reason))
-        return false;
-    QByteArray block(CopyBlockSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = source.read(block.data(), block.size());
-        if (read < 0) {
-            *reason = source.errorString();
-            discard(target);
-            return false;
-        }
-        if (read == 0)
-            break;
-        if (!writeAll(target, block.constData(), read, reason))
-            return false;
-    }
-    return commitFully(target, reason);
-}
-
-// Tells whether the file on disk is still the one read or saved. BLAKE2b is as strong as SHA-256
-// and four times as fast in Qt's own code, which matters on a launch file of many megabytes.
-constexpr QCryptographicHash::Algorithm DigestAlgorithm = QCryptographicHash::Blake2b_256;
+constexpr QCryptographicHash::Algorithm DigestAlgorithm = safefile::DigestAlgorithm;
 
 QByteArray digestOf(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, DigestAlgorithm);
 }
 
-// The digest of a file's bytes, read block by block; nothing when it cannot be read.
-std::optional<QByteArray> digestOfFile(const QString &path, QString *reason)
+QString couldNotWrite(const QString &path, const QString &reason)
 {
-    QFile file(path);
-    QCryptographicHash hash(DigestAlgorithm);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)
-        || file.error() != QFileDevice::NoError) {
-        *reason = file.errorString();
-        return std::nullopt;
-    }
-    return hash.result();
+    return QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
+        .arg(nativePath(path), reason);
+}
+
+// Writes the bytes into a new file that replaces the one of that name only once it is complete.
+bool writeSafely(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    safefile::NewFile file;
+    return file.create(path, reason) && file.write(bytes, reason) && file.sync(reason)
+        && file.replace(path, reason);
 }
 
 // A name that nothing holds, not even a link: "exe.<kind>-20240131-235959.xml" beside the launch
@@ -171,15 +71,9 @@ QString freeCopyPath(const QString &path, const QString &kind)
 bool writeBackup(const QString &path, const QByteArray &bytes, QString *errorMessage)
 {
     QString reason;
-    bool written = false;
-    QFile link(path);
-    if (QFileInfo(path).isSymLink() && !link.remove())
-        reason = link.errorString();
-    else
-        written = writeSafely(path, bytes, &reason);
+    const bool written = writeSafely(path, bytes, &reason);
     if (!written)
-        *errorMessage = QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
-                            .arg(nativePath(path), reason);
+        *errorMessage = couldNotWrite(path, reason);
     return written;
 }
 
@@ -282,87 +176,253 @@ LoadReport LaunchFile::load(AddonStructure &structure)
 
 bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QString *notice)
 {
-    QByteArray bytes;
-    QString reason;
-    if (!saveTreeToXml(structure, &bytes, &reason)) {
-        if (errorMessage)
-            *errorMessage = reason;
-        return false;
-    }
+    QString message;
     QString kept;
-    if (!keepVersionOnDisk(errorMessage, &kept))
-        return false;
-    // The earlier version goes into the history first (that sets the reason when it fails).
-    QString failure;
-    if (m_history.keepBeforeReplacing(m_path, bytes, &failure)
-        && !writeSafely(m_path, bytes, &reason))
-        failure = QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
-                      .arg(nativePath(m_path), reason);
-    if (!failure.isEmpty()) {
-        if (errorMessage) {
-            *errorMessage = failure;
-            // The copy was made all the same; the user must not miss where it is.
-            if (!kept.isEmpty())
-                *errorMessage += QStringLiteral("\n\n") + kept;
-        }
+    bool saved = false;
+    // Nothing may escape a save: memory running out on a huge file is an error like any other,
+    // and the structure stays as it is.
+    try {
+        saved = saveStructure(structure, &message, &kept);
+    } catch (const std::exception &failure) {
+        const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
+        message = couldNotWrite(m_path,
+            outOfMemory ? QString::fromLocal8Bit(std::strerror(ENOMEM))
+                        : QString::fromLocal8Bit(failure.what()));
+    }
+    if (!saved) {
+        // A copy made all the same: the user must not miss where it is.
+        if (!kept.isEmpty())
+            message += QStringLiteral("\n\n") + kept;
+        if (errorMessage)
+            *errorMessage = message;
         return false;
     }
-    m_known = Known::Digest;
-    m_digest = digestOf(bytes);
-    m_unreadableAtStart = false;
     if (notice)
         *notice = kept;
     return true;
 }
 
+// The file a save writes: the launch file, or the regular file it links to. A link to anything
+// else, or to nothing, is refused: nothing is ever written through it.
+std::optional<QString> LaunchFile::saveTarget(QString *errorMessage) const
+{
+    if (!safefile::isLink(m_path))
+        return m_path;
+    const QFileInfo link(m_path);
+    const QString target = link.canonicalFilePath();
+    if (target.isEmpty()) {
+        *errorMessage = QCoreApplication::translate("LaunchFile",
+            "Could not write %1: it is a link to %2, which does not exist.")
+                            .arg(nativePath(m_path), nativePath(link.symLinkTarget()));
+        return std::nullopt;
+    }
+    if (!QFileInfo(target).isFile()) {
+        *errorMessage = QCoreApplication::translate("LaunchFile",
+            "Could not write %1: it is a link to %2, which is not a regular file.")
+                            .arg(nativePath(m_path), nativePath(target));
+        return std::nullopt;
+    }
+    return target;
+}
+
 // Bytes the program never read, or could not read, may hold entries the simulator launches: those
 // of a file that was unreadable at start, and those another program wrote while the file was
-// open. They are kept under a new name before the structure replaces them.
-bool LaunchFile::keepVersionOnDisk(QString *errorMessage, QString *notice)
+// open. They are kept under a new name before the structure replaces them, and so is a version
+// that another program writes while the save is under way.
+bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message, QString *kept)
 {
-    const QFileInfo info(m_path);
-    // Nothing to keep; a folder or a device in the way makes the write fail with its reason.
-    if (!info.isFile() || info.size() == 0)
-        return true;
-
+    QByteArray bytes;
     QString reason;
-    const std::optional<QByteArray> digest = digestOfFile(m_path, &reason);
-    if (!digest) {
-        // What cannot be read can be neither checked nor kept: it is not replaced either.
-        if (errorMessage)
-            *errorMessage = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
-                                .arg(nativePath(m_path), reason);
+    if (!saveTreeToXml(structure, &bytes, message))
         return false;
-    }
-    if (*digest == m_keptDigest)
-        return true; // kept by an earlier attempt that could not write the file
-    const bool changed
-        = m_known == Known::Absent || (m_known == Known::Digest && *digest != m_digest);
-    if (!changed && !m_unreadableAtStart)
-        return true;
+    const std::optional<QString> target = saveTarget(message);
+    if (!target)
+        return false;
 
-    const QString copyPath
-        = freeCopyPath(m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
-    if (!copySafely(m_path, copyPath, &reason)) {
-        if (errorMessage)
-            *errorMessage = changed
-                ? QCoreApplication::translate("LaunchFile",
-                    "Could not keep a copy of %1, which another program changed while it "
-                    "was open, as %2: %3")
-                      .arg(nativePath(m_path), nativePath(copyPath), reason)
-                : QCoreApplication::translate(
-                    "LaunchFile", "Could not keep a copy of the unreadable file %1 as %2: %3")
-                      .arg(nativePath(m_path), nativePath(copyPath), reason);
+    // The file on disk is read once, block by block, for its digest and the history. Only when
+    // it turns out to need a copy (changed, or unreadable at start) is the same open file read
+    // again into the copy; should it change in between, the check after the exchange finds it.
+    safefile::OldFile present;
+    bool exists = false;
+    switch (present.open(*target, &reason)) {
+    case safefile::OldFile::Status::Missing:
+        break;
+    case safefile::OldFile::Status::NotRegular:
+        *message = couldNotWrite(m_path,
+            QCoreApplication::translate("LaunchFile", "it is not a regular file"));
+        return false;
+    case safefile::OldFile::Status::Failed:
+        // What cannot be read can be neither checked nor kept: it is not replaced either.
+        *message = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
+                       .arg(nativePath(m_path), reason);
+        return false;
+    case safefile::OldFile::Status::Opened:
+        exists = present.size() > 0;
+        break;
+    }
+
+    // An empty or missing file counts as the empty bytes: nothing to keep.
+    QByteArray digest = digestOf(QByteArray());
+    safefile::NewFile copy;
+    QString copyFailure;
+    FileHistory::Version version;
+    if (exists) {
+        if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message))
+            return false;
+        QCryptographicHash hash(DigestAlgorithm);
+        QByteArray block(safefile::BlockSize, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = present.read(block.data(), block.size(), &reason);
+            if (got < 0) {
+                *message = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
+                               .arg(nativePath(m_path), reason);
+                return false;
+            }
+            if (got == 0)
+                break;
+            hash.addData(QByteArrayView(block.constData(), got));
+            if (version.isStarted())
+                version.add(block.constData(), got);
+        }
+        digest = hash.result();
+
+        if (digest != m_keptDigest) {
+            const bool changed
+                = m_known == Known::Absent || (m_known == Known::Digest && digest != m_digest);
+            if (changed || m_unreadableAtStart) {
+                if (copy.create(*target, &copyFailure) && present.rewind(&copyFailure)) {
+                    for (;;) {
+                        const qint64 got = present.read(block.data(), block.size(), &copyFailure);
+                        if (got <= 0 || !copy.write(block.constData(), got, &copyFailure))
+                            break;
+                    }
+                }
+                if (!keepCopy(&copy, copyFailure, changed, digest, message, kept))
+                    return false;
+            }
+        }
+        present.close();
+        if (version.isStarted() && digest != digestOf(bytes)
+            && !m_history.keepVersion(m_path, &version, digest, message))
+            return false;
+    }
+
+    safefile::NewFile file;
+    if (!file.create(*target, &reason) || !file.write(bytes, &reason)) {
+        *message = couldNotWrite(m_path, reason);
         return false;
     }
-    m_keptDigest = *digest;
+    file.setPermissionsOf(*target);
+    if (!file.sync(&reason)) {
+        *message = couldNotWrite(m_path, reason);
+        return false;
+    }
+
+    // From here until every name is settled, a request to end waits.
+    const safefile::HeldSignals held;
+    QString replaced;
+    const auto beforeReplacing = [&](bool exchanging, QString *why) {
+        if (m_beforeReplacing)
+            m_beforeReplacing();
+        if (exchanging)
+            return true;
+        // Without an exchange, the old file is checked once more just before the rename.
+        QString ignored;
+        const std::optional<QByteArray> now = safefile::digestOfFile(*target, &ignored);
+        if (now.value_or(digestOf(QByteArray())) == digest)
+            return true;
+        *why = QCoreApplication::translate("LaunchFile",
+            "another program changed it while it was being saved; nothing was written. Save "
+            "again to keep that program's version as a copy.");
+        return false;
+    };
+    if (!file.replaceKeepingOld(*target, &replaced, &reason, beforeReplacing)) {
+        *message = couldNotWrite(m_path, reason);
+        return false;
+    }
+    // The file is saved: nothing from here on may make it look otherwise.
+    m_unreadableAtStart = false;
+    m_known = Known::Unknown;
+    try {
+        m_digest = digestOf(bytes);
+        m_known = Known::Digest;
+    } catch (const std::exception &) {
+    }
+    if (!replaced.isEmpty()) {
+        try {
+            keepReplaced(replaced, digest, kept);
+        } catch (const std::exception &) {
+            // What came out could not be looked at: it is kept as it is, under a copy's name
+            // where possible, under its temporary name otherwise.
+            try {
+                keepReplaced(replaced, QByteArray(), kept);
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    return true;
+}
+
+// Keeps the bytes read from the launch file, which the read wrote into copy as well, under a new
+// name beside it.
+bool LaunchFile::keepCopy(safefile::NewFile *copy, QString reason, bool changed,
+    const QByteArray &digest, QString *message, QString *kept)
+{
+    QString copyPath
+        = freeCopyPath(m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
+    bool published = reason.isEmpty() && copy->isOpen() && copy->sync(&reason);
+    for (int attempt = 0; published && attempt < 100; ++attempt) {
+        bool taken = false;
+        if (copy->publishAs(copyPath, &taken, &reason))
+            break;
+        published = taken;
+        copyPath = freeCopyPath(m_path, changed ? QStringLiteral("changed")
+                                                : QStringLiteral("unreadable"));
+    }
+    if (!published) {
+        copy->discard();
+        *message = changed
+            ? QCoreApplication::translate("LaunchFile",
+                "Could not keep a copy of %1, which another program changed while it "
+                "was open, as %2: %3")
+                  .arg(nativePath(m_path), nativePath(copyPath), reason)
+            : QCoreApplication::translate(
+                "LaunchFile", "Could not keep a copy of the unreadable file %1 as %2: %3")
+                  .arg(nativePath(m_path), nativePath(copyPath), reason);
+        return false;
+    }
+    m_keptDigest = digest;
     if (changed) {
         m_changedCopyPath = copyPath;
-        *notice = QCoreApplication::translate("LaunchFile",
+        *kept = QCoreApplication::translate("LaunchFile",
             "Another program changed %1 while it was open. Its version is kept as %2.")
-                      .arg(nativePath(m_path), nativePath(copyPath));
+                    .arg(nativePath(m_path), nativePath(copyPath));
     } else {
         m_unreadableCopyPath = copyPath;
     }
     return true;
+}
+
+// What the new file replaced, handed back under a temporary name: the bytes that were read go
+// (the history has them), anything else is another program's version written while the save was
+// under way, and is kept as a copy.
+void LaunchFile::keepReplaced(const QString &replaced, const QByteArray &digest, QString *kept)
+{
+    QString reason;
+    const std::optional<QByteArray> outDigest = safefile::digestOfFile(replaced, &reason);
+    if (outDigest == digest) {
+        QFile::remove(replaced);
+        return;
+    }
+    QString copyPath = freeCopyPath(m_path, QStringLiteral("changed"));
+    // A rename never replaces a name; when even that fails the version stays where it is.
+    if (!QFile::rename(replaced, copyPath))
+        copyPath = replaced;
+    m_changedCopyPath = copyPath;
+    if (outDigest)
+        m_keptDigest = *outDigest;
+    const QString text = QCoreApplication::translate("LaunchFile",
+        "Another program changed %1 while it was open. Its version is kept as %2.")
+                             .arg(nativePath(m_path), nativePath(copyPath));
+    *kept = kept->isEmpty() ? text : *kept + QStringLiteral("\n\n") + text;
 }

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class AddonStructure;
 
 // What reading the launch file at start came to.
@@ -54,13 +57,19 @@ public:
     // structure is left empty: the caller builds the default one and tells the user.
     LoadReport load(AddonStructure &structure);
 
-    // Writes the structure in the launch file layout through a temporary file renamed over the
-    // old one. Nothing is written when a label is not an element name or a value holds a
-    // character XML cannot carry. On failure returns false and sets the reason, with the path;
-    // the file on disk is then as it was. When another program changed the file since it was
-    // read, its version is first kept in a copy, and notice receives the text that tells the
-    // user where.
+    // Writes the structure in the launch file layout into a new file that then takes the old
+    // one's place; when the launch file is a link to a regular file, that file's. Nothing is
+    // written when a label is not an element name or a value holds a character XML cannot
+    // carry, or through a link to anything else. On failure (memory running out included)
+    // returns false and sets the reason, with the path; the file on disk is then as it was.
+    // When another program changed the file since it was read, or changes it while the save is
+    // under way, its version is kept in a copy, and notice receives the text that tells the user
+    // where.
     bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
+
+    // For tests: runs at the last moment before the new file replaces the old one, where
+    // another program's write would otherwise be lost.
+    void setBeforeReplacing(std::function<void()> hook) { m_beforeReplacing = std::move(hook); }
 
     // Name of the copy a save made of a file that was unreadable at start; empty when none.
     QString unreadableCopyPath() const { return m_unreadableCopyPath; }
@@ -71,7 +80,11 @@ private:
     // What the program knows of the bytes on disk: the last ones it read or wrote.
     enum class Known { Absent, Digest, Unknown };
 
-    bool keepVersionOnDisk(QString *errorMessage, QString *notice);
+    bool saveStructure(const AddonStructure &structure, QString *message, QString *kept);
+    std::optional<QString> saveTarget(QString *errorMessage) const;
+    bool keepCopy(safefile::NewFile *copy, QString reason, bool changed, const QByteArray &digest,
+        QString *message, QString *kept);
+    void keepReplaced(const QString &replaced, const QByteArray &digest, QString *kept);
 
     QString m_path;
     Known m_known = Known::Absent;
@@ -82,6 +95,7 @@ private:
     QString m_unreadableCopyPath;
     QString m_changedCopyPath;
     FileHistory m_history;
+    std::function<void()> m_beforeReplacing;
 };
 
 #endif // LAUNCHFILE_H

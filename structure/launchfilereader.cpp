@@ -84,18 +84,18 @@ private:
     }
 
     void readRootElement();
-    void addChild(QString label)
+    void addChild(QString label, QString value = {})
     {
         flushText();
-        m_open.back()->appendChild(std::move(label), QString());
+        m_open.back()->appendChild(std::move(label), std::move(value));
         ++m_nodes;
     }
-    // The waiting text becomes a "#text" node of the innermost open element, unless it is only
-    // layout between elements.
+    // The waiting text becomes a "#text" node of the innermost open element, with the text as its
+    // value, unless it is only layout between elements.
     void flushText()
     {
         if (m_textHasContent) {
-            m_open.back()->appendChild(QStringLiteral("#text"), QString());
+            m_open.back()->appendChild(QStringLiteral("#text"), m_text);
             ++m_nodes;
         }
         m_text.resize(0);
@@ -144,7 +144,7 @@ bool Reader::read(QString *error)
             if (m_open.empty())
                 break;
             if (m_xml.isCDATA()) {
-                addChild(QStringLiteral("#cdata-section"));
+                addChild(QStringLiteral("#cdata-section"), m_xml.text().toString());
                 break;
             }
             // The stream splits text around references; the document has one text node there.
@@ -154,7 +154,7 @@ bool Reader::read(QString *error)
             break;
         case QXmlStreamReader::Comment:
             if (!m_open.empty())
-                addChild(QStringLiteral("#comment"));
+                addChild(QStringLiteral("#comment"), m_xml.text().toString());
             break;
         case QXmlStreamReader::ProcessingInstruction:
             if (!m_open.empty())

@@ -91,6 +91,27 @@ constexpr References attributeReferences = [] {
     return r;
 }();
 
+// No references at all: inside a comment or a CDATA section the characters stand as they are.
+constexpr References noReferences {};
+
+// What a node of the structure stands for in the file. The reader labels comments, CDATA
+// sections and text between elements as the XML DOM names them; every other label is an
+// element's name.
+enum class NodeKind { Element, Comment, CData, Text };
+
+NodeKind kindOf(const QString &label)
+{
+    if (!label.startsWith(u'#'))
+        return NodeKind::Element;
+    if (label == QLatin1String("#comment"))
+        return NodeKind::Comment;
+    if (label == QLatin1String("#cdata-section"))
+        return NodeKind::CData;
+    if (label == QLatin1String("#text"))
+        return NodeKind::Text;
+    return NodeKind::Element;
+}
+
 enum class Content { Plain, NeedsReferences, NotCarried };
 
 // Skips the leading run of printable ASCII that needs no reference, eight characters at a time
@@ -320,12 +341,8 @@ public:
         m_out.ascii("\" version=\"");
         m_out.utf8(m_structure.rootVersion(), attributeReferences);
         m_out.ascii("\">");
-        m_out.crLf();
-        for (int row = 0; row < root.childCount(); ++row) {
-            m_out.blanks(2);
-            if (!addTreeNodeToXml(*root.child(row), 1, error))
-                return false;
-        }
+        if (!addChildren(root, 0, false, error))
+            return false;
         m_out.ascii("</SimBase.Document>");
         m_out.crLf();
         m_out.crLf();
@@ -342,12 +359,15 @@ private:
         return false;
     }
 
-    // Writes the node from its start tag on; the caller has written what leads up to it on its
-    // line. The walk is in pre-order, the order of the elements in the file.
+    // Writes the node from its start tag on; the caller writes what leads up to it and what
+    // follows it on its line. The walk is in pre-order, the order of the elements in the file.
     bool addTreeNodeToXml(const AddonNode &node, int level, QString *error)
     {
         const QString &label = node.label();
         const QString &value = node.value();
+        const NodeKind kind = kindOf(label);
+        if (kind != NodeKind::Element && node.childCount() == 0)
+            return addMarkupNode(kind, label, value, error);
         NameCache::Name scratch;
         const NameCache::Name &name = m_names.get(label, scratch);
         if (!name.valid)
@@ -358,17 +378,12 @@ private:
                     .arg(label));
         const Content content = contentOf(value, textReferences);
         if (content == Content::NotCarried)
-            return fail(error,
-                QCoreApplication::translate("LaunchFile",
-                    "The value of \"%1\" holds a character that cannot be written "
-                    "to the launch file; the launch file was not written.")
-                    .arg(label));
+            return notCarried(error, label);
 
-        const int childCount = node.childCount();
         const bool hasText = !isBlank(value);
         m_out.ascii("<");
         m_out.ascii(name.utf8.constData(), name.utf8.size());
-        if (childCount == 0) {
+        if (node.childCount() == 0) {
             if (hasText) {
                 m_out.ascii(">");
                 writeValue(value, content);
@@ -378,30 +393,102 @@ private:
             } else {
                 m_out.ascii("/>");
             }
-            m_out.crLf();
             return true;
         }
 
-        // A container's own text, if any, shares its line with the first child.
         m_out.ascii(">");
-        for (int row = 0; row < childCount; ++row) {
-            if (row == 0 && hasText) {
-                writeValue(value, content);
-                m_out.blanks(2);
-            } else {
-                if (row == 0)
-                    m_out.crLf();
-                m_out.blanks(2 * (level + 1));
-            }
-            if (!addTreeNodeToXml(*node.child(row), level + 1, error))
-                return false;
+        // A container's own text, if any, shares its line with the first child.
+        if (hasText) {
+            writeValue(value, content);
+            m_out.blanks(2);
         }
-        m_out.blanks(2 * level);
+        if (!addChildren(node, level, hasText, error))
+            return false;
         m_out.ascii("</");
         m_out.ascii(name.utf8.constData(), name.utf8.size());
         m_out.ascii(">");
-        m_out.crLf();
         return true;
+    }
+
+    // Writes the children of a node whose start tag is written, each on a line of its own, and
+    // the line break and indentation before the node's end tag. Text between elements is part
+    // of the value of a "#text" node: no line break or indentation goes next to it, or it would
+    // read back with them.
+    bool addChildren(const AddonNode &node, int level, bool firstOnThisLine, QString *error)
+    {
+        bool afterText = false;
+        for (int row = 0; row < node.childCount(); ++row) {
+            const AddonNode &child = *node.child(row);
+            const bool isText = kindOf(child.label()) == NodeKind::Text && child.childCount() == 0;
+            // An empty text is nothing in the file, and takes no place in its layout either.
+            if (isText && child.value().isEmpty())
+                continue;
+            if (!(row == 0 && firstOnThisLine) && !isText && !afterText) {
+                m_out.crLf();
+                m_out.blanks(2 * (level + 1));
+            }
+            if (!addTreeNodeToXml(child, level + 1, error))
+                return false;
+            afterText = isText;
+        }
+        if (!afterText) {
+            m_out.crLf();
+            m_out.blanks(2 * level);
+        }
+        return true;
+    }
+
+    // A comment, a CDATA section or text between elements, as the reader met it: its value is
+    // its text. What the markup could not carry unchanged is refused.
+    bool addMarkupNode(NodeKind kind, const QString &label, const QString &value, QString *error)
+    {
+        switch (kind) {
+        case NodeKind::Comment:
+            // A line break is written as it is; a raw carriage return would read back as one.
+            if (contentOf(value, noReferences) == Content::NotCarried)
+                return notCarried(error, label);
+            if (value.contains(QLatin1String("--")) || value.endsWith(u'-'))
+                return fail(error,
+                    QCoreApplication::translate("LaunchFile",
+                        "The comment \"%1\" holds \"--\" or ends with \"-\", which a comment "
+                        "cannot carry; the launch file was not written.")
+                        .arg(value));
+            m_out.ascii("<!--");
+            m_out.utf8(value);
+            m_out.ascii("-->");
+            return true;
+        case NodeKind::CData:
+            if (contentOf(value, noReferences) == Content::NotCarried)
+                return notCarried(error, label);
+            if (value.contains(QLatin1String("]]>")))
+                return fail(error,
+                    QCoreApplication::translate("LaunchFile",
+                        "The CDATA section \"%1\" holds \"]]>\", which a CDATA section "
+                        "cannot carry; the launch file was not written.")
+                        .arg(value));
+            m_out.ascii("<![CDATA[");
+            m_out.utf8(value);
+            m_out.ascii("]]>");
+            return true;
+        case NodeKind::Text:
+        case NodeKind::Element: {
+            const Content content = contentOf(value, textReferences);
+            if (content == Content::NotCarried)
+                return notCarried(error, label);
+            writeValue(value, content);
+            return true;
+        }
+        }
+        return true;
+    }
+
+    static bool notCarried(QString *error, const QString &label)
+    {
+        return fail(error,
+            QCoreApplication::translate("LaunchFile",
+                "The value of \"%1\" holds a character that cannot be written "
+                "to the launch file; the launch file was not written.")
+                .arg(label));
     }
 
     void writeValue(const QString &value, Content content)

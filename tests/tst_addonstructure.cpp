@@ -597,12 +597,21 @@ void tst_AddonStructure::fileAnswerReportsEntriesOfThatPath()
     s.setFileCheck(&check);
     appendEntry(s, QStringLiteral("A"), QStringLiteral("C:\\Gone\\x.exe"));
     appendEntry(s, QStringLiteral("B"), QStringLiteral("C:\\y.exe"));
-    QCOMPARE(marksOf(s), QStringList({ "A:", "B:" }));
+    appendEntry(s, QStringLiteral("C"), QStringLiteral("c:/gone/X.EXE"));
+    QCOMPARE(marksOf(s), QStringList({ "A:", "B:", "C:twice" }));
 
     ChangeRecorder recorder(s);
     check.answer(QStringLiteral("C:\\Gone\\x.exe"), FileCheck::State::Missing);
-    QCOMPARE(recorder.rows, QStringList({ "A" }));
-    QCOMPARE(marksOf(s), QStringList({ "A:missing", "B:" }));
+    QStringList reported = recorder.rows;
+    reported.sort();
+    QCOMPARE(reported, QStringList({ "A", "C" }));
+    QCOMPARE(marksOf(s).first(), QStringLiteral("A:missing"));
+    QCOMPARE(marksOf(s).at(1), QStringLiteral("B:"));
+
+    // An answer for a path that no entry names any more (its entry was deleted meanwhile).
+    recorder.rows.clear();
+    check.answer(QStringLiteral("C:\\Deleted\\z.exe"), FileCheck::State::Missing);
+    QVERIFY(recorder.rows.isEmpty());
     QVERIFY(s.data(s.index(0, 0), Qt::ToolTipRole).toString().endsWith(
         QStringLiteral("\nFile not found")));
 }

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+
 namespace {
 
 QByteArray readBytes(const QString &path)
@@ -53,6 +55,8 @@ private slots:
     void sameSecond();
     void folderPerFile();
     void folderCannotBeMade();
+    void errorsNameTheSystemsReason_data();
+    void errorsNameTheSystemsReason();
     void standardRootIsTheProgramsOwn();
     void saveKeepsReplacedBytes();
     void failedHistoryStopsTheSave();
@@ -182,6 +186,42 @@ void tst_FileHistory::folderCannotBeMade()
     QVERIFY(!history.keepBeforeReplacing(launchPath, "N", &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));
     QCOMPARE(readBytes(launchPath), QByteArray("A"));
+}
+
+void tst_FileHistory::errorsNameTheSystemsReason_data()
+{
+    QTest::addColumn<QString>("inTheWay"); // a file where a folder of the history goes
+
+    QTest::newRow("the history root") << "root";
+    QTest::newRow("the file's own folder") << "folder";
+}
+
+// What stops the history is named as the system names it, after the path.
+void tst_FileHistory::errorsNameTheSystemsReason()
+{
+    QFETCH(QString, inTheWay);
+
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    QVERIFY(writeBytes(launchPath, "A"));
+    const QString root = dir.filePath(QStringLiteral("history"));
+    FileHistory history(root);
+    if (inTheWay == QLatin1String("root")) {
+        QVERIFY(writeBytes(root, "not a folder"));
+    } else {
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(writeBytes(history.folderFor(launchPath), "not a folder"));
+    }
+    QString error;
+    QVERIFY(!history.keepBeforeReplacing(launchPath, "N", &error));
+#ifdef Q_OS_WIN
+    const QString reason = qt_error_string(267); // ERROR_DIRECTORY
+#else
+    const QString reason = qt_error_string(ENOTDIR);
+#endif
+    QVERIFY2(error.endsWith(QStringLiteral(": ") + reason), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(history.folderFor(launchPath))),
+        qPrintable(error));
 }
 
 void tst_FileHistory::standardRootIsTheProgramsOwn()

@@ -83,6 +83,10 @@ public:
 const QString SimulatorCache = QStringLiteral(
     "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
 
+// The 2024 edition's LocalCache folder beside it.
+const QString SimulatorCache2024 = QStringLiteral(
+    "users/me/AppData/Local/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalCache/");
+
 // How the window stores a path that the file dialog returns outside every drive of the prefix:
 // under Wine's Z: drive, which maps the root folder; as it is on Windows.
 QString storedPath(const QString &chosen)
@@ -164,6 +168,10 @@ public:
     explicit Run(Dialogs &dialogs, const QString &startOption = {})
         : m_system(platform::createSystem())
         , form(startOption, *m_system, dialogs)
+    { }
+    Run(Dialogs &dialogs, const startup::StartOptions &options)
+        : m_system(platform::createSystem())
+        , form(options, *m_system, dialogs)
     { }
 
     bool showActive()
@@ -418,6 +426,8 @@ private slots:
 
     void firstLoad_data();
     void firstLoad();
+    void simulatorOnScreen_data();
+    void simulatorOnScreen();
     void recoveredMessageInBothLanguages_data();
     void recoveredMessageInBothLanguages();
     void undoStartsFromTheRecoveredStructure();
@@ -458,6 +468,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void failedSaveKeepsWindowOpen();
+    void everyCloseAsksAgainAfterAFailedSave_data();
+    void everyCloseAsksAgainAfterAFailedSave();
     void clearedListKeptInHistory();
     void backupFailureShownAndFileStillRead();
     void yesKeepsUnreadableFileBeforeReplacingIt_data();
@@ -1414,6 +1426,68 @@ void tst_Form1::recoveredMessageInBothLanguages()
     QCOMPARE(run.structure().rowCount(), 1 + entries);
 }
 
+void tst_Form1::simulatorOnScreen_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    // Launch files written on drive C:, or folders made (ending with a slash).
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("file"); // the launch file edited, on drive C:
+    QTest::addColumn<bool>("read"); // it was there and was read
+
+    const QString cache2020 = SimulatorCache;
+    const QString cache2024 = SimulatorCache2024;
+    QTest::newRow("FS2020 file") << QStringList() << QStringList { cache2020 + "exe.xml" }
+                                 << "FS2020 Trelvane (exe.xml)" << cache2020 + "exe.xml" << true;
+    QTest::newRow("FS2024 file") << QStringList() << QStringList { cache2024 + "exe.xml" }
+                                 << "FS2024 Trelvane (exe.xml)" << cache2024 + "exe.xml" << true;
+    QTest::newRow("-d: FS2024 dll.xml, FS2020 has only exe.xml")
+        << QStringList { "-d" } << QStringList { cache2020 + "exe.xml", cache2024 + "dll.xml" }
+        << "FS2024 Trelvane (dll.xml)" << cache2024 + "dll.xml" << true;
+    QTest::newRow("-2024 -d beside an FS2020 dll.xml")
+        << QStringList { "-2024", "-d" } << QStringList { cache2020 + "dll.xml", cache2024 }
+        << "FS2024 Trelvane (dll.xml)" << cache2024 + "dll.xml" << false;
+    QTest::newRow("-2020 beside an FS2024 file")
+        << QStringList { "-2020" } << QStringList { cache2024 + "exe.xml" }
+        << "FS2020 Trelvane (exe.xml)" << cache2020 + "exe.xml" << false;
+    QTest::newRow("-d -2024, nothing there")
+        << QStringList { "-d", "-2024" } << QStringList() << "FS2024 Trelvane (dll.xml)"
+        << cache2024 + "dll.xml" << false;
+}
+
+void tst_Form1::simulatorOnScreen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, places);
+    QFETCH(QString, caption);
+    QFETCH(QString, file);
+    QFETCH(bool, read);
+
+    Prefix prefix(false);
+    for (const QString &place : places) {
+        if (place.endsWith(u'/'))
+            QVERIFY(QDir().mkpath(prefix.drivePath(place)));
+        else
+            prefix.writeFile(place, fixture(QStringLiteral("three-addons.xml")));
+    }
+    arguments.prepend(QStringLiteral("trelvane"));
+    Run run(m_dialogs, startup::startOptionsFrom(arguments));
+
+    QCOMPARE(run.form.windowTitle(), caption);
+    // The header's tooltip names the file as the simulator does; under Wine also as it is here.
+    QString whereTheFileIs = prefix.windowsPath(file);
+#ifndef Q_OS_WIN
+    whereTheFileIs += u'\n' + prefix.drivePath(file);
+#endif
+    QCOMPARE(run.label("Label1")->toolTip(), whereTheFileIs);
+    const QString name = QFileInfo(file).fileName();
+    QCOMPARE(run.label("Label1")->text(),
+        read ? QStringLiteral("SimBase.Document  Type=Launch  Version=1,0")
+             : QStringLiteral("File %1 not found or empty, new structure is created!").arg(name));
+    QCOMPARE(run.label("Label3")->isVisibleTo(&run.form), name == QLatin1String("exe.xml"));
+    QCOMPARE(m_dialogs.errors, QStringList());
+}
+
 void tst_Form1::nothingSelectedAtStart()
 {
     Prefix prefix;
@@ -2304,6 +2378,88 @@ void tst_Form1::failedSaveKeepsWindowOpen()
     QVERIFY(run.form.close());
     QCOMPARE(m_dialogs.questions.size(), 2);
     QCOMPARE(m_dialogs.errors.size(), 1);
+}
+
+void tst_Form1::everyCloseAsksAgainAfterAFailedSave_data()
+{
+    QTest::addColumn<bool>("folderInTheWay"); // else the launch folder does not exist
+
+    QTest::newRow("the folder does not exist") << false;
+    QTest::newRow("a folder named exe.xml") << true;
+}
+
+// With the real boxes, as the user meets them: Yes fails, the error box is dismissed, and then
+// Exit and a close request from the window system each ask the question again.
+void tst_Form1::everyCloseAsksAgainAfterAFailedSave()
+{
+    QFETCH(bool, folderInTheWay);
+
+    Prefix prefix(folderInTheWay);
+    if (folderInTheWay)
+        QVERIFY(QDir().mkpath(prefix.launchPath()));
+
+    // Answers each box as it opens: the close question with the next answer, the error box by
+    // its OK button (and a plain message box at start, should there be one).
+    QList<QMessageBox::StandardButton> answers;
+    QStringList seen;
+    QStringList errors;
+    QPointer<QMessageBox> last;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == last || !box->isVisible())
+            return;
+        last = box;
+        if (box->icon() == QMessageBox::NoIcon) {
+            box->button(QMessageBox::Ok)->click();
+        } else if (box->icon() == QMessageBox::Question) {
+            seen << QStringLiteral("question");
+            box->button(answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst())->click();
+        } else {
+            seen << QStringLiteral("error");
+            errors << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start();
+    WidgetDialogs dialogs;
+    Run run(dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(0);
+    QTest::keyClicks(run.edit(), QStringLiteral(" edited"));
+    const QString edited = run.value(0);
+
+    answers << QMessageBox::Yes;
+    QTest::mouseClick(run.button("Button4"), Qt::LeftButton);
+    QTRY_COMPARE(seen, QStringList({ "question", "error" }));
+    QVERIFY(run.form.isVisible());
+    QVERIFY2(errors.value(0).contains(QDir::toNativeSeparators(prefix.launchPath())),
+        qPrintable(errors.value(0)));
+    QCOMPARE(run.value(0), edited);
+
+    // Exit, as the user presses it next, without a click elsewhere first.
+    answers << QMessageBox::Cancel;
+    QTest::mouseClick(run.button("Button4"), Qt::LeftButton);
+    QTRY_COMPARE(seen.size(), 3);
+    QCOMPARE(seen.last(), QStringLiteral("question"));
+    QVERIFY(run.form.isVisible());
+
+    // The window system's close request (the title bar's close button, Alt+F4).
+    answers << QMessageBox::Cancel;
+    QCloseEvent request;
+    QCoreApplication::sendEvent(run.form.windowHandle(), &request);
+    QTRY_COMPARE(seen.size(), 4);
+    QCOMPARE(seen.last(), QStringLiteral("question"));
+    QVERIFY(!request.isAccepted());
+    QVERIFY(run.form.isVisible());
+
+    // No ends it, and the file stays as it was.
+    answers << QMessageBox::No;
+    QTest::mouseClick(run.button("Button4"), Qt::LeftButton);
+    QTRY_VERIFY(!run.form.isVisible());
+    QCOMPARE(seen.size(), 5);
+    QCOMPARE(QFileInfo(prefix.launchPath()).isDir(), folderInTheWay);
 }
 
 void tst_Form1::backupFailureShownAndFileStillRead()

@@ -60,6 +60,10 @@ private slots:
     void valuesRoundTrip();
     void refusesWhatCannotBeReadBack_data();
     void refusesWhatCannotBeReadBack();
+    void writesMarkupNodes_data();
+    void writesMarkupNodes();
+    void markupRoundTrip_data();
+    void markupRoundTrip();
 
     void corpusRoundTrip_data();
     void corpusRoundTrip();
@@ -83,6 +87,8 @@ private slots:
     void versionOnDiskBeforeSave_data();
     void versionOnDiskBeforeSave();
     void everyChangeByAnotherProgramIsKept();
+    void writeDuringTheSaveIsKept_data();
+    void writeDuringTheSaveIsKept();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -224,9 +230,15 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack_data()
     QTest::addColumn<QString>("named"); // what the reason must mention
 
     // clang-format off
-    QTest::newRow("comment node") << "#comment" << "" << "#comment";
-    QTest::newRow("text node") << "#text" << "" << "#text";
-    QTest::newRow("cdata node") << "#cdata-section" << "" << "#cdata-section";
+    QTest::newRow("comment holding two hyphens") << "#comment" << "a -- b" << "a -- b";
+    QTest::newRow("comment ending with a hyphen") << "#comment" << " a-" << " a-";
+    QTest::newRow("comment holding a carriage return") << "#comment" << "a\rb" << "#comment";
+    QTest::newRow("comment holding a control character") << "#comment" << "a\x01" << "#comment";
+    QTest::newRow("CDATA holding its own end") << "#cdata-section" << "a]]>b" << "a]]>b";
+    QTest::newRow("CDATA holding a carriage return") << "#cdata-section" << "a\rb"
+                                                     << "#cdata-section";
+    QTest::newRow("text holding a control character") << "#text" << "a\x02" << "#text";
+    QTest::newRow("unknown #name") << "#document" << "" << "#document";
     QTest::newRow("name with a blank") << "Add On" << "" << "Add On";
     QTest::newRow("name starting with a digit") << "1st" << "" << "1st";
     QTest::newRow("empty name") << "" << "" << "";
@@ -255,6 +267,116 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack()
     QVERIFY(!saveTreeToXml(s, &bytes, &error));
     QCOMPARE(bytes, QByteArray("untouched"));
     QVERIFY2(error.contains(u'"' + named + u'"'), qPrintable(error));
+}
+
+void tst_LaunchFile::writesMarkupNodes_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("written"); // the entry's lines between its Name and its end
+
+    const QByteArray name = "    <Name>AddOn</Name>";
+    const QByteArray end = "\r\n  </Launch.Addon>";
+    // clang-format off
+    QTest::newRow("comment node") << "#comment" << "" << name + "\r\n    <!---->" + end;
+    QTest::newRow("text node") << "#text" << "" << name + end;
+    QTest::newRow("cdata node") << "#cdata-section" << "" << name + "\r\n    <![CDATA[]]>" + end;
+    QTest::newRow("comment with its text")
+        << "#comment" << " NEW APPLICATIONS TO START HERE "
+        << name + "\r\n    <!-- NEW APPLICATIONS TO START HERE -->" + end;
+    QTest::newRow("comment with markup characters and a hyphen inside")
+        << "#comment" << "<a>&amp; -x- \"q\"" << name + "\r\n    <!--<a>&amp; -x- \"q\"-->" + end;
+    QTest::newRow("CDATA with markup characters") << "#cdata-section" << "C:\\R&D\\<x>.exe"
+        << name + "\r\n    <![CDATA[C:\\R&D\\<x>.exe]]>" + end;
+    QTest::newRow("text right after the element before it, end tag on the next line")
+        << "#text" << " a&b<c> " << name + " a&amp;b&lt;c&gt; " + "</Launch.Addon>";
+    // clang-format on
+}
+
+// Comments, CDATA sections and text between elements are written as what they are, in their
+// place among the elements.
+void tst_LaunchFile::writesMarkupNodes()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, written);
+
+    AddonStructure s;
+    s.setRootType(QStringLiteral("Launch"));
+    s.setRootVersion(QStringLiteral("1,0"));
+    const QModelIndex entry = s.appendTopLevel(QStringLiteral("Launch.Addon"), QString());
+    s.appendChild(entry, QStringLiteral("Name"), QStringLiteral("AddOn"));
+    s.appendChild(entry, label, value);
+    const QByteArray expected = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n"
+                                "  <Launch.Addon>\r\n"
+        + written + "\r\n</SimBase.Document>\r\n\r\n";
+    QVERIFY(sameBytes(format(s), expected));
+}
+
+void tst_LaunchFile::markupRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("body"); // inside the document element, as read
+    QTest::addColumn<QByteArray>("written"); // the same, as written
+
+    const QByteArray descr = "\r\n  <Descr>Launch</Descr>";
+    // clang-format off
+    QTest::newRow("comment between entries, as install guides ask for")
+        << QByteArray("<Descr>Launch</Descr>\n<!-- NEW APPLICATIONS TO START HERE -->\n"
+                      "<Launch.Addon><Name>A</Name></Launch.Addon>")
+        << descr + "\r\n  <!-- NEW APPLICATIONS TO START HERE -->\r\n  <Launch.Addon>\r\n"
+                   "    <Name>A</Name>\r\n  </Launch.Addon>\r\n";
+    QTest::newRow("comment over several lines inside an entry")
+        << QByteArray("<Launch.Addon>\r\n<!-- line one\r\n  line two -->\r\n"
+                      "<Name>A</Name></Launch.Addon>")
+        << QByteArray("\r\n  <Launch.Addon>\r\n    <!-- line one\n  line two -->\r\n"
+                      "    <Name>A</Name>\r\n  </Launch.Addon>\r\n");
+    QTest::newRow("CDATA section as a path")
+        << QByteArray("<Path><![CDATA[C:\\R&D\\<x>.exe]]></Path>")
+        << QByteArray("\r\n  <Path>\r\n    <![CDATA[C:\\R&D\\<x>.exe]]>\r\n  </Path>\r\n");
+    QTest::newRow("text before an element")
+        << QByteArray("<Name>Tool<Hint>x</Hint></Name>")
+        << QByteArray("\r\n  <Name>Tool<Hint>x</Hint>\r\n  </Name>\r\n");
+    QTest::newRow("text after an element, with blanks")
+        << QByteArray("<Name><Hint>x</Hint> Tool </Name>")
+        << QByteArray("\r\n  <Name>\r\n    <Hint>x</Hint> Tool </Name>\r\n");
+    QTest::newRow("text on both sides of a comment")
+        << QByteArray("<Name>To<!-- c -->ol</Name>")
+        << QByteArray("\r\n  <Name>To<!-- c -->ol</Name>\r\n");
+    QTest::newRow("text beside a CDATA section")
+        << QByteArray("<Name>a<![CDATA[<b>]]>c</Name>")
+        << QByteArray("\r\n  <Name>a<![CDATA[<b>]]>c</Name>\r\n");
+    QTest::newRow("text with its own layout and references")
+        << QByteArray("<Name>\r\n  To&amp;ol\r\n  <Hint/>\r\n</Name>")
+        << QByteArray("\r\n  <Name>\n  To&amp;ol\n  <Hint/>\r\n  </Name>\r\n");
+    QTest::newRow("text in the document element")
+        << QByteArray("Tool<Descr>Launch</Descr> end")
+        << QByteArray("Tool<Descr>Launch</Descr> end");
+    QTest::newRow("comment as the only child")
+        << QByteArray("<Launch.Addon><!-- nothing yet --></Launch.Addon>")
+        << QByteArray("\r\n  <Launch.Addon>\r\n    <!-- nothing yet -->\r\n  </Launch.Addon>\r\n");
+    // clang-format on
+}
+
+// A file with comments, CDATA sections or text between elements writes, and what it writes reads
+// back to the same tree and values, and writes the same bytes again.
+void tst_LaunchFile::markupRoundTrip()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, written);
+
+    const QByteArray root = "<SimBase.Document Type=\"Launch\" version=\"1,0\">";
+    AddonStructure first;
+    QString rootName;
+    QString error;
+    QVERIFY2(loadTreeFromXml(root + body + "</SimBase.Document>", first, &rootName, &error),
+        qPrintable(error));
+    const QByteArray bytes = format(first);
+    QVERIFY(sameBytes(bytes, root + written + "</SimBase.Document>\r\n\r\n"));
+
+    AddonStructure second;
+    QVERIFY2(loadTreeFromXml(bytes, second, &rootName, &error), qPrintable(error));
+    QCOMPARE(dumpTree(second), dumpTree(first));
+    QVERIFY(sameBytes(format(second), bytes));
 }
 
 void tst_LaunchFile::corpusRoundTrip_data()
@@ -470,10 +592,12 @@ void tst_LaunchFile::refusedSaveLeavesFileUntouched()
     LaunchFile file(path);
     AddonStructure s;
     QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    // A comment edited into one that a comment cannot carry.
+    s.setValue(s.index(0, 0), QStringLiteral("keep -- this"));
 
     QString error;
     QVERIFY(!file.save(s, &error));
-    QVERIFY2(error.contains(QLatin1String("#comment")), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("keep -- this")), qPrintable(error));
     QCOMPARE(readBytes(path), original);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ "exe.bak", "exe.xml" }));
 }
@@ -682,6 +806,82 @@ void tst_LaunchFile::everyChangeByAnotherProgramIsKept()
     QCOMPARE(copies(), 2);
     QCOMPARE(readBytes(file.changedCopyPath()), second);
     QVERIFY2(notice.contains(QDir::toNativeSeparators(file.changedCopyPath())), qPrintable(notice));
+}
+
+void tst_LaunchFile::writeDuringTheSaveIsKept_data()
+{
+    QTest::addColumn<QString>("write"); // what another program does at the last moment
+    QTest::addColumn<bool>("kept"); // whether a changed copy holds its version
+
+    QTest::newRow("writes into the file") << "in place" << true;
+    QTest::newRow("replaces the file by a new one") << "new file" << true;
+    QTest::newRow("writes the same bytes again") << "same bytes" << false;
+    QTest::newRow("removes the file") << "remove" << false;
+    QTest::newRow("makes the file after a start without one") << "create" << true;
+}
+
+// Another program that writes the launch file between the save's check and the moment the new
+// file takes its place: its version is kept as the changed copy, never lost.
+void tst_LaunchFile::writeDuringTheSaveIsKept()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, kept);
+
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    const QByteArray original = "<SimBase.Document Type=\"Launch\" version=\"1,0\">"
+                                "<Descr>Launch</Descr></SimBase.Document>";
+    const QByteArray installed = "<SimBase.Document Type=\"Launch\" version=\"1,0\">"
+                                 "<Descr>Launch</Descr><Launch.Addon><Name>Installed</Name>"
+                                 "</Launch.Addon></SimBase.Document>";
+    if (write != QLatin1String("create"))
+        writeBytes(path, original);
+    LaunchFile file(path);
+    AddonStructure s;
+    if (file.exists())
+        QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    else
+        s.buildDefaultStructure();
+    s.appendAddonEntry(LaunchMode::Exe);
+
+    int calls = 0;
+    file.setBeforeReplacing([&] {
+        ++calls;
+        if (write == QLatin1String("in place") || write == QLatin1String("create")) {
+            writeBytes(path, installed);
+        } else if (write == QLatin1String("new file")) {
+            const QString other = m_dir->filePath(QStringLiteral("installer.tmp"));
+            writeBytes(other, installed);
+            QFile::remove(path);
+            QVERIFY(QFile::rename(other, path));
+        } else if (write == QLatin1String("same bytes")) {
+            writeBytes(path, original);
+        } else {
+            QVERIFY(QFile::remove(path));
+        }
+    });
+    QString error;
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QVERIFY(calls >= 1);
+    QVERIFY(sameBytes(readBytes(path), format(s)));
+    QStringList expected { "exe.xml" };
+    if (QFile::exists(file.backupPath()))
+        expected << "exe.bak";
+    if (kept) {
+        const QString copy = file.changedCopyPath();
+        QCOMPARE(readBytes(copy), installed);
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(copy)), qPrintable(notice));
+        expected << QFileInfo(copy).fileName();
+    } else {
+        QVERIFY(file.changedCopyPath().isEmpty());
+        QVERIFY(notice.isEmpty());
+    }
+    // Nothing else is left beside the file: no temporary file, no old version.
+    QDir folder(m_dir->path());
+    QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFile)

@@ -69,13 +69,15 @@ void tst_LaunchFileReader::reads_data()
     QTest::newRow("references are expanded")
         << QByteArray("<Path>C:\\R&amp;D\\&lt;x&gt;&#228;&#x20AC;.exe</Path>")
         << QStringList { QStringLiteral("Path=C:\\R&D\\<x>ä€.exe") };
-    QTest::newRow("comment becomes an empty #comment node")
+    QTest::newRow("comment becomes a #comment node holding its text")
         << QByteArray("<!-- added by an installer --><Descr>Launch</Descr>")
-        << QStringList { "#comment=", "Descr=Launch" };
-    QTest::newRow("lone CDATA section is a child, not a value") << QByteArray(
-        "<Path><![CDATA[C:\\x.exe]]></Path>") << QStringList { "Path=", "  #cdata-section=" };
-    QTest::newRow("text beside an element is mixed content") << QByteArray(
-        "<Name>Tool<Hint>x</Hint></Name>") << QStringList { "Name=", "  #text=", "  Hint=x" };
+        << QStringList { "#comment= added by an installer ", "Descr=Launch" };
+    QTest::newRow("lone CDATA section is a child, not a value")
+        << QByteArray("<Path><![CDATA[C:\\x.exe]]></Path>")
+        << QStringList { "Path=", "  #cdata-section=C:\\x.exe" };
+    QTest::newRow("text beside an element is mixed content")
+        << QByteArray("<Name>Tool<Hint>x</Hint></Name>")
+        << QStringList { "Name=", "  #text=Tool", "  Hint=x" };
     QTest::newRow("attributes up to the limit on an inner element are not read")
         << "<Launch.Addon" + attributes(MaxAttributesPerElement) + "><Name>x</Name></Launch.Addon>"
         << QStringList { "Launch.Addon=", "  Name=x" };
@@ -84,18 +86,28 @@ void tst_LaunchFileReader::reads_data()
         << "<Path>" + QByteArray("a=b ").repeated(100) + "</Path><!--" + manyEquals
             + "--><Name><![CDATA[" + manyEquals + "]]></Name><?pi " + manyEquals + "?>"
         << QStringList { "Path=" + QString("a=b ").repeated(100),
-               "#comment=", "Name=", "  #cdata-section=", "pi=" };
-    QTest::newRow("text after an element is a #text node too") << QByteArray(
-        "<Name><Hint>x</Hint> Tool </Name>") << QStringList { "Name=", "  Hint=x", "  #text=" };
+               "#comment=" + QString::fromLatin1(manyEquals), "Name=",
+               "  #cdata-section=" + QString::fromLatin1(manyEquals), "pi=" };
+    QTest::newRow("text after an element is a #text node too")
+        << QByteArray("<Name><Hint>x</Hint> Tool </Name>")
+        << QStringList { "Name=", "  Hint=x", "  #text= Tool " };
     QTest::newRow("text split by a comment is two #text nodes")
         << QByteArray("<Name>To<!-- c -->ol</Name>")
-        << QStringList { "Name=", "  #text=", "  #comment=", "  #text=" };
-    QTest::newRow("layout beside a CDATA section is dropped") << QByteArray(
-        "<Path>\r\n  <![CDATA[x]]>\r\n</Path>") << QStringList { "Path=", "  #cdata-section=" };
+        << QStringList { "Name=", "  #text=To", "  #comment= c ", "  #text=ol" };
+    QTest::newRow("layout beside a CDATA section is dropped")
+        << QByteArray("<Path>\r\n  <![CDATA[x]]>\r\n</Path>")
+        << QStringList { "Path=", "  #cdata-section=x" };
+    QTest::newRow("CDATA keeps markup characters and line breaks as they are")
+        << QByteArray("<Path><![CDATA[a<b>&amp;\r\nc]]></Path>")
+        << QStringList { "Path=", "  #cdata-section=a<b>&amp;\nc" };
+    QTest::newRow("mixed text keeps its layout and expanded references")
+        << QByteArray("<Name>\r\n  To&amp;ol\r\n  <Hint/>\r\n</Name>")
+        << QStringList { "Name=", "  #text=\n  To&ol\n  ", "  Hint=" };
     QTest::newRow("text split by references is one value")
         << QByteArray("<Name> &amp; &#32;x&lt;</Name>") << QStringList { "Name= &  x<" };
     QTest::newRow("text in the document element is a top-level #text node")
-        << QByteArray("Tool<Descr>Launch</Descr>") << QStringList { "#text=", "Descr=Launch" };
+        << QByteArray("Tool<Descr>Launch</Descr>")
+        << QStringList { "#text=Tool", "Descr=Launch" };
     QTest::newRow("processing instruction is named by its target")
         << QByteArray("<?installer step=2?><Descr>Launch</Descr>")
         << QStringList { "installer=", "Descr=Launch" };
@@ -202,6 +214,17 @@ void tst_LaunchFileReader::declaredEncodings_data()
     utf16.prepend(QChar::ByteOrderMark);
     QTest::newRow("UTF-16 with byte-order mark")
         << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2) << path;
+    // Without a byte-order mark the declaration's "<?" shows the byte order.
+    const QString bare = utf16.mid(1);
+    QTest::newRow("UTF-16LE without byte-order mark")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(bare)) << path;
+    QTest::newRow("UTF-16BE without byte-order mark")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(bare)) << path;
+    QTest::newRow("UTF-16BE declared as UTF-16BE, without byte-order mark")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE)
+                          .encode(QString(bare).replace(QStringLiteral("UTF-16"),
+                              QStringLiteral("UTF-16BE"))))
+        << path;
 }
 
 void tst_LaunchFileReader::declaredEncodings()

@@ -137,7 +137,7 @@ void tst_LaunchFileRecovery::damageKinds_data()
         << HeaderTree + alpha + beta << 2 << 12;
     QTest::newRow("comment holding --, and a sound comment that stays")
         << decl + Root + Header + "  <!-- a -- b -->\n  <!-- kept -->\n" + a + End
-        << HeaderTree + QStringList { "#comment=" } + alpha << 1 << 7;
+        << HeaderTree + QStringList { "#comment= kept " } + alpha << 1 << 7;
     QTest::newRow("entry without its <Launch.Addon> start tag, after another entry")
         << decl + Root + Header + a + QByteArray(b).replace("  <Launch.Addon>\n", "") + End
         << HeaderTree + alpha + beta << 2 << 12;

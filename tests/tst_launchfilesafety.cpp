@@ -5,6 +5,7 @@
 #include "launchfile.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
+#include "safefile.h"
 
 #include "testfiles.h"
 
@@ -20,6 +21,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,8 +96,11 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     const QDir dir(folder);
     for (const QFileInfo &info :
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        // A pipe, device or folder is named by its kind: reading a pipe would wait for a writer.
         files.insert(info.fileName(),
-            info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8() : readBytes(info.filePath()));
+            info.isSymLink()   ? "-> " + info.symLinkTarget().toUtf8()
+                : info.isFile() ? readBytes(info.filePath())
+                                : QByteArray(info.isDir() ? "<folder>" : "<special>"));
     }
     return files;
 }
@@ -145,6 +150,11 @@ private slots:
     void backupNeverGoesThroughALink();
     void copyNeverGoesThroughALink();
     void launchFileBehindALinkIsSavedThere();
+    void neverWritesThroughALink_data();
+    void neverWritesThroughALink();
+    void historyNeverGoesThroughALink_data();
+    void historyNeverGoesThroughALink();
+    void linkPlantedDuringTheSaveIsKeptAside();
 
     void hostileLaunchFile_data();
     void hostileLaunchFile();
@@ -152,6 +162,10 @@ private slots:
 
     void memoryRunsOutWhileReading_data();
     void memoryRunsOutWhileReading();
+    void memoryRunsOutWhileSaving_data();
+    void memoryRunsOutWhileSaving();
+    void historyOfAFileLargerThanTheMemory();
+    void fileSizeLimitIsAnErrorNotAKill();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -172,7 +186,7 @@ void tst_LaunchFileSafety::fullDevice_data()
     QTest::addColumn<int>("limit"); // bytes that fit into one file
     QTest::addColumn<QString>("writes"); // the name the message gives
 
-    // A save under 16 KB sits in QSaveFile's buffer until the end; a larger one goes out in part.
+    // A small save goes out in one write; a larger one is cut part of the way.
     QTest::newRow("save of a small file, nothing fits") << "save" << 1 << 0 << "exe.xml";
     QTest::newRow("save of a small file, cut after 100 bytes") << "save" << 1 << 100 << "exe.xml";
     QTest::newRow("save of a large file (90 KB), cut after 20 KB")
@@ -371,6 +385,156 @@ void tst_LaunchFileSafety::launchFileBehindALinkIsSavedThere()
     QCOMPARE(readBytes(real), format(s));
 }
 
+void tst_LaunchFileSafety::neverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("kind"); // what exe.xml is
+    QTest::addColumn<QString>("named"); // what the message must name besides exe.xml
+
+    QTest::newRow("a dangling link") << "dangling" << "missing.xml";
+    QTest::newRow("a link to a pipe") << "fifo link" << "pipe";
+    QTest::newRow("a link to a device") << "device link" << "null";
+    QTest::newRow("a link to a folder") << "folder link" << "folder";
+    QTest::newRow("a pipe itself") << "fifo" << "";
+}
+
+// A launch file that is a link to anything but a regular file, or no regular file itself, is
+// refused with a reason that names it: nothing is made where a dangling link points, and a pipe
+// or device stays as it was.
+void tst_LaunchFileSafety::neverWritesThroughALink()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, named);
+
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    const QByteArray pipe = QFile::encodeName(path(QStringLiteral("pipe")));
+    if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(path(QStringLiteral("missing.xml")), launchPath));
+    } else if (kind == QLatin1String("fifo link")) {
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        QVERIFY(QFile::link(path(QStringLiteral("pipe")), launchPath));
+    } else if (kind == QLatin1String("device link")) {
+        // A device of its own, with the numbers of /dev/null: only the superuser makes one.
+        const QByteArray device = QFile::encodeName(path(QStringLiteral("null")));
+        if (::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device needs the superuser");
+        QVERIFY(QFile::link(path(QStringLiteral("null")), launchPath));
+    } else if (kind == QLatin1String("folder link")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(QFile::link(path(QStringLiteral("folder")), launchPath));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(launchPath).constData(), 0600), 0);
+    }
+    const auto before = snapshot(m_dir->path());
+
+    LaunchFile file(launchPath);
+    AddonStructure s;
+    fill(s, 1);
+    QString error;
+    QVERIFY(!file.save(s, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));
+    QVERIFY2(error.contains(named), qPrintable(error));
+    QCOMPARE(snapshot(m_dir->path()), before);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("missing.xml"))));
+    struct stat info;
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::lstat(QFile::encodeName(launchPath).constData(), &info) == 0
+            && S_ISFIFO(info.st_mode));
+    if (kind == QLatin1String("fifo link"))
+        QVERIFY(::lstat(pipe.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
+void tst_LaunchFileSafety::historyNeverGoesThroughALink_data()
+{
+    QTest::addColumn<QString>("planted"); // the link planted in the history
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("the file's history folder is a link to another folder") << "folder" << false;
+    QTest::newRow("the history root is a link to another folder") << "root" << false;
+    QTest::newRow("path.txt is a link to another file") << "path.txt" << true;
+    QTest::newRow("a link under the name the version takes") << "version" << true;
+}
+
+// The history's folders, path.txt and versions are written as the program's own files: a link
+// planted among them is never followed, and what it points to stays as it was.
+void tst_LaunchFileSafety::historyNeverGoesThroughALink()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, saved);
+
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("launch")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("elsewhere")));
+    const QString launchPath = path(QStringLiteral("launch/exe.xml"));
+    const QByteArray original = launchFileWith(0);
+    writeBytes(launchPath, original);
+    const QString victim = path(QStringLiteral("elsewhere/victim.txt"));
+    writeBytes(victim, "not to be overwritten");
+    const QString root = path(QStringLiteral("history"));
+    FileHistory history(root);
+    history.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(14, 2, 33)); });
+    const QString folder = history.folderFor(launchPath);
+    if (planted == QLatin1String("root")) {
+        QVERIFY(QFile::link(path(QStringLiteral("elsewhere")), root));
+    } else {
+        QVERIFY(QDir().mkpath(root));
+        if (planted == QLatin1String("folder")) {
+            QVERIFY(QFile::link(path(QStringLiteral("elsewhere")), folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            const QString name = planted == QLatin1String("path.txt")
+                ? QStringLiteral("path.txt")
+                : QStringLiteral("2024-05-01_14-02-33.xml");
+            QVERIFY(QFile::link(victim, QDir(folder).filePath(name)));
+        }
+    }
+    const auto elsewhere = snapshot(path(QStringLiteral("elsewhere")));
+
+    LaunchFile file(launchPath);
+    file.setHistory(history);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    fill(s, 1);
+    QString error;
+    QCOMPARE(file.save(s, &error), saved);
+    QCOMPARE(snapshot(path(QStringLiteral("elsewhere"))), elsewhere);
+    if (saved) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(readBytes(launchPath), format(s));
+        const QStringList versions = file.history().versions(launchPath);
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(readBytes(versions.first()), original);
+    } else {
+        QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("link")), qPrintable(error));
+        QCOMPARE(readBytes(launchPath), original);
+    }
+}
+
+// A link put in the launch file's place while the save is under way is not written through: it
+// comes out of the exchange and is kept aside as another program's version, a link still.
+void tst_LaunchFileSafety::linkPlantedDuringTheSaveIsKeptAside()
+{
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    writeBytes(launchPath, launchFileWith(0));
+    const QString victim = path(QStringLiteral("victim.txt"));
+    writeBytes(victim, "not to be overwritten");
+    LaunchFile file(launchPath);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    fill(s, 1);
+    file.setBeforeReplacing([&] {
+        QFile::remove(launchPath);
+        QFile::link(victim, launchPath);
+    });
+    QString error;
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QCOMPARE(readBytes(victim), QByteArray("not to be overwritten"));
+    QVERIFY(!QFileInfo(launchPath).isSymLink());
+    QCOMPARE(readBytes(launchPath), format(s));
+    QVERIFY(QFileInfo(file.changedCopyPath()).isSymLink());
+    QVERIFY2(notice.contains(QDir::toNativeSeparators(file.changedCopyPath())), qPrintable(notice));
+}
+
 void tst_LaunchFileSafety::hostileLaunchFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -520,6 +684,186 @@ void tst_LaunchFileSafety::memoryRunsOutWhileReading()
     QVERIFY2(file.save(s, &error), qPrintable(error));
     QCOMPARE(readBytes(file.unreadableCopyPath()), bytes);
     QCOMPARE(readBytes(launchPath), format(s));
+}
+
+void tst_LaunchFileSafety::memoryRunsOutWhileSaving_data()
+{
+    QTest::addColumn<bool>("history");
+
+    QTest::newRow("without a history") << false;
+    QTest::newRow("with a history") << true;
+}
+
+// Memory running out at any allocation of a save is an error with the system's reason: nothing
+// escapes, the file and the structure stay as they were, and a later save succeeds.
+void tst_LaunchFileSafety::memoryRunsOutWhileSaving()
+{
+    QFETCH(bool, history);
+
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    const QByteArray original = launchFileWith(3);
+    writeBytes(launchPath, original);
+    LaunchFile file(launchPath);
+    if (history)
+        file.setHistory(FileHistory(path(QStringLiteral("history"))));
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    s.appendAddonEntry(LaunchMode::Exe);
+    const QStringList tree = [&] {
+        QStringList lines;
+        for (int i = 0; i < s.nodeCount(); ++i)
+            lines << s.label(s.nodeAt(i)) + u'=' + s.value(s.nodeAt(i));
+        return lines;
+    }();
+    const QString outOfMemory = QString::fromLocal8Bit(std::strerror(ENOMEM));
+
+    // How many allocations a whole save makes, measured on a copy of the folder's state.
+    long total = 0;
+    {
+        const QString other = path(QStringLiteral("other.xml"));
+        writeBytes(other, original);
+        LaunchFile probe(other);
+        AddonStructure read;
+        QCOMPARE(probe.load(read).outcome, LoadReport::Outcome::Loaded);
+        const long before = allocationCount;
+        QString error;
+        QVERIFY2(probe.save(s, &error), qPrintable(error));
+        total = allocationCount - before;
+        QFile::remove(other);
+        QFile::remove(probe.backupPath());
+    }
+    QVERIFY(total > 5);
+
+    int failures = 0;
+    for (long at = 0; at < total; at += std::max(1L, total / 25)) {
+        failed = false;
+        allocationsBeforeFailure = at;
+        QString error;
+        const bool saved = file.save(s, &error);
+        allocationsBeforeFailure = -1;
+        if (!failed)
+            continue;
+        ++failures;
+        QVERIFY2(!saved || error.isEmpty(), qPrintable(error));
+        if (!saved) {
+            QVERIFY2(error.contains(outOfMemory), qPrintable(error));
+            QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));
+            QCOMPARE(readBytes(launchPath), original);
+        } else {
+            // The allocation that failed was one the save could do without.
+            QCOMPARE(readBytes(launchPath), format(s));
+            writeBytes(launchPath, original);
+            file.setPath(launchPath);
+            AddonStructure again;
+            QCOMPARE(file.load(again).outcome, LoadReport::Outcome::Loaded);
+            if (history)
+                file.setHistory(FileHistory(path(QStringLiteral("history"))));
+        }
+        QStringList now;
+        for (int i = 0; i < s.nodeCount(); ++i)
+            now << s.label(s.nodeAt(i)) + u'=' + s.value(s.nodeAt(i));
+        QCOMPARE(now, tree);
+    }
+    QVERIFY(failures > 5);
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    QCOMPARE(readBytes(launchPath), format(s));
+    const QStringList leftovers = QDir(m_dir->path()).entryList({ QStringLiteral("exe.xml.*") },
+        QDir::Files | QDir::Hidden | QDir::System);
+    QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u' ')));
+}
+
+// The history copies the old file block by block: a launch file several times larger than the
+// memory the process may have is kept all the same. The limit holds in a child process.
+void tst_LaunchFileSafety::historyOfAFileLargerThanTheMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves terabytes of address space: no limit on it can hold");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves terabytes of address space: no limit on it can hold");
+#endif
+#endif
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    const QString root = path(QStringLiteral("history"));
+    {
+        // 256 MB of one long comment inside a readable file head.
+        QFile big(launchPath);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write("<SimBase.Document Type=\"Launch\" version=\"1,0\"><!--");
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(big.write(block), block.size());
+        big.write("--></SimBase.Document>");
+    }
+    const qint64 size = QFileInfo(launchPath).size();
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // The program's own memory plus 96 MB: far less than the file.
+        rlimit limit {};
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        limit.rlim_cur = limit.rlim_max = rlim_t(pages) * ::sysconf(_SC_PAGESIZE) + (96 << 20);
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(3);
+        LaunchFile file(launchPath);
+        file.setHistory(FileHistory(root));
+        AddonStructure s;
+        fill(s, 1);
+        QString error;
+        // Without a read of the file at start: another program's version, kept aside and in
+        // the history.
+        const bool saved = file.save(s, &error);
+        if (!saved)
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    const QStringList versions = FileHistory(root).versions(launchPath);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(QFileInfo(versions.first()).size(), size);
+}
+
+// Under a file size limit the system sends SIGXFSZ, which ends a process by default: the program
+// ignores it, and the save fails with the system's reason. In a child, whose signal disposition
+// starts at the default.
+void tst_LaunchFileSafety::fileSizeLimitIsAnErrorNotAKill()
+{
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    writeBytes(launchPath, launchFileWith(0));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        safefile::ignoreFileSizeSignal();
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        LaunchFile file(launchPath);
+        AddonStructure s;
+        if (file.load(s).outcome != LoadReport::Outcome::Loaded)
+            ::_exit(4);
+        fill(s, 10);
+        QString error;
+        const bool saved = file.save(s, &error);
+        ::_exit(!saved && error.contains(FileTooLarge) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readBytes(launchPath), launchFileWith(0));
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFileSafety)

@@ -16,6 +16,14 @@ class tst_LaunchLocation : public QObject
 private slots:
     void launchLocation_data();
     void launchLocation();
+    void bothSimulators_data();
+    void bothSimulators();
+
+private:
+    // Builds the entries below the home (see launchLocation_data) and points HOME and WINEPREFIX
+    // there; the caller keeps the environment guarded.
+    static bool makeHome(
+        const QString &homePath, const QStringList &home, const QString &winePrefix);
 };
 
 namespace {
@@ -55,9 +63,9 @@ QString libraryFolders(const QString &steam, const QStringList &folders)
     return text + QStringLiteral("}\n");
 }
 
-QString compatdata(const QString &library)
+QString compatdata(const QString &library, const QString &app = QStringLiteral("1250410"))
 {
-    return library + QStringLiteral("/steamapps/compatdata/1250410/pfx");
+    return library + QStringLiteral("/steamapps/compatdata/") + app + QStringLiteral("/pfx");
 }
 
 } // namespace
@@ -180,27 +188,8 @@ void tst_LaunchLocation::launchLocation()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString homePath = QDir(dir.path()).canonicalPath();
-    for (QString entry : home) {
-        entry.replace(QLatin1String("<home>"), homePath);
-        const qsizetype equals = entry.indexOf(u'=');
-        const QString path = homePath + u'/' + (equals < 0 ? entry : entry.left(equals));
-        if (equals < 0) {
-            QVERIFY2(QDir().mkpath(path), qPrintable(path));
-            continue;
-        }
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-        file.write(entry.mid(equals + 1).toUtf8());
-    }
-
     const EnvironmentGuard guard { "WINEPREFIX", "HOME" };
-    if (winePrefix == QLatin1String("<unset>"))
-        qunsetenv("WINEPREFIX");
-    else
-        qputenv("WINEPREFIX",
-            QFile::encodeName(winePrefix.isEmpty() ? winePrefix : homePath + u'/' + winePrefix));
-    qputenv("HOME", QFile::encodeName(homePath));
+    QVERIFY(makeHome(homePath, home, winePrefix));
 
     const auto system = platform::WineSystem::fromEnvironment();
     QCOMPARE(system->prefix(), homePath + u'/' + prefix);
@@ -208,6 +197,176 @@ void tst_LaunchLocation::launchLocation()
         ? QCoreApplication::applicationDirPath() + u'/'
         : homePath + u'/' + launchFolder;
     QCOMPARE(startup::launchFolder(*system, QStringLiteral("exe.xml")), expected);
+}
+
+bool tst_LaunchLocation::makeHome(
+    const QString &homePath, const QStringList &home, const QString &winePrefix)
+{
+    for (QString entry : home) {
+        entry.replace(QLatin1String("<home>"), homePath);
+        const qsizetype equals = entry.indexOf(u'=');
+        const QString path = homePath + u'/' + (equals < 0 ? entry : entry.left(equals));
+        if (equals < 0) {
+            if (!QDir().mkpath(path)) {
+                qWarning("cannot make %s", qPrintable(path));
+                return false;
+            }
+            continue;
+        }
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)) {
+            qWarning("cannot write %s", qPrintable(path));
+            return false;
+        }
+        file.write(entry.mid(equals + 1).toUtf8());
+    }
+
+    if (winePrefix == QLatin1String("<unset>"))
+        qunsetenv("WINEPREFIX");
+    else
+        qputenv("WINEPREFIX",
+            QFile::encodeName(winePrefix.isEmpty() ? winePrefix : homePath + u'/' + winePrefix));
+    qputenv("HOME", QFile::encodeName(homePath));
+    return true;
+}
+
+void tst_LaunchLocation::bothSimulators_data()
+{
+    QTest::addColumn<QStringList>("home"); // as for launchLocation
+    QTest::addColumn<QString>("winePrefix"); // below the home; "<unset>": no WINEPREFIX
+    QTest::addColumn<QString>("option"); // the start option naming the simulator, if any
+    QTest::addColumn<QStringList>("prefixes"); // the prefixes searched, in order, below the home
+    QTest::addColumn<QString>("launchFile"); // the file edited, below the home
+    QTest::addColumn<QString>("windowsPath"); // the same as the simulator in its prefix names it
+    QTest::addColumn<QString>("simulator");
+
+    const QString proton2024 = compatdata(QStringLiteral(".local/share/Steam"), "2537590");
+    const QString library2024 = compatdata(QStringLiteral("games/Steam Library"), "2537590");
+    const QString store2024 = QStringLiteral("/drive_c/users/steamuser/AppData/Local/Packages/"
+                                             "Microsoft.Limitless_8wekyb3d8bbwe/LocalCache/");
+    const QString steam2024 = QStringLiteral(
+        "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator 2024/");
+    const QString windowsStore2020
+        = QStringLiteral(R"(C:\users\steamuser\AppData\Local\Packages\)"
+                         R"(Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\)");
+    const QString windowsStore2024 = QStringLiteral(
+        R"(C:\users\steamuser\AppData\Local\Packages\Microsoft.Limitless_8wekyb3d8bbwe\LocalCache\)");
+    const QString windowsSteam2020
+        = QStringLiteral(R"(C:\users\steamuser\AppData\Roaming\Microsoft Flight Simulator\)");
+    const QString windowsSteam2024
+        = QStringLiteral(R"(C:\users\steamuser\AppData\Roaming\Microsoft Flight Simulator 2024\)");
+
+    // Only the 2024 edition, installed in a Steam library of its own.
+    const QStringList onlyFs2024 {
+        libraryFolders(
+            ".local/share/Steam", { "<home>/.local/share/Steam", "<home>/games/Steam Library" }),
+        userReg(library2024), userReg(".wine"), ".wine" + StoreFolder
+    };
+    QTest::newRow("FS2024 alone, in a library: its file")
+        << (QStringList(onlyFs2024) << library2024 + steam2024 + "exe.xml=x") << "<unset>"
+        << "" << QStringList { library2024 } << library2024 + steam2024 + "exe.xml"
+        << windowsSteam2024 + "exe.xml"
+        << "FS2024";
+    QTest::newRow("FS2024 alone, in a library: its folder")
+        << (QStringList(onlyFs2024) << library2024 + steam2024) << "<unset>"
+        << "" << QStringList { library2024 } << library2024 + steam2024 + "exe.xml"
+        << windowsSteam2024 + "exe.xml"
+        << "FS2024";
+    QTest::newRow("FS2024 alone, nothing in its prefix: FS2020's Store folder there")
+        << onlyFs2024 << "<unset>"
+        << "" << QStringList { library2024 } << library2024 + StoreFolder + "exe.xml"
+        << windowsStore2020 + "exe.xml"
+        << "FS2020";
+    QTest::newRow("FS2024 alone, -2024, nothing in its prefix: its Store folder")
+        << onlyFs2024 << "<unset>"
+        << "-2024" << QStringList { library2024 } << library2024 + store2024 + "exe.xml"
+        << windowsStore2024 + "exe.xml"
+        << "FS2024";
+
+    // Both editions, each in its own prefix.
+    const QStringList both { userReg(Proton), userReg(proton2024), Proton + SteamFolder,
+        proton2024 + steam2024 + "exe.xml=x" };
+    QTest::newRow("both: FS2024's file before FS2020's folder")
+        << both << "<unset>"
+        << "" << QStringList { Proton, proton2024 } << proton2024 + steam2024 + "exe.xml"
+        << windowsSteam2024 + "exe.xml"
+        << "FS2024";
+    QTest::newRow("both: FS2020's file first")
+        << (QStringList(both) << Proton + SteamFolder + "exe.xml=x") << "<unset>"
+        << "" << QStringList { Proton, proton2024 } << Proton + SteamFolder + "exe.xml"
+        << windowsSteam2020 + "exe.xml"
+        << "FS2020";
+    QTest::newRow("both, -2020: FS2020's folder")
+        << both << "<unset>"
+        << "-2020" << QStringList { Proton, proton2024 } << Proton + SteamFolder + "exe.xml"
+        << windowsSteam2020 + "exe.xml"
+        << "FS2020";
+    QTest::newRow("both, -2024 with FS2020's file")
+        << (QStringList(both) << Proton + SteamFolder + "exe.xml=x") << "<unset>"
+        << "-2024" << QStringList { Proton, proton2024 } << proton2024 + steam2024 + "exe.xml"
+        << windowsSteam2024 + "exe.xml"
+        << "FS2024";
+    QTest::newRow("both, FS2024 in the Flatpak Steam")
+        << QStringList { userReg(Proton), Proton + SteamFolder,
+               userReg(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
+                       "compatdata/2537590/pfx"),
+               ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/"
+               "2537590/pfx"
+                   + store2024 + "exe.xml=x" }
+        << "<unset>"
+        << ""
+        << QStringList { Proton,
+               ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/"
+               "2537590/pfx" }
+        << ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/2537590/pfx"
+            + store2024 + "exe.xml"
+        << windowsStore2024 + "exe.xml"
+        << "FS2024";
+
+    // A prefix named by the user is the only one searched.
+    QTest::newRow("WINEPREFIX: the Proton prefixes are not searched")
+        << (QStringList(both) << userReg("mine")) << "mine"
+        << "" << QStringList { "mine" } << "mine" + StoreFolder + "exe.xml"
+        << windowsStore2020 + "exe.xml"
+        << "FS2020";
+    QTest::newRow("WINEPREFIX holding FS2024's file")
+        << QStringList { userReg("mine"), "mine" + store2024 + "exe.xml=x" } << "mine"
+        << "" << QStringList { "mine" } << "mine" + store2024 + "exe.xml"
+        << windowsStore2024 + "exe.xml"
+        << "FS2024";
+}
+
+void tst_LaunchLocation::bothSimulators()
+{
+    QFETCH(QStringList, home);
+    QFETCH(QString, winePrefix);
+    QFETCH(QString, option);
+    QFETCH(QStringList, prefixes);
+    QFETCH(QString, launchFile);
+    QFETCH(QString, windowsPath);
+    QFETCH(QString, simulator);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString homePath = QDir(dir.path()).canonicalPath();
+    const EnvironmentGuard guard { "WINEPREFIX", "HOME" };
+    QVERIFY(makeHome(homePath, home, winePrefix));
+
+    const auto system = platform::WineSystem::fromEnvironment();
+    QStringList searched;
+    for (const platform::System *each : system->launchSystems())
+        searched << static_cast<const platform::WineSystem *>(each)->prefix();
+    for (QString &prefix : prefixes)
+        prefix = homePath + u'/' + prefix;
+    QCOMPARE(searched, prefixes);
+    QCOMPARE(system->prefix(), prefixes.first());
+
+    const startup::Settings settings = startup::settle(
+        startup::startOptionsFrom({ QStringLiteral("trelvane"), option }), *system);
+    QCOMPARE(settings.launchPath, homePath + u'/' + launchFile);
+    // Mapped through the prefix that holds the file: a path the simulator finds there.
+    QCOMPARE(settings.launchWindowsPath, windowsPath);
+    QCOMPARE(startup::simulatorName(settings.simulator), simulator);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchLocation)

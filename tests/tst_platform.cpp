@@ -31,6 +31,10 @@ const QString Cache
     = QStringLiteral("users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/"
                      "LocalCache/");
 const QString SteamFolder = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator/");
+const QString Cache2024 = QStringLiteral(
+    "users/me/AppData/Local/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalCache/");
+const QString SteamFolder2024
+    = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator 2024/");
 
 RegistryEntry key(RootKey root, const QString &path)
 {
@@ -76,9 +80,28 @@ QString programFolder()
     return QCoreApplication::applicationDirPath() + u'/';
 }
 
+// Makes the places on drive C:: a folder ends with a slash, anything else is a file.
+bool makePlaces(const TestRegistry &registry, const QStringList &places)
+{
+    for (const QString &place : places) {
+        const QString path = registry.localPath(place);
+        if (place.endsWith(u'/')) {
+            if (!QDir().mkpath(path))
+                return false;
+            continue;
+        }
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Registry)
+Q_DECLARE_METATYPE(startup::Simulator)
+Q_DECLARE_METATYPE(startup::LaunchRule)
 
 class tst_Platform : public QObject
 {
@@ -87,6 +110,8 @@ class tst_Platform : public QObject
 private slots:
     void launchFolder_data();
     void launchFolder();
+    void bothSimulators_data();
+    void bothSimulators();
     void browseFolder_data();
     void browseFolder();
     void language();
@@ -160,6 +185,114 @@ void tst_Platform::launchFolder()
 
     QCOMPARE(normalized(startup::launchFolder(*system, QStringLiteral("exe.xml"))),
         expected.isEmpty() ? programFolder() : testRegistry.localPath(expected));
+}
+
+void tst_Platform::bothSimulators_data()
+{
+    QTest::addColumn<Registry>("registry");
+    QTest::addColumn<QStringList>("places"); // on drive C:, as for launchFolder
+    QTest::addColumn<QString>("option"); // the start option naming the simulator, if any
+    QTest::addColumn<QString>("expected"); // a place on drive C:, or "" for the program folder
+    QTest::addColumn<startup::Simulator>("simulator");
+    QTest::addColumn<startup::LaunchRule>("rule");
+
+    using startup::LaunchRule;
+    const startup::Simulator fs2020 = startup::Simulator::Fs2020;
+    const startup::Simulator fs2024 = startup::Simulator::Fs2024;
+    const RootKey user = RootKey::CurrentUser;
+    const Registry both { string(user, ShellFolders, "Local AppData", LocalAppData),
+        string(user, ShellFolders, "AppData", AppData) };
+    const Registry appDataOnly { string(user, ShellFolders, "AppData", AppData) };
+    const QString exe = QStringLiteral("exe.xml");
+
+    // Without an option: a file of FS2020, a file of FS2024, a folder of FS2020, one of FS2024.
+    QTest::newRow("every edition's file: FS2020 Store")
+        << both
+        << QStringList { Cache + exe, SteamFolder + exe, Cache2024 + exe, SteamFolder2024 + exe }
+        << "" << Cache << fs2020 << LaunchRule::StoreFile;
+    QTest::newRow("FS2020 Steam file before an FS2024 Store file")
+        << both << QStringList { Cache, SteamFolder + exe, Cache2024 + exe } << "" << SteamFolder
+        << fs2020 << LaunchRule::SteamFile;
+    QTest::newRow("FS2024 Store file before FS2020's folders")
+        << both << QStringList { Cache, SteamFolder, Cache2024 + exe, SteamFolder2024 + exe } << ""
+        << Cache2024 << fs2024 << LaunchRule::StoreFile;
+    QTest::newRow("FS2024 Steam file, its Store folder empty")
+        << both << QStringList { Cache2024, SteamFolder2024 + exe } << "" << SteamFolder2024
+        << fs2024 << LaunchRule::SteamFile;
+    QTest::newRow("FS2024 file; FS2020 holds only the other launch file")
+        << both << QStringList { Cache + "dll.xml", SteamFolder2024 + exe } << "" << SteamFolder2024
+        << fs2024 << LaunchRule::SteamFile;
+    QTest::newRow("FS2020 Steam folder before FS2024's folders")
+        << both << QStringList { Cache2024, SteamFolder2024, SteamFolder } << "" << SteamFolder
+        << fs2020 << LaunchRule::SteamFolder;
+    QTest::newRow("FS2024 Store folder alone") << both << QStringList { Cache2024 } << ""
+                                               << Cache2024 << fs2024 << LaunchRule::StoreFolder;
+    QTest::newRow("FS2024 Steam folder alone")
+        << both << QStringList { SteamFolder2024 } << "" << SteamFolder2024 << fs2024
+        << LaunchRule::SteamFolder;
+    QTest::newRow("nothing: FS2020 Store folder")
+        << both << QStringList() << "" << Cache << fs2020 << LaunchRule::StoreFallback;
+    QTest::newRow("FS2024 Steam folder without Local AppData")
+        << appDataOnly << QStringList { SteamFolder2024 } << "" << SteamFolder2024 << fs2024
+        << LaunchRule::SteamFolder;
+    QTest::newRow("nothing, no Local AppData: program folder")
+        << appDataOnly << QStringList() << ""
+        << "" << fs2020 << LaunchRule::ProgramFolder;
+
+    // With an option, only that simulator's folders count.
+    QTest::newRow("-2024: FS2020 file passed over")
+        << both << QStringList { Cache + exe, SteamFolder2024 } << "-2024" << SteamFolder2024
+        << fs2024 << LaunchRule::SteamFolder;
+    QTest::newRow("-2024: Store file before Steam file")
+        << both << QStringList { Cache2024 + exe, SteamFolder2024 + exe } << "-2024" << Cache2024
+        << fs2024 << LaunchRule::StoreFile;
+    QTest::newRow("-2024: Steam file before a Store folder")
+        << both << QStringList { Cache2024, SteamFolder2024 + exe } << "-2024" << SteamFolder2024
+        << fs2024 << LaunchRule::SteamFile;
+    QTest::newRow("-2024: only FS2020's: its own Store folder")
+        << both << QStringList { Cache + exe, SteamFolder } << "-2024" << Cache2024 << fs2024
+        << LaunchRule::StoreFallback;
+    QTest::newRow("-2024 without Local AppData: program folder")
+        << appDataOnly << QStringList { SteamFolder + exe } << "-2024"
+        << "" << fs2024 << LaunchRule::ProgramFolder;
+    QTest::newRow("-2020: FS2024 files passed over")
+        << both << QStringList { Cache2024 + exe, SteamFolder2024 + exe } << "-2020" << Cache
+        << fs2020 << LaunchRule::StoreFallback;
+    QTest::newRow("-2020: Steam folder before FS2024's file")
+        << both << QStringList { Cache2024 + exe, SteamFolder } << "-2020" << SteamFolder << fs2020
+        << LaunchRule::SteamFolder;
+}
+
+void tst_Platform::bothSimulators()
+{
+    QFETCH(Registry, registry);
+    QFETCH(QStringList, places);
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    QFETCH(startup::Simulator, simulator);
+    QFETCH(startup::LaunchRule, rule);
+
+    TestRegistry testRegistry;
+    QVERIFY(testRegistry.isValid());
+    fill(testRegistry, registry);
+    QVERIFY(makePlaces(testRegistry, places));
+    const std::unique_ptr<platform::System> system = testRegistry.system();
+
+    const startup::StartOptions options
+        = startup::startOptionsFrom({ QStringLiteral("trelvane"), option });
+    const startup::LaunchLocation location
+        = startup::launchLocation(*system, QStringLiteral("exe.xml"), options.simulator);
+    QCOMPARE(normalized(location.folder),
+        expected.isEmpty() ? programFolder() : testRegistry.localPath(expected));
+    QCOMPARE(location.simulator, simulator);
+    QCOMPARE(location.rule, rule);
+    QCOMPARE(location.system, system.get());
+
+    // Start-up edits the file there and names its simulator.
+    const startup::Settings settings = startup::settle(options, *system);
+    QCOMPARE(normalized(settings.launchPath), normalized(location.folder) + "exe.xml");
+    QCOMPARE(settings.simulator, simulator);
+    QCOMPARE(settings.launchRule, rule);
 }
 
 void tst_Platform::browseFolder_data()

@@ -37,10 +37,6 @@
         <source>Could not keep the earlier version of %1 as %2: %3</source>
         <translation>Die vorige Fassung von %1 konnte nicht als %2 aufbewahrt werden: %3</translation>
     </message>
-    <message>
-        <source>cannot create the folder</source>
-        <translation>der Ordner kann nicht angelegt werden</translation>
-    </message>
 </context>
 <context>
     <name>LaunchFile</name>
@@ -65,6 +61,30 @@
         <translation>Der Wert von &quot;%1&quot; enthält ein Zeichen, das nicht in die Startdatei geschrieben werden kann; die Startdatei wurde nicht geschrieben.</translation>
     </message>
     <message>
+        <source>The comment &quot;%1&quot; holds &quot;--&quot; or ends with &quot;-&quot;, which a comment cannot carry; the launch file was not written.</source>
+        <translation>Der Kommentar &quot;%1&quot; enthält &quot;--&quot; oder endet mit &quot;-&quot;, was ein Kommentar nicht tragen kann; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>The CDATA section &quot;%1&quot; holds &quot;]]&gt;&quot;, which a CDATA section cannot carry; the launch file was not written.</source>
+        <translation>Der CDATA-Abschnitt &quot;%1&quot; enthält &quot;]]&gt;&quot;, was ein CDATA-Abschnitt nicht tragen kann; die Startdatei wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>Could not write %1: it is a link to %2, which does not exist.</source>
+        <translation>%1 konnte nicht geschrieben werden: es ist eine Verknüpfung auf %2, das es nicht gibt.</translation>
+    </message>
+    <message>
+        <source>Could not write %1: it is a link to %2, which is not a regular file.</source>
+        <translation>%1 konnte nicht geschrieben werden: es ist eine Verknüpfung auf %2, das keine gewöhnliche Datei ist.</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>another program changed it while it was being saved; nothing was written. Save again to keep that program&apos;s version as a copy.</source>
+        <translation>ein anderes Programm hat sie während des Speicherns geändert; es wurde nichts geschrieben. Erneut speichern bewahrt die Fassung jenes Programms als Kopie auf.</translation>
+    </message>
+    <message>
         <source>Could not read %1: %2</source>
         <translation>%1 konnte nicht gelesen werden: %2</translation>
     </message>
@@ -75,6 +95,17 @@
     <message>
         <source>Another program changed %1 while it was open. Its version is kept as %2.</source>
         <translation>Ein anderes Programm hat %1 während der Bearbeitung geändert. Dessen Fassung ist als %2 aufbewahrt.</translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>it is a link</source>
+        <translation>es ist eine Verknüpfung</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,125 @@
+#ifndef SAFEFILE_H
+#define SAFEFILE_H
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Every file the program writes goes through here: the launch file, its backup, the copies kept
+// beside it and the versions of the history. A file is written in full to a new file of its own,
+// made in one step that fails on any existing name or link (anonymous until it is complete where
+// the system allows), synced to the disk, and only then given its name. Nothing is written
+// through a link, and every failure carries the system's reason.
+namespace safefile {
+
+// A file being written. Discarded, with nothing left behind, unless it was given a name.
+class NewFile
+{
+public:
+    NewFile();
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    // Starts a new file in the folder of path (the name it is meant to get).
+    bool create(const QString &path, QString *reason);
+    bool isOpen() const;
+    // Writes every byte, unbuffered, or fails with the system's reason (a full disk, say).
+    bool write(const char *data, qint64 size, QString *reason);
+    bool write(const QByteArray &bytes, QString *reason)
+    {
+        return write(bytes.constData(), bytes.size(), reason);
+    }
+    // Brings every byte to the disk.
+    bool sync(QString *reason);
+    // Sets the permissions the file gets (those of the file it replaces).
+    void setPermissionsOf(const QString &path);
+
+    // Gives the complete file the name path. Fails with taken set when any file or link holds
+    // that name: nothing is ever replaced or written through a link.
+    bool publishAs(const QString &path, bool *taken, QString *reason);
+    // Puts the complete file in place of whatever holds the name: a link there is replaced
+    // itself, and what it points to stays untouched.
+    bool replace(const QString &path, QString *reason);
+    // Puts the complete file in place of the regular file at path, and hands back the file it
+    // replaced under a new name beside it (outName), so that the caller can look at the bytes
+    // that were really replaced. When path holds nothing, the file just takes the name (outName
+    // stays empty). beforeReplacing runs at the last moment before the replacement; exchanging
+    // is false where the system cannot hand back the old file, so that the caller checks it
+    // there once more. Its false (with a reason) stops the replacement.
+    bool replaceKeepingOld(const QString &path, QString *outName, QString *reason,
+        const std::function<bool(bool exchanging, QString *reason)> &beforeReplacing);
+
+    // Gives up the file: nothing of it stays.
+    void discard();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// A regular file opened for reading, never through a link, never blocking on a pipe or device.
+class OldFile
+{
+public:
+    enum class Status { Opened, Missing, NotRegular, Failed };
+
+    OldFile();
+    ~OldFile();
+    OldFile(const OldFile &) = delete;
+    OldFile &operator=(const OldFile &) = delete;
+
+    Status open(const QString &path, QString *reason);
+    // The next bytes into buffer: their count, 0 at the end, -1 on failure with the reason.
+    qint64 read(char *buffer, qint64 size, QString *reason);
+    qint64 size() const;
+    // Goes back to the first byte, to read the same open file again.
+    bool rewind(QString *reason);
+    void close();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The digest that tells whether two files hold the same bytes. BLAKE2b is as strong as SHA-256
+// and four times as fast in Qt's own code, which matters on a launch file of many megabytes.
+constexpr QCryptographicHash::Algorithm DigestAlgorithm = QCryptographicHash::Blake2b_256;
+// The digest of a regular file's bytes, read block by block; nothing when it cannot be read (or
+// is not a regular file, or a link), with the reason.
+std::optional<QByteArray> digestOfFile(const QString &path, QString *reason);
+// Bytes read or written at a time: a file of any size is never held whole.
+constexpr qint64 BlockSize = 64 * 1024;
+
+// The folder itself, not a link to one, made when missing (with the folders above it).
+bool makeRealFolder(const QString &path, QString *reason);
+// True when path names a link (a symbolic link, or a junction or other reparse point).
+bool isLink(const QString &path);
+// Brings the folder's entries (a rename, say) to the disk. Nothing to do on Windows.
+bool syncFolder(const QString &folder, QString *reason);
+
+// Holds back the signals that ask the program to end (not SIGKILL) while it lives, so that a
+// save that has begun to put files in place ends with every name settled. Nothing on Windows.
+class HeldSignals
+{
+public:
+    HeldSignals();
+    ~HeldSignals();
+    HeldSignals(const HeldSignals &) = delete;
+    HeldSignals &operator=(const HeldSignals &) = delete;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// A file size limit makes writing beyond it fail with an error instead of ending the process.
+void ignoreFileSizeSignal();
+
+} // namespace safefile
+
+#endif // SAFEFILE_H

@@ -1,0 +1,436 @@
+#include "safefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace safefile {
+
+namespace {
+
+QString systemReason(int error)
+{
+    return qt_error_string(error);
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// A name beside path that nothing held a moment ago: "exe.xml.k3Xz9a".
+QByteArray temporaryName(const QString &path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = encoded(path) + '.';
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+bool syncFolderNamed(const QByteArray &folder, QString *reason)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    // Some file systems cannot sync a folder: their entries are as safe as they get.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    if (!synced)
+        *reason = systemReason(errno);
+    ::close(fd);
+    return synced;
+}
+
+
+// An anonymous file can be given a name only through /proc.
+bool canNameAnonymousFiles()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+} // namespace
+
+struct NewFile::Private
+{
+    int fd = -1;
+    QString path;
+    // The file's present name; empty while it is anonymous.
+    QByteArray name;
+    bool modeSet = false;
+    mode_t mode = 0;
+
+    // Gives the file a new temporary name beside path, in one step that fails on any existing
+    // name; the file then has that name (and keeps it until renamed).
+    bool nameTemporarily(QString *reason)
+    {
+        if (!name.isEmpty())
+            return true;
+        const QByteArray source = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray candidate = temporaryName(path);
+            if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, candidate.constData(),
+                    AT_SYMLINK_FOLLOW)
+                == 0) {
+                name = candidate;
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        *reason = systemReason(errno);
+        return false;
+    }
+
+    void closeFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+NewFile::NewFile()
+    : d(std::make_unique<Private>())
+{ }
+
+NewFile::~NewFile()
+{
+    discard();
+}
+
+bool NewFile::create(const QString &path, QString *reason)
+{
+    discard();
+    d->path = QFileInfo(path).absoluteFilePath();
+    const QByteArray folder = encoded(QFileInfo(d->path).absolutePath());
+#ifdef O_TMPFILE
+    if (canNameAnonymousFiles()) {
+        d->fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (d->fd >= 0)
+            return true;
+        // Only a file system without anonymous files is a reason to try a named one.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            *reason = systemReason(errno);
+            return false;
+        }
+    }
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName(d->path);
+        d->fd = ::open(candidate.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (d->fd >= 0) {
+            d->name = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *reason = systemReason(errno);
+    return false;
+}
+
+bool NewFile::isOpen() const
+{
+    return d->fd >= 0;
+}
+
+bool NewFile::write(const char *data, qint64 size, QString *reason)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(d->fd, data, size_t(qMin<qint64>(size, 1 << 30)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // A write cut short sets no error; the next one names it (a full device, say).
+            *reason = systemReason(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool NewFile::sync(QString *reason)
+{
+    if (d->modeSet && ::fchmod(d->fd, d->mode) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    if (::fsync(d->fd) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    return true;
+}
+
+void NewFile::setPermissionsOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(encoded(path).constData(), &info) == 0) {
+        d->mode = info.st_mode & 07777;
+        d->modeSet = true;
+    }
+}
+
+bool NewFile::publishAs(const QString &path, bool *taken, QString *reason)
+{
+    *taken = false;
+    const QByteArray target = encoded(path);
+    int result;
+    if (d->name.isEmpty()) {
+        const QByteArray source = "/proc/self/fd/" + QByteArray::number(d->fd);
+        result = ::linkat(
+            AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+    } else {
+        // A second name for the file, which never replaces one; then the temporary name goes.
+        result = ::link(d->name.constData(), target.constData());
+        if (result == 0)
+            ::unlink(d->name.constData());
+    }
+    if (result != 0) {
+        *taken = errno == EEXIST;
+        *reason = systemReason(errno);
+        return false;
+    }
+    d->name.clear();
+    d->closeFile();
+    return syncFolder(QFileInfo(path).absolutePath(), reason);
+}
+
+bool NewFile::replace(const QString &path, QString *reason)
+{
+    if (!d->nameTemporarily(reason))
+        return false;
+    // A rename replaces the entry of that name, a link included, and never follows it.
+    if (::rename(d->name.constData(), encoded(path).constData()) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    d->name.clear();
+    d->closeFile();
+    return syncFolder(QFileInfo(path).absolutePath(), reason);
+}
+
+bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *reason,
+    const std::function<bool(bool exchanging, QString *reason)> &beforeReplacing)
+{
+    outName->clear();
+    if (!d->nameTemporarily(reason))
+        return false;
+    const QByteArray target = encoded(path);
+    // Everything needed once the files have changed places is made before, so that nothing
+    // after the exchange can fail for want of memory and lose the name of the old file.
+    const QString temporary = QFile::decodeName(d->name);
+    const QByteArray folder = encoded(QFileInfo(path).absolutePath());
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    // The new file and the old one change places in one step: whatever the old name held at
+    // that moment comes out under the temporary name, to be compared with what was read.
+    if (!beforeReplacing(true, reason))
+        return false;
+    if (::renameat2(AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
+        == 0) {
+        *outName = temporary;
+        d->name.clear();
+        d->closeFile();
+        return syncFolderNamed(folder, reason);
+    }
+    if (errno == ENOENT) {
+        // Nothing to replace: the file takes the name unless something took it meanwhile.
+        if (::renameat2(AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(),
+                RENAME_NOREPLACE)
+            != 0) {
+            *reason = systemReason(errno);
+            return false;
+        }
+        d->name.clear();
+        d->closeFile();
+        return syncFolderNamed(folder, reason);
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        *reason = systemReason(errno);
+        return false;
+    }
+#endif
+    // No exchange on this system or file system: the caller checks the old file once more just
+    // before the rename.
+    if (!beforeReplacing(false, reason))
+        return false;
+    if (::rename(d->name.constData(), target.constData()) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    d->name.clear();
+    d->closeFile();
+    return syncFolder(QFileInfo(path).absolutePath(), reason);
+}
+
+void NewFile::discard()
+{
+    if (!d->name.isEmpty())
+        ::unlink(d->name.constData());
+    d->name.clear();
+    d->closeFile();
+    d->modeSet = false;
+}
+
+struct OldFile::Private
+{
+    int fd = -1;
+    qint64 size = 0;
+};
+
+OldFile::OldFile()
+    : d(std::make_unique<Private>())
+{ }
+
+OldFile::~OldFile()
+{
+    close();
+}
+
+OldFile::Status OldFile::open(const QString &path, QString *reason)
+{
+    close();
+    // Not blocking: a pipe of that name would wait for a writer.
+    d->fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (d->fd < 0) {
+        const int error = errno;
+        *reason = systemReason(error);
+        if (error == ENOENT)
+            return Status::Missing;
+        if (error == ELOOP || error == ENXIO)
+            return Status::NotRegular;
+        return Status::Failed;
+    }
+    struct stat info;
+    if (::fstat(d->fd, &info) != 0) {
+        *reason = systemReason(errno);
+        close();
+        return Status::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close();
+        return Status::NotRegular;
+    }
+    d->size = info.st_size;
+    return Status::Opened;
+}
+
+qint64 OldFile::read(char *buffer, qint64 size, QString *reason)
+{
+    for (;;) {
+        const ssize_t got = ::read(d->fd, buffer, size_t(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            *reason = systemReason(errno);
+        return got;
+    }
+}
+
+bool OldFile::rewind(QString *reason)
+{
+    if (::lseek(d->fd, 0, SEEK_SET) == 0)
+        return true;
+    *reason = systemReason(errno);
+    return false;
+}
+
+qint64 OldFile::size() const
+{
+    return d->size;
+}
+
+void OldFile::close()
+{
+    if (d->fd >= 0)
+        ::close(d->fd);
+    d->fd = -1;
+    d->size = 0;
+}
+
+bool makeRealFolder(const QString &path, QString *reason)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        // mkpath keeps the system's reason to itself: the first folder that fails names it.
+        QString missing = parent;
+        while (!QFileInfo::exists(QFileInfo(missing).absolutePath()))
+            missing = QFileInfo(missing).absolutePath();
+        ::mkdir(encoded(missing).constData(), 0777);
+        *reason = systemReason(errno);
+        return false;
+    }
+    const QByteArray name = encoded(path);
+    if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        *reason = QCoreApplication::translate("SafeFile", "it is a link");
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *reason = systemReason(ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
+bool isLink(const QString &path)
+{
+    struct stat info;
+    return ::lstat(encoded(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool syncFolder(const QString &folder, QString *reason)
+{
+    return syncFolderNamed(encoded(folder), reason);
+}
+
+struct HeldSignals::Private
+{
+    sigset_t previous;
+};
+
+HeldSignals::HeldSignals()
+    : d(std::make_unique<Private>())
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM })
+        sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &d->previous);
+}
+
+HeldSignals::~HeldSignals()
+{
+    pthread_sigmask(SIG_SETMASK, &d->previous, nullptr);
+}
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace safefile

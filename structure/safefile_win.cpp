@@ -1,0 +1,320 @@
+#include "safefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <windows.h>
+
+namespace safefile {
+
+namespace {
+
+QString systemReason(DWORD error)
+{
+    return qt_error_string(int(error));
+}
+
+std::wstring wide(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// A name beside path that nothing held a moment ago: "exe.xml.k3Xz9a".
+QString temporaryName(const QString &path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = path + u'.';
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return name;
+}
+
+bool isNameTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+} // namespace
+
+struct NewFile::Private
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    QString path;
+    // The file's temporary name; empty once it has its own.
+    QString name;
+
+    void closeFile()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+};
+
+NewFile::NewFile()
+    : d(std::make_unique<Private>())
+{ }
+
+NewFile::~NewFile()
+{
+    discard();
+}
+
+bool NewFile::create(const QString &path, QString *reason)
+{
+    discard();
+    d->path = QFileInfo(path).absoluteFilePath();
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = temporaryName(d->path);
+        // CREATE_NEW fails on any existing name, a link included; a reparse point is never
+        // followed.
+        d->handle = CreateFileW(wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (d->handle != INVALID_HANDLE_VALUE) {
+            d->name = candidate;
+            return true;
+        }
+        error = GetLastError();
+        if (!isNameTaken(error))
+            break;
+    }
+    *reason = systemReason(error);
+    return false;
+}
+
+bool NewFile::isOpen() const
+{
+    return d->handle != INVALID_HANDLE_VALUE;
+}
+
+bool NewFile::write(const char *data, qint64 size, QString *reason)
+{
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(qMin<qint64>(size, 1 << 30));
+        if (!WriteFile(d->handle, data, chunk, &written, nullptr) || written == 0) {
+            const DWORD error = GetLastError();
+            *reason = systemReason(error == ERROR_SUCCESS ? ERROR_DISK_FULL : error);
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool NewFile::sync(QString *reason)
+{
+    if (!FlushFileBuffers(d->handle)) {
+        *reason = systemReason(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+void NewFile::setPermissionsOf(const QString &)
+{
+    // ReplaceFileW carries the replaced file's attributes and security over.
+}
+
+bool NewFile::publishAs(const QString &path, bool *taken, QString *reason)
+{
+    *taken = false;
+    d->closeFile();
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on any existing name.
+    if (!MoveFileExW(wide(d->name).c_str(), wide(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        *taken = isNameTaken(error);
+        *reason = systemReason(error);
+        return false;
+    }
+    d->name.clear();
+    return true;
+}
+
+bool NewFile::replace(const QString &path, QString *reason)
+{
+    d->closeFile();
+    // A rename replaces the entry of that name, a link included, and never follows it.
+    if (!MoveFileExW(wide(d->name).c_str(), wide(path).c_str(),
+            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *reason = systemReason(GetLastError());
+        return false;
+    }
+    d->name.clear();
+    return true;
+}
+
+bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *reason,
+    const std::function<bool(bool exchanging, QString *reason)> &beforeReplacing)
+{
+    outName->clear();
+    d->closeFile();
+    if (!beforeReplacing(true, reason))
+        return false;
+    // The old file goes to a backup name in the same step: what it held at that moment is
+    // compared with what was read.
+    QString backup = temporaryName(d->path);
+    for (int attempt = 0; attempt < 100 && QFileInfo::exists(backup); ++attempt)
+        backup = temporaryName(d->path);
+    if (ReplaceFileW(wide(path).c_str(), wide(d->name).c_str(), wide(backup).c_str(),
+            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        *outName = backup;
+        d->name.clear();
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) {
+        // Nothing to replace: the file takes the name unless something took it meanwhile.
+        if (!MoveFileExW(wide(d->name).c_str(), wide(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+            *reason = systemReason(GetLastError());
+            return false;
+        }
+        d->name.clear();
+        return true;
+    }
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        // The old file went to the backup name, the new one did not take its place: the old
+        // one goes back.
+        MoveFileExW(wide(backup).c_str(), wide(path).c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    *reason = systemReason(error);
+    return false;
+}
+
+void NewFile::discard()
+{
+    d->closeFile();
+    if (!d->name.isEmpty())
+        DeleteFileW(wide(d->name).c_str());
+    d->name.clear();
+}
+
+struct OldFile::Private
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    qint64 size = 0;
+};
+
+OldFile::OldFile()
+    : d(std::make_unique<Private>())
+{ }
+
+OldFile::~OldFile()
+{
+    close();
+}
+
+OldFile::Status OldFile::open(const QString &path, QString *reason)
+{
+    close();
+    d->handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (d->handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *reason = systemReason(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::Missing
+                                                                               : Status::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(d->handle, &info)) {
+        *reason = systemReason(GetLastError());
+        close();
+        return Status::Failed;
+    }
+    if (GetFileType(d->handle) != FILE_TYPE_DISK
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        close();
+        return Status::NotRegular;
+    }
+    d->size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return Status::Opened;
+}
+
+qint64 OldFile::read(char *buffer, qint64 size, QString *reason)
+{
+    DWORD got = 0;
+    if (!ReadFile(d->handle, buffer, DWORD(qMin<qint64>(size, 1 << 30)), &got, nullptr)) {
+        *reason = systemReason(GetLastError());
+        return -1;
+    }
+    return got;
+}
+
+bool OldFile::rewind(QString *reason)
+{
+    LARGE_INTEGER start {};
+    if (SetFilePointerEx(d->handle, start, nullptr, FILE_BEGIN))
+        return true;
+    *reason = systemReason(GetLastError());
+    return false;
+}
+
+qint64 OldFile::size() const
+{
+    return d->size;
+}
+
+void OldFile::close()
+{
+    if (d->handle != INVALID_HANDLE_VALUE)
+        CloseHandle(d->handle);
+    d->handle = INVALID_HANDLE_VALUE;
+    d->size = 0;
+}
+
+bool makeRealFolder(const QString &path, QString *reason)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        *reason = systemReason(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (!CreateDirectoryW(wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *reason = systemReason(GetLastError());
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        *reason = systemReason(GetLastError());
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        *reason = QCoreApplication::translate("SafeFile", "it is a link");
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *reason = systemReason(ERROR_DIRECTORY);
+        return false;
+    }
+    return true;
+}
+
+bool isLink(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool syncFolder(const QString &, QString *)
+{
+    // A folder's entries reach the disk with MOVEFILE_WRITE_THROUGH and ReplaceFileW.
+    return true;
+}
+
+struct HeldSignals::Private
+{ };
+
+HeldSignals::HeldSignals() = default;
+HeldSignals::~HeldSignals() = default;
+
+void ignoreFileSizeSignal()
+{
+    // Windows has no such signal.
+}
+
+} // namespace safefile
