@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace platform {
 
@@ -78,27 +79,38 @@ QStringList steamLibraryFolders(const QString &home)
         home + QStringLiteral("/.var/app/com.valvesoftware.Steam/.local/share/Steam"),
     };
     QStringList candidates = roots;
+    // Each name once, however often the files list it: looking at a folder costs a call to the
+    // system, a set lookup does not.
+    QSet<QString> listed;
     for (const QString &root : roots) {
         const auto text = readSmallFile(root + QStringLiteral("/steamapps/libraryfolders.vdf"));
         if (!text)
             continue;
-        if (const auto listed = parseLibraryFolders(*text)) {
-            for (const QString &folder : *listed) {
-                // A relative path would depend on the current folder: not a place Steam names.
-                if (QDir::isAbsolutePath(folder))
-                    candidates << folder;
-            }
+        const auto folders = parseLibraryFolders(*text);
+        if (!folders)
+            continue;
+        for (const QString &folder : *folders) {
+            if (listed.size() == MaxSteamLibraries)
+                break;
+            // A relative path would depend on the current folder: not a place Steam names.
+            if (!QDir::isAbsolutePath(folder))
+                continue;
+            const QString clean = QDir::cleanPath(folder);
+            if (listed.contains(clean))
+                continue;
+            listed.insert(clean);
+            candidates << clean;
         }
     }
 
     // ~/.steam/steam is usually a link to ~/.local/share/Steam, and each lists itself again.
     QStringList folders;
-    QStringList seen;
-    for (const QString &candidate : candidates) {
+    QSet<QString> seen;
+    for (const QString &candidate : std::as_const(candidates)) {
         const QString canonical = QFileInfo(candidate).canonicalFilePath();
         if (canonical.isEmpty() || !QFileInfo(canonical).isDir() || seen.contains(canonical))
             continue;
-        seen << canonical;
+        seen.insert(canonical);
         folders << QDir::cleanPath(candidate);
     }
     return folders;

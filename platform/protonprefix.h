@@ -21,10 +21,16 @@ inline constexpr char Simulator2024SteamApp[] = "2537590";
 // when the text is not well formed or has no "libraryfolders" block.
 std::optional<QStringList> parseLibraryFolders(const QByteArray &text);
 
+// Steam keeps a handful of library folders, one a drive at most. Files that list more different
+// folders than this are damaged or hostile: only the first this many are looked at, so that the
+// start cannot stall on them.
+inline constexpr int MaxSteamLibraries = 64;
+
 // Steam's own folders below home (~/.steam/steam, ~/.local/share/Steam and the Flatpak Steam's
-// ~/.var/app/com.valvesoftware.Steam/.local/share/Steam), then every library folder listed in
-// their steamapps/libraryfolders.vdf. Only folders that exist, each once however it is reached.
-// A .vdf that cannot be read or parsed adds nothing.
+// ~/.var/app/com.valvesoftware.Steam/.local/share/Steam), then the library folders listed in
+// their steamapps/libraryfolders.vdf, at most MaxSteamLibraries different ones in all. Only
+// folders that exist, each once however it is reached. A .vdf that cannot be read or parsed adds
+// nothing.
 QStringList steamLibraryFolders(const QString &home);
 
 // The Proton prefix of the Steam application (the 2020 edition unless named) in the first of

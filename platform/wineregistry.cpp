@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,7 +112,12 @@ std::optional<QString> unescape(const char *&p, const char *end, char closing)
     QString result;
     while (p < end && *p != closing) {
         if (*p != '\\') {
-            result += QChar(char16_t(uchar(*p++)));
+            // A run of plain characters at once: each byte is the code unit of its number,
+            // which is what Latin-1 means.
+            const char *run = p;
+            while (p < end && *p != closing && *p != '\\')
+                ++p;
+            result += QLatin1String(run, p - run);
             continue;
         }
         if (++p == end)
@@ -235,13 +243,52 @@ QString stringFromUtf16Bytes(const QByteArray &bytes)
     return cutAtNul(text);
 }
 
+// The hash of a name below a key. The seed differs from run to run, so that no file can be made
+// whose names all fall on one place of the table.
+quint32 nameHash(qint32 key, QStringView name)
+{
+    return quint32(qHashMulti(QHashSeed::globalSeed(), key, name));
+}
+
 } // namespace
+
+void WineRegistry::Index::place(Slot slot)
+{
+    const quint32 mask = quint32(m_slots.size() - 1);
+    quint32 i = slot.hash & mask;
+    while (m_slots[i].entry >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
+}
+
+void WineRegistry::Index::insert(quint32 hash, qint32 entry)
+{
+    if (qsizetype(m_slots.size()) < 2 * (m_count + 1)) {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+        m_slots.swap(old);
+        for (const Slot &slot : old) {
+            if (slot.entry >= 0)
+                place(slot);
+        }
+    }
+    place({ hash, entry });
+    ++m_count;
+}
+
+void WineRegistry::Index::clear()
+{
+    m_slots = {};
+    m_count = 0;
+}
 
 void WineRegistry::clear()
 {
-    m_keyCount = 1; // the root
-    m_subkeys.clear();
-    m_values.clear();
+    m_names = QString();
+    m_texts = QString();
+    m_keys.assign(1, Key {}); // the root
+    m_values = {};
+    m_keyIndex.clear();
+    m_valueIndex.clear();
 }
 
 bool WineRegistry::load(const QString &fileName)
@@ -291,7 +338,17 @@ bool WineRegistry::parse(const QByteArray &text)
 {
     LineReader reader(text);
     // The key whose section is being read; none between a blank line and the next section.
-    qsizetype current = -1;
+    qint32 current = -1;
+    // The names of the last section's path and their keys, one per level, the root's child
+    // first; the names are held as places in its case-folded text.
+    struct PathName
+    {
+        qsizetype start;
+        qsizetype length;
+        qint32 key;
+    };
+    std::vector<PathName> previous;
+    QString previousFolded;
 
     Line line;
     while (reader.next(line)) {
@@ -308,21 +365,41 @@ bool WineRegistry::parse(const QByteArray &text)
             const auto path = unescape(p, line.end, ']');
             if (!path)
                 continue;
-            const auto names = path->toCaseFolded().split(u'\\', Qt::SkipEmptyParts);
-            if (names.size() > MaxKeyDepth)
-                return false;
-            // Every key on the way exists too, whether or not Wine wrote a section for it.
-            qsizetype key = 0;
-            for (const QString &name : names) {
-                Entry subkey { key, name };
-                const auto found = m_subkeys.constFind(subkey);
-                if (found != m_subkeys.constEnd()) {
-                    key = *found;
-                    continue;
+            // Every key on the way exists too, whether or not Wine wrote a section for it. Wine
+            // writes the keys in order, so a section mostly repeats the path of the one before:
+            // the names they share are not looked up again.
+            QString folded = path->toCaseFolded();
+            qint32 key = 0;
+            qsizetype depth = 0;
+            bool sharing = true;
+            for (const QStringView name : QStringView(folded).tokenize(u'\\', Qt::SkipEmptyParts)) {
+                if (++depth > MaxKeyDepth)
+                    return false;
+                const qsizetype start = name.data() - folded.constData();
+                if (sharing && depth <= qsizetype(previous.size())) {
+                    PathName &same = previous[size_t(depth - 1)];
+                    if (QStringView(previousFolded).sliced(same.start, same.length) == name) {
+                        same.start = start;
+                        key = same.key;
+                        continue;
+                    }
                 }
-                m_subkeys.insert(std::move(subkey), m_keyCount);
-                key = m_keyCount++;
+                sharing = false;
+                previous.resize(size_t(depth - 1));
+                const quint32 hash = nameHash(key, name);
+                qint32 found = findKey(key, name, hash);
+                if (found < 0) {
+                    found = qint32(m_keys.size());
+                    m_keys.push_back({ key, keep(m_names, name) });
+                    m_keyIndex.insert(hash, found);
+                    if (entryCount() > MaxEntries)
+                        return false;
+                }
+                key = found;
+                previous.push_back({ start, name.size(), key });
             }
+            previous.resize(size_t(depth));
+            previousFolded = std::move(folded);
             current = key;
             continue;
         }
@@ -390,26 +467,61 @@ bool WineRegistry::parse(const QByteArray &text)
 
         if (current < 0)
             continue;
-        Entry value { current, name->toCaseFolded() };
-        if (type == RegSz && text)
-            m_values.insert(std::move(value), *text);
-        else
-            m_values.remove(value); // a later line of the same name wins, whatever its type
+        const QString folded = name->toCaseFolded();
+        const quint32 hash = nameHash(current, folded);
+        const qint32 known = findValue(current, folded, hash);
+        // A later line of the same name wins, whatever its type.
+        if (type == RegSz && text) {
+            if (known >= 0) {
+                m_values[size_t(known)].text = keep(m_texts, *text);
+                m_values[size_t(known)].isString = true;
+                continue;
+            }
+            m_values.push_back({ current, keep(m_names, folded), keep(m_texts, *text), true });
+            m_valueIndex.insert(hash, qint32(m_values.size() - 1));
+            if (entryCount() > MaxEntries)
+                return false;
+        } else if (known >= 0) {
+            m_values[size_t(known)].isString = false;
+        }
     }
     return true;
 }
 
-qsizetype WineRegistry::find(const QStringList &path) const
+WineRegistry::Span WineRegistry::keep(QString &text, QStringView part)
 {
-    qsizetype key = 0;
+    const Span span { qint32(text.size()), qint32(part.size()) };
+    text.append(part);
+    return span;
+}
+
+qint32 WineRegistry::findKey(qint32 parent, QStringView name, quint32 hash) const
+{
+    return m_keyIndex.find(hash, [&](qint32 entry) {
+        const Key &key = m_keys[size_t(entry)];
+        return key.parent == parent && nameOf(key.name) == name;
+    });
+}
+
+qint32 WineRegistry::findValue(qint32 key, QStringView name, quint32 hash) const
+{
+    return m_valueIndex.find(hash, [&](qint32 entry) {
+        const Value &value = m_values[size_t(entry)];
+        return value.key == key && nameOf(value.name) == name;
+    });
+}
+
+qint32 WineRegistry::find(const QStringList &path) const
+{
+    qint32 key = 0;
     for (const QString &name : path) {
         // One key name per element: Windows key names are never empty and hold no backslash.
         if (name.isEmpty() || name.contains(u'\\'))
             return -1;
-        const auto found = m_subkeys.constFind(Entry { key, name.toCaseFolded() });
-        if (found == m_subkeys.constEnd())
+        const QString folded = name.toCaseFolded();
+        key = findKey(key, folded, nameHash(key, folded));
+        if (key < 0)
             return -1;
-        key = *found;
     }
     return key;
 }
@@ -421,13 +533,15 @@ bool WineRegistry::keyExists(const QStringList &path) const
 
 std::optional<QString> WineRegistry::readString(const QStringList &path, const QString &name) const
 {
-    const qsizetype key = find(path);
+    const qint32 key = find(path);
     if (key < 0)
         return std::nullopt;
-    const auto value = m_values.constFind(Entry { key, name.toCaseFolded() });
-    if (value == m_values.constEnd())
+    const QString folded = name.toCaseFolded();
+    const qint32 found = findValue(key, folded, nameHash(key, folded));
+    if (found < 0 || !m_values[size_t(found)].isString)
         return std::nullopt;
-    return *value;
+    const Span text = m_values[size_t(found)].text;
+    return QStringView(m_texts).sliced(text.start, text.length).toString();
 }
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #ifndef WINEREGISTRY_H
 #define WINEREGISTRY_H
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QByteArray;
 
@@ -17,15 +17,20 @@ class WineRegistry
 {
 public:
     // Largest file read. Wine's own files are a few MB, so 32 MiB leaves ample room for heavily
-    // used prefixes, and a file of that size still reads in under two seconds of processor time
-    // with about 150 MB of memory. A larger file is refused: the start would otherwise stall.
+    // used prefixes, and a file of that size still reads in under a second of processor time
+    // with about 75 MB of memory. A larger file is refused: the start would otherwise stall.
     static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
     // Deepest key Windows allows: a key path of more names refuses the file.
     static constexpr int MaxKeyDepth = 512;
+    // Most keys and string values a file may hold together. A new prefix holds about 25 000, a
+    // file of 32 MiB as Wine writes them about 500 000. Time and memory grow with their number,
+    // and 32 MiB of nothing but one-letter names would make eleven million: a million keeps any
+    // file under a second and 50 MB.
+    static constexpr qsizetype MaxEntries = 1000000;
 
     // Reads the file. A file that is missing, unreadable, not a regular file (a pipe, a device),
-    // larger than MaxFileSize, not a Wine registry file, or with a key deeper than MaxKeyDepth
-    // leaves the registry empty and returns false.
+    // larger than MaxFileSize, not a Wine registry file, with a key deeper than MaxKeyDepth or
+    // with more than MaxEntries keys and values leaves the registry empty and returns false.
     bool load(const QString &fileName);
 
     // Key paths hold one name per element below the file's root key. Names compare without
@@ -36,31 +41,82 @@ public:
     std::optional<QString> readString(const QStringList &path, const QString &name) const;
 
 private:
-    // A name below a key: a subkey's or a value's. Keys are numbered in the order they are met,
-    // the root being 0; each entry holds only its own name, so memory grows with the file, not
-    // with the square of its depth.
-    struct Entry
+    // A run of characters in m_names or m_texts.
+    struct Span
     {
-        qsizetype key = 0;
-        QString name; // case-folded
-        friend bool operator==(const Entry &a, const Entry &b)
+        qint32 start = 0;
+        qint32 length = 0;
+    };
+    // Keys and values are numbered in the order they are met, the root key being 0. Each holds
+    // only its own name (case-folded), so memory grows with the file, not with the square of
+    // its depth; the names and texts themselves are kept one after the other in one string
+    // each, so that a file of a million short names costs a few allocations, not a million.
+    struct Key
+    {
+        qint32 parent = -1;
+        Span name;
+    };
+    struct Value
+    {
+        qint32 key = 0;
+        Span name;
+        Span text;
+        bool isString = false; // a later line of another type took the name
+    };
+
+    // Finds a key's or a value's number from its key and name: open addressing over the numbers,
+    // each stored with its hash so that growing the table needs no names.
+    class Index
+    {
+    public:
+        // The entry among those with this hash for which matches(entry) holds; -1 when none.
+        template <typename Matches> qint32 find(quint32 hash, Matches matches) const
         {
-            return a.key == b.key && a.name == b.name;
+            if (m_slots.empty())
+                return -1;
+            const quint32 mask = quint32(m_slots.size() - 1);
+            for (quint32 i = hash & mask;; i = (i + 1) & mask) {
+                const Slot &slot = m_slots[i];
+                if (slot.entry < 0)
+                    return -1;
+                if (slot.hash == hash && matches(slot.entry))
+                    return slot.entry;
+            }
         }
-        friend size_t qHash(const Entry &entry, size_t seed = 0)
+        void insert(quint32 hash, qint32 entry);
+        void clear();
+
+    private:
+        struct Slot
         {
-            return qHashMulti(seed, entry.key, entry.name);
-        }
+            quint32 hash = 0;
+            qint32 entry = -1;
+        };
+        void place(Slot slot);
+        std::vector<Slot> m_slots; // a power of two, at most half of them taken
+        qsizetype m_count = 0;
     };
 
     bool parse(const QByteArray &text);
     void clear();
+    qsizetype entryCount() const { return qsizetype(m_keys.size() - 1 + m_values.size()); }
+    QStringView nameOf(Span span) const
+    {
+        return QStringView(m_names).sliced(span.start, span.length);
+    }
+    // The key's number, or -1; name is case-folded.
+    qint32 findKey(qint32 parent, QStringView name, quint32 hash) const;
+    qint32 findValue(qint32 key, QStringView name, quint32 hash) const;
+    Span keep(QString &text, QStringView part);
     // The key at the path, or -1.
-    qsizetype find(const QStringList &path) const;
+    qint32 find(const QStringList &path) const;
 
-    qsizetype m_keyCount = 0;
-    QHash<Entry, qsizetype> m_subkeys;
-    QHash<Entry, QString> m_values;
+    QString m_names;
+    QString m_texts;
+    std::vector<Key> m_keys;
+    std::vector<Value> m_values;
+    Index m_keyIndex;
+    Index m_valueIndex;
 };
 
 } // namespace platform

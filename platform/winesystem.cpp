@@ -4,11 +4,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QList>
-#include <QPair>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -31,54 +38,152 @@ bool isDriveLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// What makes a folder the same however it is reached: its device and inode, as Wine compares
+// them.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+#ifdef O_PATH
+constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC; // search permission is enough
+#else
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// A folder held open while a path is followed down from it, so that each name is looked up in
+// the folder reached so far instead of walking the whole path again: following a path of n
+// names costs n lookups, not n * n.
+class OpenFolder
+{
+public:
+    explicit OpenFolder(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), FolderFlags))
+    { }
+    // The folder of that name inside this one (a link to a folder is followed); not open when
+    // there is none.
+    OpenFolder(const OpenFolder &parent, const QString &name)
+        : m_fd(parent.isOpen()
+                ? ::openat(parent.m_fd, QFile::encodeName(name).constData(), FolderFlags)
+                : -1)
+    { }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    OpenFolder &operator=(OpenFolder &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    // The folder's own identity.
+    std::optional<FileIdentity> identity() const
+    {
+        struct stat status;
+        if (!isOpen() || ::fstat(m_fd, &status) != 0)
+            return std::nullopt;
+        return FileIdentity(status.st_dev, status.st_ino);
+    }
+
+    // Whether something of that name is inside (a link counts when its target is there).
+    bool contains(const QString &name) const
+    {
+        struct stat status;
+        return isOpen() && ::fstatat(m_fd, QFile::encodeName(name).constData(), &status, 0) == 0;
+    }
+
+    // The entry whose name equals name without regard to case; of several, the first in the
+    // order of their code units.
+    std::optional<QString> entryLike(QStringView name) const
+    {
+        if (!isOpen())
+            return std::nullopt;
+        const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (!dir) {
+            if (fd >= 0)
+                ::close(fd);
+            return std::nullopt;
+        }
+        std::optional<QString> found;
+        while (const dirent *entry = ::readdir(dir)) {
+            const QString entryName = QFile::decodeName(entry->d_name);
+            if (entryName == u"." || entryName == u"..")
+                continue;
+            if (entryName.compare(name, Qt::CaseInsensitive) == 0 && (!found || entryName < *found))
+                found = entryName;
+        }
+        ::closedir(dir);
+        return found;
+    }
+
+private:
+    int m_fd;
+};
+
 // Wine finds files without regard to case, so a Windows path may name a folder in another
 // spelling than the one on disk. Follows the path from base as long as its folders exist and
 // takes their spelling from the disk; the part after the first missing name stays as given.
 // path is empty or starts with a slash.
 QString matchCase(const QString &base, const QString &path)
 {
-    QStringList names = path.split(u'/');
     QString reached = base;
-    for (QString &name : names) {
-        if (name.isEmpty())
-            continue;
+    OpenFolder folder(base.isEmpty() ? QStringLiteral("/") : base);
+    qsizetype done = 0; // path up to here is in reached
+    while (folder.isOpen() && done < path.size()) {
+        qsizetype end = path.indexOf(u'/', done + 1);
+        if (end < 0)
+            end = path.size();
+        const QStringView name = QStringView(path).sliced(done + 1, end - done - 1);
         if (name == u"." || name == u"..")
             break;
-        const QString exact = reached + u'/' + name;
-        if (!QFileInfo::exists(exact)) {
-            const QStringList entries = QDir(reached.isEmpty() ? QStringLiteral("/") : reached)
-                                            .entryList(QDir::AllEntries | QDir::Hidden
-                                                    | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name);
-            const auto found
-                = std::find_if(entries.cbegin(), entries.cend(), [&name](const QString &entry) {
-                      return entry.compare(name, Qt::CaseInsensitive) == 0;
-                  });
-            if (found == entries.cend())
-                break;
-            name = *found;
+        if (!name.isEmpty()) {
+            QString spelt = name.toString();
+            if (!folder.contains(spelt)) {
+                const std::optional<QString> found = folder.entryLike(name);
+                if (!found)
+                    break;
+                spelt = *found;
+            }
+            reached += u'/' + spelt;
+            // Below anything but a folder nothing more is found.
+            folder = OpenFolder(folder, spelt);
+        } else {
+            reached += u'/';
         }
-        reached += u'/' + name;
+        done = end;
     }
-    return base + names.join(u'/');
+    reached += QStringView(path).sliced(done);
+    return reached;
 }
 
 // The path below a root with "." and ".." resolved as Windows resolves them before it looks at
 // the disk: ".." at the root stays at the root. Empty names (doubled separators) are dropped; a
-// trailing separator stays. path is empty or starts with a slash; so does the result.
-QString resolveDots(const QString &path)
+// trailing separator stays. The result starts with a slash. One pass: each kept name is
+// remembered by where it starts, so that ".." takes it back without copying the path again.
+QString resolveDots(QStringView path)
 {
-    QStringList kept;
-    for (const QString &name : path.split(u'/', Qt::SkipEmptyParts)) {
+    QString resolved;
+    resolved.reserve(path.size() + 1);
+    std::vector<qsizetype> starts;
+    for (const QStringView name : path.tokenize(u'/', Qt::SkipEmptyParts)) {
         if (name == u"..") {
-            if (!kept.isEmpty())
-                kept.removeLast();
+            if (!starts.empty()) {
+                resolved.truncate(starts.back());
+                starts.pop_back();
+            }
         } else if (name != u".") {
-            kept << name;
+            starts.push_back(resolved.size());
+            resolved += u'/';
+            resolved += name;
         }
     }
-    QString resolved = u'/' + kept.join(u'/');
-    if (!kept.isEmpty() && path.endsWith(u'/'))
+    if (resolved.isEmpty())
+        return QStringLiteral("/");
+    if (path.endsWith(u'/'))
         resolved += u'/';
     return resolved;
 }
@@ -198,21 +303,33 @@ std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
 {
     QString path = QString::fromStdWString(windowsPath);
     path.replace(u'\\', u'/');
+    // Windows opens no path longer than its limit, so such a path names no file there: the disk
+    // is not asked how its folders are spelt.
+    const bool openable = path.size() <= MaxPathLength;
+    const auto mapped = [openable](const QString &base, const QString &below) {
+        return openable ? matchCase(base, below) : base + below;
+    };
 
     // A network path (and the device forms \\?\ and \\.\) is looked for where Wine looks for
     // it, below dosdevices/unc: nothing is there unless the user links a share there. ".."
     // stays below the server and share.
     if (path.startsWith(QLatin1String("//"))) {
-        const QStringList names = path.mid(2).split(u'/', Qt::SkipEmptyParts);
-        const QString share = resolveDots(u'/' + names.mid(0, 2).join(u'/'));
-        QString rest;
-        if (names.size() > 2) {
-            rest = resolveDots(u'/' + names.mid(2).join(u'/'));
-            if (path.endsWith(u'/') && rest != u"/")
-                rest += u'/';
+        // The server and the share are the first two names; what follows is below them.
+        const QStringView names = QStringView(path).sliced(2);
+        qsizetype shareEnd = 0;
+        int count = 0;
+        for (const QStringView name : names.tokenize(u'/', Qt::SkipEmptyParts)) {
+            if (count == 2) {
+                count = 3; // there is more than the share
+                break;
+            }
+            shareEnd = name.data() - names.data() + name.size();
+            ++count;
         }
+        const QString share = resolveDots(names.first(shareEnd));
+        const QString rest = count > 2 ? resolveDots(names.sliced(shareEnd)) : QString();
         const QString unc = m_prefix + QStringLiteral("/dosdevices/unc");
-        return matchCase(unc, (share == u"/" ? QString() : share) + rest).toStdWString();
+        return mapped(unc, (share == u"/" ? QString() : share) + rest).toStdWString();
     }
 
     QChar letter;
@@ -231,7 +348,7 @@ std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
     QString drive = driveFolder(letter);
     if (drive.endsWith(u'/'))
         drive.chop(1); // z: is the root folder
-    return matchCase(drive, resolveDots(rest)).toStdWString();
+    return mapped(drive, resolveDots(rest)).toStdWString();
 }
 
 // The folder a drive letter stands for, as the reverse mapping knows it: the target of its
@@ -256,38 +373,68 @@ std::wstring WineSystem::windowsPath(const std::wstring &localPath) const
         return std::wstring();
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));
 
-    QList<QPair<QChar, QString>> drives;
+    struct Drive
+    {
+        QChar letter;
+        QString root;
+        std::optional<FileIdentity> identity;
+    };
+    std::vector<Drive> drives;
     if (!m_prefix.isEmpty()) {
         for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
             const QString root = driveRoot(QChar(letter));
             if (!root.isEmpty())
-                drives.append({ QChar(letter).toUpper(), root });
+                drives.push_back({ QChar(letter).toUpper(), root, OpenFolder(root).identity() });
         }
     }
 
     // As Wine does: from the path itself up to the root folder, the first folder that is a
     // drive's folder (the same folder, however reached) names the drive; the first letter when
-    // two drives share it. Z: stands for the root folder when no drive holds the path.
+    // two drives share it. Z: stands for the root folder when no drive holds the path. Each
+    // folder is given by its length in path; the deepest that is a drive's folder wins.
+    qsizetype held = 0;
     QChar letter = u'Z';
-    QString rest = path.mid(1);
-    for (QString folder = path;;) {
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        const auto drive = std::find_if(drives.cbegin(), drives.cend(), [&](const auto &d) {
-            return d.second == folder || (!canonical.isEmpty() && d.second == canonical);
-        });
-        if (drive != drives.cend()) {
-            letter = drive->first;
-            rest = path.mid(folder.size());
-            if (rest.startsWith(u'/'))
-                rest.remove(0, 1);
-            break;
+    const auto holds = [&](qsizetype length, QChar drive) {
+        if (length > held || (length == held && drive < letter)) {
+            held = length;
+            letter = drive;
         }
-        if (folder == u"/")
+    };
+    // The same folder by name: a drive's folder that the path starts with.
+    for (const Drive &drive : drives) {
+        if (drive.root == u"/")
+            holds(1, drive.letter);
+        else if (path.startsWith(drive.root)
+            && (path.size() == drive.root.size() || path.at(drive.root.size()) == u'/'))
+            holds(drive.root.size(), drive.letter);
+    }
+    // The same folder reached another way (through a link), known by its device and inode as
+    // Wine knows it. Below a folder that is not there nothing is, so the walk goes down from the
+    // root, one name at a time, and ends at the first name that is not a folder.
+    OpenFolder folder(QStringLiteral("/"));
+    for (qsizetype length = 1;;) {
+        const std::optional<FileIdentity> identity = folder.identity();
+        if (!identity)
             break;
-        const qsizetype slash = folder.lastIndexOf(u'/');
-        folder = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+        for (const Drive &drive : drives) {
+            if (drive.identity == identity) {
+                holds(length, drive.letter);
+                break;
+            }
+        }
+        if (length == path.size())
+            break;
+        const qsizetype start = length == 1 ? 1 : length + 1; // after the root or the slash
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        folder = OpenFolder(folder, path.mid(start, end - start));
+        length = end;
     }
 
+    QString rest = path.mid(held);
+    if (rest.startsWith(u'/'))
+        rest.remove(0, 1);
     QString windows = letter + QStringLiteral(":\\") + rest.replace(u'/', u'\\');
     if (given.endsWith(u'/') && !windows.endsWith(u'\\'))
         windows += u'\\';

@@ -17,6 +17,9 @@ namespace platform {
 class WineSystem : public System
 {
 public:
+    // Longest path Windows opens (in its \\?\ form; 260 characters without it).
+    static constexpr qsizetype MaxPathLength = 32767;
+
     // localeName is a POSIX locale name such as "de_DE.UTF-8"; programFolder gets a trailing
     // slash when it has none.
     WineSystem(const QString &prefix, const QString &localeName, const QString &programFolder);
@@ -38,11 +41,14 @@ public:
     // the drive's root, as on Windows; "\x" is on drive C:. A drive without a link in dosdevices
     // and a network path ("\\server\share\x") map to where Wine would look for their link,
     // <prefix>/dosdevices/<letter>: and <prefix>/dosdevices/unc/server/share: not found unless
-    // the user made it. A relative path only has its backslashes turned into slashes.
+    // the user made it. A relative path only has its backslashes turned into slashes. A path
+    // longer than MaxPathLength, which Windows cannot open, maps to where it would be without
+    // the disk being asked how its folders are spelt: nothing is found there. The work grows
+    // with the path's length, never with its square.
     std::wstring localPath(const std::wstring &windowsPath) const override;
     // As Wine names a file: the drive whose folder holds the path most closely (C: for drive_c),
     // with the rest of the path after it; Z:\ and the whole path when no drive holds it. A
-    // relative path counts from the current folder.
+    // relative path counts from the current folder. The work grows with the path's length.
     std::wstring windowsPath(const std::wstring &localPath) const override;
     bool fileExists(const std::wstring &localPath) const override;
     bool folderExists(const std::wstring &localPath) const override;

@@ -88,13 +88,16 @@ private:
     {
         flushText();
         m_open.back()->appendChild(std::move(label), std::move(value));
+        ++m_nodes;
     }
     // The waiting text becomes a "#text" node of the innermost open element, with the text as its
     // value, unless it is only layout between elements.
     void flushText()
     {
-        if (m_textHasContent)
+        if (m_textHasContent) {
             m_open.back()->appendChild(QStringLiteral("#text"), m_text);
+            ++m_nodes;
+        }
         m_text.resize(0);
         m_textHasContent = false;
     }
@@ -108,6 +111,7 @@ private:
     std::vector<AddonNode *> m_open;
     QString m_text; // character data of the innermost open element since its last child
     bool m_textHasContent = false;
+    int m_nodes = 0; // in the tree so far
 };
 
 bool Reader::read(QString *error)
@@ -131,6 +135,7 @@ bool Reader::read(QString *error)
                         .arg(MaxLaunchFileDepth));
             flushText();
             m_open.push_back(m_open.back()->appendChild(m_names.get(m_xml.qualifiedName()), {}));
+            ++m_nodes;
             break;
         case QXmlStreamReader::EndElement:
             endElement();
@@ -158,6 +163,8 @@ bool Reader::read(QString *error)
         default:
             break;
         }
+        if (m_nodes > MaxLaunchFileElements)
+            return fail(error, QStringLiteral("more than %1 elements").arg(MaxLaunchFileElements));
     }
     if (m_xml.hasError())
         return fail(error,

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+using platform::MaxSteamLibraries;
+using platform::steamLibraryFolders;
+
 namespace {
 
 // One line per entry, indented by depth: key=value for a string, key{ for a block.
@@ -30,6 +33,8 @@ private slots:
     void parse();
     void libraryFolders_data();
     void libraryFolders();
+    void steamLibraries_data();
+    void steamLibraries();
 };
 
 void tst_KeyValues::parse_data()
@@ -143,6 +148,92 @@ void tst_KeyValues::libraryFolders()
     QCOMPARE(parsed.has_value(), found);
     if (parsed)
         QCOMPARE(*parsed, folders);
+}
+
+namespace {
+
+// Folders below the home, "libs/<first>" to "libs/<last>".
+QStringList libraries(int first, int last)
+{
+    QStringList folders;
+    for (int i = first; i <= last; ++i)
+        folders << QStringLiteral("libs/%1").arg(i);
+    return folders;
+}
+
+// A libraryfolders.vdf as Steam writes it, listing the folders below the home.
+QByteArray libraryFile(const QString &home, const QStringList &folders)
+{
+    QByteArray text = "\"libraryfolders\"\n{\n";
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        text += "\t\"" + QByteArray::number(i) + "\"\n\t{\n\t\t\"path\"\t\t\""
+            + QFile::encodeName(home + u'/' + folders.at(i)) + "\"\n\t}\n";
+    }
+    return text + "}\n";
+}
+
+} // namespace
+
+void tst_KeyValues::steamLibraries_data()
+{
+    // What ~/.steam/steam's file lists, then ~/.local/share/Steam's, below the home; the
+    // folders found after Steam's own two. libs/0 to libs/99 and the link libs/alias to libs/1
+    // are there.
+    QTest::addColumn<QStringList>("dotSteam");
+    QTest::addColumn<QStringList>("localShare");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("in the order listed") << QStringList { "libs/2" } << libraries(0, 1)
+                                         << QStringList { "libs/2", "libs/0", "libs/1" };
+    QTest::newRow("a folder listed many times: once")
+        << QStringList()
+        << (QStringList(1000, QStringLiteral("libs/1")) + libraries(2, 2) + libraries(1, 1))
+        << libraries(1, 2);
+    QTest::newRow("a folder in both files: once")
+        << libraries(1, 2) << libraries(2, 3) << libraries(1, 3);
+    QTest::newRow("a folder and a link to it: once")
+        << QStringList() << QStringList { "libs/1", "libs/alias", "libs/./1/" } << libraries(1, 1);
+    QTest::newRow("Steam's own folder listed again: once")
+        << QStringList() << QStringList { ".local/share/Steam", "libs/0" } << libraries(0, 0);
+    QTest::newRow("the first 64 different folders")
+        << QStringList() << libraries(0, 99) << libraries(0, MaxSteamLibraries - 1);
+    QTest::newRow("names listed again do not count toward the 64")
+        << QStringList() << (QStringList(1000, QStringLiteral("libs/0")) + libraries(1, 99))
+        << libraries(0, MaxSteamLibraries - 1);
+    QTest::newRow("the 64 over both files")
+        << libraries(0, 39) << libraries(40, 99) << libraries(0, MaxSteamLibraries - 1);
+    QStringList missing;
+    for (int i = 0; i < MaxSteamLibraries; ++i)
+        missing << QStringLiteral("gone/%1").arg(i);
+    QTest::newRow("missing folders count toward the 64: they cost a look too")
+        << QStringList() << (missing + libraries(0, 0)) << QStringList();
+}
+
+void tst_KeyValues::steamLibraries()
+{
+    QFETCH(QStringList, dotSteam);
+    QFETCH(QStringList, localShare);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = QDir(dir.path()).canonicalPath();
+    for (const QString &folder : libraries(0, 99))
+        QVERIFY(QDir().mkpath(home + u'/' + folder));
+    QVERIFY(QFile::link(home + QStringLiteral("/libs/1"), home + QStringLiteral("/libs/alias")));
+    const auto writeList = [&home](const QString &steam, const QStringList &folders) {
+        QVERIFY(QDir().mkpath(home + u'/' + steam + QStringLiteral("/steamapps")));
+        QFile file(home + u'/' + steam + QStringLiteral("/steamapps/libraryfolders.vdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(libraryFile(home, folders)) > 0);
+    };
+    writeList(QStringLiteral(".steam/steam"), dotSteam);
+    writeList(QStringLiteral(".local/share/Steam"), localShare);
+
+    QStringList found = steamLibraryFolders(home);
+    for (QString &folder : found)
+        folder.remove(0, home.size() + 1);
+    QCOMPARE(found, QStringList({ ".steam/steam", ".local/share/Steam" }) + expected);
 }
 
 QTEST_GUILESS_MAIN(tst_KeyValues)

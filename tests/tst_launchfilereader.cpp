@@ -1,4 +1,5 @@
 #include "addonstructure.h"
+#include "launchfile.h"
 #include "launchfilereader.h"
 #include "markuplimits.h"
 #include "treedump.h"
@@ -26,6 +27,9 @@ private slots:
     void refuses();
     void refusesHostileMarkup_data();
     void refusesHostileMarkup();
+    void elementLimit_data();
+    void elementLimit();
+    void launchFileBeyondTheElementLimitIsUnreadable();
 };
 
 static const QByteArray Root = "<SimBase.Document Type=\"Launch\" version=\"1,0\">";
@@ -352,6 +356,64 @@ void tst_LaunchFileReader::refusesHostileMarkup()
     QVERIFY(!loadTreeFromXml(file, s, &rootName, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
     QCOMPARE(dumpTree(s), before);
+}
+
+void tst_LaunchFileReader::elementLimit_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("nodes"); // in the tree read; -1: refused
+
+    const int limit = MaxLaunchFileElements;
+    const QByteArray empty = "<a/>";
+    QTest::newRow("a million empty elements: read") << Root + empty.repeated(limit) + End << limit;
+    QTest::newRow("one element more: refused") << Root + empty.repeated(limit + 1) + End << -1;
+    // An element holding a text, an empty element, a comment, a processing instruction and a
+    // CDATA section: six nodes.
+    const QByteArray six = "<a>t<b/><!--c--><?p?><![CDATA[d]]></a>";
+    QTest::newRow("a million nodes of every kind: read")
+        << Root + six.repeated(limit / 6) + empty.repeated(limit % 6) + End << limit;
+    QTest::newRow("one node more of every kind: refused")
+        << Root + six.repeated(limit / 6) + empty.repeated(limit % 6 + 1) + End << -1;
+    QTest::newRow("a text after the last element is one node more: refused")
+        << Root + empty.repeated(limit) + "x" + End << -1;
+}
+
+// The tree a launch file reads into has at most a million nodes; a file with more is refused
+// with that reason.
+void tst_LaunchFileReader::elementLimit()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, nodes);
+
+    AddonStructure s;
+    QString rootName;
+    QString error;
+    QCOMPARE(loadTreeFromXml(file, s, &rootName, &error), nodes >= 0);
+    if (nodes >= 0) {
+        QCOMPARE(s.nodeCount(), nodes);
+    } else {
+        QCOMPARE(s.nodeCount(), 0);
+        QCOMPARE(error, QStringLiteral("more than 1000000 elements"));
+    }
+}
+
+void tst_LaunchFileReader::launchFileBeyondTheElementLimitIsUnreadable()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("exe.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes = Root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1) + End;
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    AddonStructure s;
+    LaunchFile launchFile(path);
+    const LoadReport report = launchFile.load(s);
+    QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
+    QCOMPARE(report.reason, QStringLiteral("more than 1000000 elements"));
+    QCOMPARE(s.nodeCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFileReader)

@@ -21,6 +21,9 @@ private slots:
     void loadReplacesEarlierFile();
     void hostileFiles_data();
     void hostileFiles();
+    void entryLimit_data();
+    void entryLimit();
+    void sectionsSharingTheirPath();
 
 private:
     // Writes a registry file with Wine's header line above body and loads it.
@@ -315,6 +318,99 @@ void tst_WineRegistry::hostileFiles()
     QCOMPARE(registry.keyExists(path), read);
     QCOMPARE(registry.readString(path, QStringLiteral("Name")),
         read ? std::optional<QString>(QStringLiteral("deep")) : std::nullopt);
+}
+
+// Keys in chains of up to 500 below names c0, c1 ..., keys in all (each chain counts every key on
+// its way); then, in the last key, the value line with %1 replaced by 0, 1 ... values times.
+static QByteArray keysAndValues(qsizetype keys, qsizetype values, const QString &valueLine)
+{
+    QByteArray text;
+    text.reserve(keys * 3 + values * (valueLine.size() + 8));
+    for (qsizetype made = 0, chain = 0; made < keys; ++chain) {
+        const qsizetype length = std::min<qsizetype>(500, keys - made);
+        text += "\n[c" + QByteArray::number(chain) + QByteArray("\\\\k").repeated(length - 1)
+            + "] 1\n";
+        made += length;
+    }
+    const QByteArrayList parts = valueLine.toLatin1().split('%');
+    for (qsizetype i = 0; i < values; ++i) {
+        text += parts.constFirst();
+        if (parts.size() > 1) // "%1" stands for the number
+            text += QByteArray::number(i) + parts.constLast().mid(1);
+        text += '\n';
+    }
+    return text;
+}
+
+void tst_WineRegistry::entryLimit_data()
+{
+    QTest::addColumn<qsizetype>("keys");
+    QTest::addColumn<qsizetype>("values");
+    QTest::addColumn<QString>("valueLine");
+    QTest::addColumn<bool>("read");
+
+    const qsizetype limit = WineRegistry::MaxEntries;
+    const QString numbered = QStringLiteral(R"("v%1"="x")");
+    QTest::newRow("keys and values up to the limit: read")
+        << limit - 10 << qsizetype(10) << numbered << true;
+    QTest::newRow("one value over the limit: refused")
+        << limit - 10 << qsizetype(11) << numbered << false;
+    QTest::newRow("one key over the limit: refused")
+        << limit + 1 << qsizetype(0) << numbered << false;
+    QTest::newRow("one value written again and again counts once")
+        << limit - 1 << limit << QStringLiteral(R"("same"="x")") << true;
+    QTest::newRow("values of other types do not count")
+        << limit << qsizetype(1000) << QStringLiteral(R"("n%1"=dword:00000001)") << true;
+}
+
+// A file may hold a million keys and values together; more refuse it, as a file of 32 MiB of
+// nothing but short names would otherwise take about a GB of memory.
+void tst_WineRegistry::entryLimit()
+{
+    QFETCH(qsizetype, keys);
+    QFETCH(qsizetype, values);
+    QFETCH(QString, valueLine);
+    QFETCH(bool, read);
+
+    WineRegistry registry;
+    QCOMPARE(loadText(registry, keysAndValues(keys, values, valueLine)), read);
+    const qsizetype chains = (keys + 499) / 500;
+    QStringList path { QStringLiteral("C%1").arg(chains - 1) };
+    for (qsizetype i = (chains - 1) * 500 + 1; i < keys; ++i)
+        path << QStringLiteral("K");
+    QCOMPARE(registry.keyExists(path), read);
+    QCOMPARE(registry.keyExists({ QStringLiteral("c0") }), read);
+    if (values > 0 && valueLine.endsWith(QLatin1String("=\"x\""))) {
+        const QString name = valueLine.section(u'"', 1, 1).arg(values - 1);
+        QCOMPARE(registry.readString(path, name),
+            read ? std::optional<QString>(QStringLiteral("x")) : std::nullopt);
+    }
+}
+
+// Wine writes its keys in order, so that a section shares most of its path with the one before;
+// whatever they share, each path leads to its own keys.
+void tst_WineRegistry::sectionsSharingTheirPath()
+{
+    WineRegistry registry;
+    QVERIFY(loadText(registry,
+        "\n[A\\\\B\\\\C] 1\n\"v\"=\"abc\"\n"
+        "\n[a\\\\b] 1\n\"v\"=\"ab\"\n"
+        "\n[A\\\\B\\\\D\\\\E] 1\n\"v\"=\"abde\"\n"
+        "\n[X\\\\B\\\\C] 1\n\"v\"=\"xbc\"\n"
+        "\n[a\\\\b\\\\c] 1\n\"w\"=\"abc again\"\n"
+        "\n[A\\\\C] 1\n\"v\"=\"ac\"\n"));
+    const auto value = [&registry](const QString &path, const QString &name) {
+        return registry.readString(path.split(u'/'), name).value_or(QStringLiteral("<none>"));
+    };
+    QCOMPARE(value("a/b/c", "v"), QStringLiteral("abc"));
+    QCOMPARE(value("a/b/c", "w"), QStringLiteral("abc again"));
+    QCOMPARE(value("a/b", "v"), QStringLiteral("ab"));
+    QCOMPARE(value("a/b/d/e", "v"), QStringLiteral("abde"));
+    QCOMPARE(value("x/b/c", "v"), QStringLiteral("xbc"));
+    QCOMPARE(value("a/c", "v"), QStringLiteral("ac"));
+    QCOMPARE(value("a/b/d", "v"), QStringLiteral("<none>"));
+    QVERIFY(!registry.keyExists({ QStringLiteral("x"), QStringLiteral("b"), QStringLiteral("d") }));
+    QVERIFY(!registry.keyExists({ QStringLiteral("b") }));
 }
 
 QTEST_GUILESS_MAIN(tst_WineRegistry)

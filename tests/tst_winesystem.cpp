@@ -380,6 +380,21 @@ void tst_WineSystem::localPath_data()
                                                 << "1:/x";
     QTest::newRow("empty") << plain << ""
                            << "";
+
+    // Paths of many names map in one pass; Windows opens none longer than MaxPathLength.
+    const QString names = QString(R"(\a)").repeated(WineSystem::MaxPathLength / 2);
+    const QString atLimit = (R"(C:\USERS)" + names).left(WineSystem::MaxPathLength);
+    QTest::newRow("as long as Windows allows: spelling from the disk")
+        << plain << atLimit << plain + "/drive_c/users" + atLimit.mid(8).replace(u'\\', u'/');
+    QTest::newRow("longer than Windows allows: the disk is not asked")
+        << plain << atLimit + "b"
+        << plain + "/drive_c/USERS" + QString(atLimit.mid(8) + "b").replace(u'\\', u'/');
+    QTest::newRow("many .. in a long path")
+        << plain << R"(C:\)" + QString(R"(x\..\..\)").repeated(3000) + R"(USERS\X)"
+        << plain + "/drive_c/users/x";
+    QTest::newRow("many names below a network share")
+        << plain << R"(\\server\share)" + names
+        << unc + "/server/share" + QString(names).replace(u'\\', u'/');
 }
 
 void tst_WineSystem::localPath()
@@ -447,6 +462,13 @@ void tst_WineSystem::windowsPath_data()
                                    << R"(C:\users\x\a.exe)" << ToWindows;
     QTest::newRow("empty") << plain << ""
                            << "" << Both;
+
+    // Paths far longer than any drive's folder map in one pass.
+    const QString names = QStringLiteral("/a").repeated(100000);
+    QTest::newRow("many names inside a drive")
+        << plain << plain + "/drive_c/users/x" + names << R"(C:\users\x)" + windows(names) << Both;
+    QTest::newRow("many names outside every drive")
+        << linked << "/opt" + names << R"(Z:\opt)" + windows(names) << Both;
 }
 
 // Each row holds in the directions it names: the local path to the Windows path, and back.
