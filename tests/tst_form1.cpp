@@ -1304,9 +1304,11 @@ void tst_Form1::firstLoad_data()
     const QStringList defaults { "Descr", "Filename", "Disabled", "Launch.ManualLoad" };
     const QString notFound = QStringLiteral("File exe.xml not found or empty, new structure is created!");
     const QStringList unreadable { "File is empty or incorrect!" };
+    static const char binary[] = "MZ\x90\x00\x03\x00\x00\x00 binary";
+    const QByteArray binaryBytes(binary, sizeof binary - 1);
     QTest::newRow("missing") << QByteArray() << QStringList() << notFound << defaults;
     QTest::newRow("empty") << QByteArray("") << unreadable << notFound << defaults;
-    QTest::newRow("not XML") << QByteArray("MZ\x90\x00\x03\x00\x00\x00 binary", 17)
+    QTest::newRow("not XML") << binaryBytes
                              << unreadable << notFound << defaults;
     QTest::newRow("read") << fixture(QStringLiteral("three-addons.xml")) << QStringList()
                           << "SimBase.Document  Type=Launch  Version=1,0"
