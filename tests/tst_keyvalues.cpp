@@ -1,5 +1,5 @@
-#include "keyvalues.h"
-#include "protonprefix.h"
+#include "wine/keyvalues.h"
+#include "wine/protonprefix.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "startup.h"
 #include "treedump.h"
-#include "winesystem.h"
+#include "wine/winesystem.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "wineregistry.h"
+#include "wine/wineregistry.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "winesystem.h"
+#include "wine/winesystem.h"
 
 #include "environmentguard.h"
 #include <QTemporaryDir>

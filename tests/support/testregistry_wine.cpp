@@ -1,7 +1,7 @@
 // The test registry as a Wine prefix: user.reg and system.reg written whole on every change.
 #include "testregistry.h"
 
-#include "winesystem.h"
+#include "wine/winesystem.h"
 
 #include <QDir>
 #include <QFile>
