@@ -68,12 +68,9 @@ void BackgroundFileCheck::startLookUps()
         Answers answers;
         answers.reserve(paths.size());
         for (const QString &path : paths) {
-            const std::wstring windowsPath = path.toStdWString();
             State state = State::NotKnown;
-            if (!system.isNetworkPath(windowsPath)) {
-                state = system.fileExists(system.localPath(windowsPath)) ? State::Present
-                                                                          : State::Missing;
-            }
+            if (!system.isNetworkPath(path))
+                state = system.fileExists(system.localPath(path)) ? State::Present : State::Missing;
             answers.append({ path, state });
         }
         // Delivered on the window's thread; dropped when the check is gone by then.

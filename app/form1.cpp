@@ -541,8 +541,7 @@ void TForm1::Button3Click()
         m_undoStack->beginMacro(QStringLiteral("Browse"));
         m_settingPathFromBrowse = true;
         // The simulator reads the path as Windows names it, also when it runs under Wine.
-        Edit1->setText(QString::fromStdWString(
-            pathSystem().windowsPath(QDir::toNativeSeparators(chosen).toStdWString())));
+        Edit1->setText(pathSystem().windowsPath(QDir::toNativeSeparators(chosen)));
         m_settingPathFromBrowse = false;
         const QString ChosenFileName = QFileInfo(chosen).fileName();
         // Only the last extension goes: Gauge.Bridge.exe is named Gauge.Bridge.
@@ -571,17 +570,14 @@ std::optional<QString> TForm1::browseStartFolder() const
     if (m_settings.companionFolder)
         return m_settings.companionFolder;
     const platform::System &system = pathSystem();
-    const std::wstring path = m_structure->value(selectedNode()).toStdWString();
-    if (isDrivePath(QString::fromStdWString(path)) && !system.isNetworkPath(path)) {
-        const QString folder
-            = QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(system.localPath(path))))
-                  .path();
-        if (system.folderExists(folder.toStdWString()))
+    const QString path = m_structure->value(selectedNode());
+    if (isDrivePath(path) && !system.isNetworkPath(path)) {
+        const QString folder = QFileInfo(QDir::fromNativeSeparators(system.localPath(path))).path();
+        if (system.folderExists(folder))
             return folder;
     }
 #ifndef Q_OS_WIN
-    const QString driveC
-        = QFileInfo(QString::fromStdWString(system.localPath(L"C:\\"))).canonicalFilePath();
+    const QString driveC = QFileInfo(system.localPath(QStringLiteral("C:\\"))).canonicalFilePath();
     if (!driveC.isEmpty())
         return driveC;
 #endif

@@ -12,30 +12,30 @@ class BenchSystem : public platform::System
 {
 public:
     explicit BenchSystem(const QString &folder)
-        : m_folder(QDir::toNativeSeparators(QDir(folder).absolutePath() + u'/').toStdWString())
+        : m_folder(QDir::toNativeSeparators(QDir(folder).absolutePath() + u'/'))
     { }
 
-    bool keyExists(platform::RootKey, const platform::KeyPath &) const override { return false; }
-    std::optional<std::wstring> readString(
-        platform::RootKey, const platform::KeyPath &, const std::wstring &) const override
+    bool keyExists(platform::RootKey, const QStringList &) const override { return false; }
+    std::optional<QString> readString(
+        platform::RootKey, const QStringList &, const QString &) const override
     {
         return std::nullopt;
     }
     unsigned short systemDefaultLangId() const override { return 0x409; }
-    std::wstring programFolder() const override { return m_folder; }
-    std::wstring localPath(const std::wstring &windowsPath) const override { return windowsPath; }
-    std::wstring windowsPath(const std::wstring &localPath) const override { return localPath; }
-    bool fileExists(const std::wstring &localPath) const override
+    QString programFolder() const override { return m_folder; }
+    QString localPath(const QString &windowsPath) const override { return windowsPath; }
+    QString windowsPath(const QString &localPath) const override { return localPath; }
+    bool fileExists(const QString &localPath) const override
     {
-        return QFileInfo(QString::fromStdWString(localPath)).isFile();
+        return QFileInfo(localPath).isFile();
     }
-    bool folderExists(const std::wstring &localPath) const override
+    bool folderExists(const QString &localPath) const override
     {
-        return QFileInfo(QString::fromStdWString(localPath)).isDir();
+        return QFileInfo(localPath).isDir();
     }
 
 private:
-    std::wstring m_folder;
+    QString m_folder;
 };
 
 #endif // BENCHSYSTEM_H

@@ -51,8 +51,7 @@ Target locate(const Request &request, const platform::System &system)
         if (location.system)
             holder = location.system;
     }
-    target.windowsPath
-        = QString::fromStdWString(holder->windowsPath(nativePath(target.path).toStdWString()));
+    target.windowsPath = holder->windowsPath(nativePath(target.path));
     return target;
 }
 
@@ -95,7 +94,7 @@ QString reasonFor(const Target &target)
 // Whether the add-on's file is there, its Path read as the simulator reads it.
 bool addonFileExists(const platform::System &system, const QString &path)
 {
-    return !path.isEmpty() && system.fileExists(system.localPath(path.toStdWString()));
+    return !path.isEmpty() && system.fileExists(system.localPath(path));
 }
 
 // A Path given on the command line as this system names a file (a Linux path under Wine) is
@@ -109,7 +108,7 @@ QString pathForFile(const platform::System &system, const QString &path)
 #else
     if (!path.startsWith(u'/'))
         return path;
-    return QString::fromStdWString(system.windowsPath(path.toStdWString()));
+    return system.windowsPath(path);
 #endif
 }
 

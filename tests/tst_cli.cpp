@@ -567,13 +567,12 @@ void tst_Cli::where()
     const QString file = QDir(m_folder).filePath("exe.xml");
     QString local;
     if (expected == QLatin1String("<program>"))
-        local = QString::fromStdWString(system->programFolder()) + "exe.xml";
+        local = system->programFolder() + "exe.xml";
     else if (expected == QLatin1String("<file>"))
         local = file;
     else
         local = m_registry->localPath(expected);
-    const QString windows = QString::fromStdWString(
-        system->windowsPath(QDir::toNativeSeparators(local).toStdWString()));
+    const QString windows = system->windowsPath(QDir::toNativeSeparators(local));
     const QMap<QString, QByteArray> before = contents(m_dir->path());
 
     const Result result = runCli(withFile(arguments, file), *system, m_dataFolder);

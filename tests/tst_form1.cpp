@@ -284,21 +284,21 @@ void whenModalBoxOpens(std::function<void(QWidget *)> handler)
 class BrokenSystem : public platform::System
 {
 public:
-    bool keyExists(platform::RootKey, const platform::KeyPath &) const override
+    bool keyExists(platform::RootKey, const QStringList &) const override
     {
         throw std::runtime_error("The registry cannot be read.");
     }
-    std::optional<std::wstring> readString(
-        platform::RootKey, const platform::KeyPath &, const std::wstring &) const override
+    std::optional<QString> readString(
+        platform::RootKey, const QStringList &, const QString &) const override
     {
         throw std::runtime_error("The registry cannot be read.");
     }
     unsigned short systemDefaultLangId() const override { return 0x0409; }
-    std::wstring programFolder() const override { return L"/nonexistent/"; }
-    std::wstring localPath(const std::wstring &path) const override { return path; }
-    std::wstring windowsPath(const std::wstring &path) const override { return path; }
-    bool fileExists(const std::wstring &) const override { return false; }
-    bool folderExists(const std::wstring &) const override { return false; }
+    QString programFolder() const override { return QStringLiteral("/nonexistent/"); }
+    QString localPath(const QString &path) const override { return path; }
+    QString windowsPath(const QString &path) const override { return path; }
+    bool fileExists(const QString &) const override { return false; }
+    bool folderExists(const QString &) const override { return false; }
 };
 
 class Thrower : public QObject

@@ -362,7 +362,7 @@ void tst_Platform::programFolderIsTheExecutablesOwn()
 {
     TestRegistry testRegistry;
     const std::unique_ptr<platform::System> system = testRegistry.system();
-    QCOMPARE(normalized(QString::fromStdWString(system->programFolder())), programFolder());
+    QCOMPARE(normalized(system->programFolder()), programFolder());
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)
