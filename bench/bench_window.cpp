@@ -2,8 +2,8 @@
 // QTreeWidget window doing the same.
 #include "addonstructure.h"
 #include "barewindow.h"
-#include "benchsystem.h"
 #include "dialogs.h"
+#include "fakesystem.h"
 #include "form1.h"
 #include "launchfiledata.h"
 #include "launchfilereader.h"
@@ -39,7 +39,7 @@ QString launchFilePath()
 // The program's window, started as main() starts it, on the generated file.
 struct Program
 {
-    BenchSystem system { folder->path() };
+    FakeSystem system { folder->path() };
     WidgetDialogs dialogs;
     TForm1 window { QString(), system, dialogs };
     QTreeView *tree = window.findChild<QTreeView *>(QStringLiteral("tree"));

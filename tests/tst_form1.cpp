@@ -1,6 +1,7 @@
 #include "addonstructure.h"
 #include "application.h"
 #include "dialogs.h"
+#include "fakesystem.h"
 #include "filehistory.h"
 #include "form1.h"
 #include "launchfilewriter.h"
@@ -279,27 +280,6 @@ void whenModalBoxOpens(std::function<void(QWidget *)> handler)
     });
     poll->start();
 }
-
-// A system whose registry breaks on first use.
-class BrokenSystem : public platform::System
-{
-public:
-    bool keyExists(platform::RootKey, const QStringList &) const override
-    {
-        throw std::runtime_error("The registry cannot be read.");
-    }
-    std::optional<QString> readString(
-        platform::RootKey, const QStringList &, const QString &) const override
-    {
-        throw std::runtime_error("The registry cannot be read.");
-    }
-    unsigned short systemDefaultLangId() const override { return 0x0409; }
-    QString programFolder() const override { return QStringLiteral("/nonexistent/"); }
-    QString localPath(const QString &path) const override { return path; }
-    QString windowsPath(const QString &path) const override { return path; }
-    bool fileExists(const QString &) const override { return false; }
-    bool folderExists(const QString &) const override { return false; }
-};
 
 class Thrower : public QObject
 {
@@ -2786,7 +2766,9 @@ void tst_Form1::errorInEventHandling()
 
 void tst_Form1::errorInFormCreate()
 {
-    BrokenSystem system;
+    // A system whose registry breaks on first use.
+    FakeSystem system(QStringLiteral("/nonexistent"));
+    system.breakRegistry(QStringLiteral("The registry cannot be read."));
     TForm1 form(QString(), system, m_dialogs);
     QCOMPARE(m_dialogs.errors, QStringList { "The registry cannot be read." });
     form.show();
