@@ -2,6 +2,7 @@
 #include "application.h"
 #include "dialogs.h"
 #include "fakesystem.h"
+#include "filebytes.h"
 #include "filehistory.h"
 #include "form1.h"
 #include "launchfilewriter.h"
@@ -99,14 +100,6 @@ QString storedPath(const QString &chosen)
 #endif
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<cannot read " + path.toUtf8() + '>';
-    return file.readAll();
-}
-
 QByteArray fixture(const QString &name)
 {
     return readBytes(QStringLiteral(TEST_DATA_DIR "/window/") + name);
@@ -139,9 +132,7 @@ public:
     {
         const QString path = drivePath(relative);
         QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
+        writeBytes(path, bytes);
     }
     void writeLaunchFile(const QByteArray &bytes, const QString &name = QStringLiteral("exe.xml"))
     {

@@ -1,4 +1,5 @@
 #include "addonstructure.h"
+#include "filebytes.h"
 #include "launchfile.h"
 #include "launchfilereader.h"
 #include "markuplimits.h"
@@ -402,11 +403,7 @@ void tst_LaunchFileReader::launchFileBeyondTheElementLimitIsUnreadable()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("exe.xml"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    const QByteArray bytes = Root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1) + End;
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
+    writeBytes(path, Root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1) + End);
 
     AddonStructure s;
     LaunchFile launchFile(path);

@@ -1,3 +1,4 @@
+#include "filebytes.h"
 #include "startup.h"
 #include "treedump.h"
 #include "wine/winesystem.h"
@@ -44,12 +45,10 @@ void tst_Startup::init()
 
 void tst_Startup::writeRegistry(const QString &fileName, const QByteArray &sections)
 {
-    QFile file(m_prefix->filePath(fileName));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
+    writeBytes(m_prefix->filePath(fileName),
         "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
         "#arch=win64\n\n"
-        + sections);
+            + sections);
 }
 
 platform::WineSystem tst_Startup::system() const
@@ -297,11 +296,8 @@ void tst_Startup::firstLoad()
         "\"Local AppData\"=\"C:\\\\Local\"\n\n");
     const startup::Settings settings = startup::settle(startOption, system());
     QVERIFY(QDir().mkpath(QFileInfo(settings.launchPath).path()));
-    if (file != "<none>") {
-        QFile launch(settings.launchPath);
-        QVERIFY(launch.open(QIODevice::WriteOnly));
-        launch.write(file);
-    }
+    if (file != "<none>")
+        writeBytes(settings.launchPath, file);
 
     LaunchFile launchFile;
     AddonStructure structure;

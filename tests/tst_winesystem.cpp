@@ -1,6 +1,7 @@
 #include "wine/winesystem.h"
 
 #include "environmentguard.h"
+#include "filebytes.h"
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -194,10 +195,8 @@ void tst_WineSystem::characterOutsideTheBasicPlane()
 {
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
-    QFile file(prefix.filePath(QStringLiteral("user.reg")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("WINE REGISTRY Version 2\n\n[Software] 1\n\"Name\"=\"a\\xd83d\\xde00b\"\n");
-    file.close();
+    writeBytes(prefix.filePath(QStringLiteral("user.reg")),
+        "WINE REGISTRY Version 2\n\n[Software] 1\n\"Name\"=\"a\\xd83d\\xde00b\"\n");
 
     const WineSystem system(prefix.path(), QString(), QString());
     const auto read = system.readString(RootKey::CurrentUser, { "Software" }, "Name");
@@ -226,11 +225,8 @@ void tst_WineSystem::missingPrefixIsAnEmptyRegistry_data()
     for (int level = 1; level <= 513; ++level)
         tooDeep += "\\\\k" + QByteArray::number(level);
     tooDeep += "] 1\n\"Path\"=\"C:\\\\x\"\n\n";
-    for (const char *name : { "/user.reg", "/system.reg" }) {
-        QFile file(deep + QLatin1String(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(tooDeep), tooDeep.size());
-    }
+    for (const char *name : { "/user.reg", "/system.reg" })
+        writeBytes(deep + QLatin1String(name), tooDeep);
     QTest::newRow("registry files with a key deeper than Windows allows") << deep;
 }
 
