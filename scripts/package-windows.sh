@@ -13,8 +13,6 @@ BUILD=$(realpath "${1:-build-windows}")
     { echo "No Windows build in $BUILD: run scripts/build-windows.sh first." >&2; exit 1; }
 grep -q '^set(CPACK_GENERATOR "ZIP")' "$BUILD/CPackConfig.cmake" ||
     { echo "$BUILD is not a Windows build." >&2; exit 1; }
-# CPack installs what is built; a stale program would go into the zip unnoticed.
-cmake --build "$BUILD" -j2 --target trelvane trelvane-cli
 cpack --config "$BUILD/CPackConfig.cmake" >"$BUILD/cpack.log" ||
     { cat "$BUILD/cpack.log" >&2; exit 1; }
 sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$BUILD/cpack.log"

@@ -120,7 +120,7 @@ shoot_dialog() {
     # The first add-on entry, opened, then its fourth child "Path"; then "->".
     xdotool key --window "$window" --delay 50 Down Down Down Down Down Right Down Down Down Down
     # "->" by its accessible name, in German.
-    /usr/bin/python3 scripts/accessible.py trelvane press 'Datei des AddOns suchen'
+    /usr/bin/python3 scripts/accessible.py 'FSX Trelvane' press 'Datei des AddOns suchen'
     local dialog
     dialog=$(timeout 15 xdotool search --sync --onlyvisible --name 'ffnen$' | head -1)
     sleep 1

@@ -28,7 +28,6 @@ fail() {
     exit 1
 }
 
-cmake --build "$BUILD" -j2 --target trelvane trelvane-cli
 cpack --config "$BUILD/CPackConfig.cmake" -G DEB >"$WORK/cpack.log" ||
     { cat "$WORK/cpack.log" >&2; fail "cpack"; }
 DEB=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$WORK/cpack.log")
