@@ -76,7 +76,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the flight simulator's add-on 
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/trelvane")
 # CPack works in the build folder; the packages go to dist/ of the source folder.
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-file(RELATIVE_PATH CPACK_OUTPUT_FILE_PREFIX ${CPACK_PACKAGE_DIRECTORY} ${PROJECT_SOURCE_DIR}/dist)
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_SOURCE_DIR}/dist)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 2)
 if(WIN32)
@@ -88,8 +88,8 @@ else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # trelvane_<version>_<architecture>.deb
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    # Below the summary line:
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "Editor for the flight simulator's add-on launch list\n"
         "Edits exe.xml or dll.xml, the lists of programs and libraries the simulator starts,\n"
         "in a Wine or Proton prefix: a window (trelvane) and a console program (trelvane-cli).")
     string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
