@@ -50,6 +50,9 @@ done
 for program in /usr/bin/trelvane /usr/bin/trelvane-cli; do
     file "$program" | grep -q ', stripped' || fail "$program is not stripped"
 done
+for key in 'Name\[de\]' 'Comment\[de\]' 'Exec=trelvane$' 'Icon=trelvane$'; do
+    grep -q "^$key" /usr/share/applications/trelvane.desktop || fail "the desktop entry lacks $key"
+done
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate /usr/share/applications/trelvane.desktop || fail "the desktop entry"
 fi
