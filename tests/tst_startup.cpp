@@ -45,10 +45,10 @@ void tst_Startup::init()
 
 void tst_Startup::writeRegistry(const QString &fileName, const QByteArray &sections)
 {
-    writeBytes(m_prefix->filePath(fileName),
-        "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-        "#arch=win64\n\n"
-            + sections);
+    const QByteArray header
+        = "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+          "#arch=win64\n\n";
+    writeBytes(m_prefix->filePath(fileName), header + sections);
 }
 
 platform::WineSystem tst_Startup::system() const
