@@ -866,7 +866,7 @@ void tst_Cli::damagedFileIsRefused()
         QStringLiteral("%1 is damaged from line 6 on; nothing was changed. To repair it, keeping "
                        "the damaged file as a copy: %2\n")
             .arg(native, QString(repairCommand).replace(QLatin1String("%FILE%"), native)));
-    // Not a byte written: no copy, no history, no lock left behind that holds data.
+    // Not a byte written anywhere: no copy, no history, no backup.
     QCOMPARE(contents(m_dir->path()), before);
     QCOMPARE(contents(m_registry->driveC()), driveBefore);
 }
