@@ -295,7 +295,7 @@ void tst_LaunchFileReader::refuses()
     QFETCH(QByteArray, file);
 
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     s.setRootType(QStringLiteral("Before"));
     const QStringList before = dumpTree(s);
     QString rootName;
@@ -349,7 +349,7 @@ void tst_LaunchFileReader::refusesHostileMarkup()
     QFETCH(QString, reason);
 
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QStringList before = dumpTree(s);
     QString rootName;
     QString error;
@@ -390,9 +390,9 @@ void tst_LaunchFileReader::elementLimit()
     QString error;
     QCOMPARE(loadTreeFromXml(file, s, &rootName, &error), nodes >= 0);
     if (nodes >= 0) {
-        QCOMPARE(s.nodeCount(), nodes);
+        QCOMPARE(nodeCount(s), nodes);
     } else {
-        QCOMPARE(s.nodeCount(), 0);
+        QCOMPARE(nodeCount(s), 0);
         QCOMPARE(error, QStringLiteral("more than 1000000 elements"));
     }
 }
@@ -413,7 +413,7 @@ void tst_LaunchFileReader::launchFileBeyondTheElementLimitIsUnreadable()
     const LoadReport report = launchFile.load(s);
     QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
     QCOMPARE(report.reason, QStringLiteral("more than 1000000 elements"));
-    QCOMPARE(s.nodeCount(), 0);
+    QCOMPARE(nodeCount(s), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFileReader)
