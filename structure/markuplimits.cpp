@@ -10,12 +10,34 @@ struct Scan
     bool documentType = false;
 };
 
+// Searches in text as in the decoded text; bytes are searched as bytes, with memchr's speed.
+qsizetype find(QStringView text, char16_t c, qsizetype from)
+{
+    return text.indexOf(QChar(c), from);
+}
+
+qsizetype find(QLatin1StringView text, char16_t c, qsizetype from)
+{
+    return QByteArrayView(text.data(), text.size()).indexOf(char(c), from);
+}
+
+qsizetype find(QStringView text, QLatin1StringView markup, qsizetype from)
+{
+    return text.indexOf(markup, from);
+}
+
+qsizetype find(QLatin1StringView text, QLatin1StringView markup, qsizetype from)
+{
+    return QByteArrayView(text.data(), text.size())
+        .indexOf(QByteArrayView(markup.data(), markup.size()), from);
+}
+
 // Skips from a markup opening at position to just after the text that closes it; the end of
 // the text when it is missing.
 template <typename View>
 qsizetype skipPast(View text, qsizetype position, QLatin1StringView closing)
 {
-    const qsizetype found = text.indexOf(closing, position);
+    const qsizetype found = find(text, closing, position);
     return found < 0 ? text.size() : found + closing.size();
 }
 
@@ -28,7 +50,7 @@ template <typename View> Scan scan(View text)
     qsizetype i = 0;
     const qsizetype size = text.size();
     while (i < size) {
-        const qsizetype open = text.indexOf(QChar(u'<'), i);
+        const qsizetype open = find(text, u'<', i);
         if (open < 0)
             break;
         const View rest = text.sliced(open);
