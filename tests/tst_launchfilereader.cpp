@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 // Reading launch file bytes into the structure: what becomes a node, what becomes a value, and
@@ -205,6 +206,13 @@ void tst_LaunchFileReader::declaredEncodings_data()
         << declared("ISO-8859-15", "C:\\\xA4\xFC\xBD.exe") << QStringLiteral("C:\\€üœ.exe");
     QTest::newRow("US-ASCII") << declared("US-ASCII", "C:\\Tool.exe")
                               << QStringLiteral("C:\\Tool.exe");
+    // An encoding only Qt knows (through ICU; not every Qt has it): the declaration is read as
+    // ASCII, what follows it in the encoding it names.
+    const QByteArray latin2Path = "C:\\\xA3\xF3"
+                                  "d\xBC\\Tool.exe";
+    if (QStringDecoder("ISO-8859-2").isValid())
+        QTest::newRow("ISO-8859-2, decoded by Qt")
+            << declared("ISO-8859-2", latin2Path) << QStringLiteral("C:\\Łódź\\Tool.exe");
     QTest::newRow("UTF-8 declared") << declared("UTF-8", path.toUtf8()) << path;
     QTest::newRow("UTF-8 with byte-order mark")
         << "\xEF\xBB\xBF" + declared("UTF-8", path.toUtf8()) << path;
