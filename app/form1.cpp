@@ -368,10 +368,11 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     const startup::Messages messages = startup::composeMessages(m_settings.launchFileName);
     SavePrompt = messages.savePrompt;
 
-    // NodeValues starts empty; the launch file fills it, or the default structure does.
+    // The structure starts empty; the launch file fills it, or the default structure does.
     m_structure->clear();
     const startup::FirstLoad loaded
         = startup::firstLoad(m_settings, messages, m_launchFile, *m_structure);
+    m_defaultFilename = loaded.defaultFilename;
     if (!loaded.message.isEmpty())
         m_dialogs.showMessage(this, loaded.message);
     Label1->setText(loaded.header);
@@ -593,7 +594,8 @@ void TForm1::Button5Click()
 {
     const RowPath selectedBefore = rowPathOf(selectedNode());
     forgetSelection();
-    m_undoStack->push(new ClearCommand(*m_structure, structureView(), selectedBefore));
+    m_undoStack->push(
+        new ClearCommand(*m_structure, structureView(), selectedBefore, m_defaultFilename));
     Button2->hide();
     Label2->hide();
     Edit1->hide();

@@ -246,21 +246,16 @@ QString recoveredText(int entries, int damagedLine)
 Settings settle(const StartOptions &options, const platform::System &system)
 {
     Settings settings;
-    settings.startOption = options.startOption;
     settings.mode = options.mode;
-    settings.requestedSimulator = options.simulator;
     settings.launchFileName = launchFileNameFor(settings.mode);
     const LaunchLocation location
         = launchLocation(system, settings.launchFileName, options.simulator);
     settings.simulator = location.simulator;
-    settings.launchRule = location.rule;
     settings.launchSystem = location.system;
     settings.launchPath = location.folder + settings.launchFileName;
     settings.launchWindowsPath = location.system->windowsPath(settings.launchPath);
     settings.browseFolder = browseFolder(system);
     settings.companionFolder = companionFolder(system);
-    settings.systemLangId = system.systemDefaultLangId();
-    settings.german = isGerman(settings.systemLangId);
     settings.historyFolder = FileHistory::standardRoot();
     return settings;
 }
@@ -274,20 +269,19 @@ FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFi
     AddonStructure &structure)
 {
     FirstLoad result;
-    structure.setLaunchFileName(settings.launchFileName);
     launchFile.setPath(settings.launchPath);
     launchFile.setHistory(FileHistory(settings.historyFolder));
     if (launchFile.exists()) {
         const LoadReport report = launchFile.load(structure);
         if (report.outcome == LoadReport::Outcome::Loaded) {
-            structure.setLaunchFileName(settings.launchWindowsPath);
+            result.defaultFilename = settings.launchWindowsPath;
             result.header = report.header;
             result.error = report.backupError;
             return result;
         }
         result.message = messages.loadErrorText;
         if (report.outcome == LoadReport::Outcome::Recovered) {
-            structure.setLaunchFileName(settings.launchWindowsPath);
+            result.defaultFilename = settings.launchWindowsPath;
             result.message += QStringLiteral("\n\n")
                 + recoveredText(report.recoveredEntries, report.damagedLine);
             // Without the document element's start tag there is no header to show.
@@ -295,7 +289,8 @@ FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFi
             return result;
         }
     }
-    structure.buildDefaultStructure();
+    result.defaultFilename = settings.launchFileName;
+    structure.buildDefaultStructure(result.defaultFilename);
     result.header = messages.notFoundText;
     return result;
 }

@@ -116,18 +116,19 @@ void RemoveEntryCommand::undo()
     m_view.show(m_entry);
 }
 
-ClearCommand::ClearCommand(
-    AddonStructure &structure, const StructureView &view, const RowPath &selectedBefore)
+ClearCommand::ClearCommand(AddonStructure &structure, const StructureView &view,
+    const RowPath &selectedBefore, const QString &filename)
     : m_structure(structure)
     , m_view(view)
     , m_selectedBefore(selectedBefore)
+    , m_filename(filename)
 { }
 
 void ClearCommand::redo()
 {
     m_view.release();
     m_taken = m_structure.replaceTree(nullptr);
-    m_structure.buildDefaultStructure();
+    m_structure.buildDefaultStructure(m_filename);
     if (!m_first)
         m_view.show(firstNode(m_structure));
     m_first = false;

@@ -88,8 +88,9 @@ private:
 class ClearCommand : public QUndoCommand
 {
 public:
-    ClearCommand(
-        AddonStructure &structure, const StructureView &view, const RowPath &selectedBefore);
+    // filename: the "Filename" of the default structure.
+    ClearCommand(AddonStructure &structure, const StructureView &view,
+        const RowPath &selectedBefore, const QString &filename);
 
     void redo() override;
     void undo() override;
@@ -98,6 +99,7 @@ private:
     AddonStructure &m_structure;
     StructureView m_view;
     RowPath m_selectedBefore;
+    QString m_filename;
     // The old tree, taken out whole (one model reset, whatever its size).
     std::unique_ptr<AddonNode> m_taken;
     bool m_first = true;

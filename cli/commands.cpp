@@ -5,11 +5,11 @@
 #include "filelookup.h"
 #include "launchfile.h"
 #include "launchfilelock.h"
+#include "safefile.h"
 #include "startup.h"
 #include "system.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,10 +23,7 @@ namespace cli {
 
 namespace {
 
-QString nativePath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using safefile::nativePath;
 
 // The launch file a run works on.
 struct Target
@@ -230,7 +227,6 @@ public:
         // Reading must not write: the history keeps the version each save replaces instead.
         m_launchFile.setWritesBackup(false);
         m_launchFile.setHistory(FileHistory(context.historyFolder));
-        m_structure.setLaunchFileName(startup::launchFileNameFor(m_target.mode));
     }
 
     int exec();
@@ -374,7 +370,7 @@ int Run::change()
 
     if (m_request.command == Command::Add) {
         if (read == Read::Missing)
-            m_structure.buildDefaultStructure();
+            m_structure.buildDefaultStructure(startup::launchFileNameFor(m_target.mode));
         addonentries::Settings settings = m_request.settings;
         settings.path = pathForFile(*m_target.system, settings.path);
         const int existing = int(addonentries::entriesNamed(m_structure, name).size());

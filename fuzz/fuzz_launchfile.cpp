@@ -8,21 +8,28 @@
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "launchfilewriter.h"
+#include "treedump.h"
+
+#include <QHash>
 
 #include <cstdlib>
 
 namespace {
 
-QStringList dump(const AddonStructure &s)
+// One line per node in pre-order: its parent's position, label and value. Blank values are
+// written as empty elements, so unless exact they compare as empty.
+QStringList dump(const AddonStructure &s, bool exact = false)
 {
     QStringList lines { s.rootType(), s.rootVersion() };
-    for (int i = 0; i < s.nodeCount(); ++i) {
-        const QModelIndex node = s.nodeAt(i);
+    const QModelIndexList nodes = preOrder(s);
+    QHash<QModelIndex, int> position;
+    for (int i = 0; i < nodes.size(); ++i)
+        position.insert(nodes[i], i);
+    for (const QModelIndex &node : nodes) {
         QString value = s.value(node);
-        // Blank values are written as empty elements.
-        if (value.trimmed().isEmpty() && s.rowCount(node) == 0)
+        if (!exact && value.trimmed().isEmpty() && s.rowCount(node) == 0)
             value.clear();
-        lines << QString::number(s.absoluteIndex(node.parent())) + u' ' + s.label(node) + u'='
+        lines << QString::number(position.value(node.parent(), -1)) + u' ' + s.label(node) + u'='
                 + value;
     }
     return lines;
@@ -30,20 +37,18 @@ QStringList dump(const AddonStructure &s)
 
 QStringList exactDump(const AddonStructure &s)
 {
-    QStringList lines { s.rootType(), s.rootVersion() };
-    for (int i = 0; i < s.nodeCount(); ++i) {
-        const QModelIndex node = s.nodeAt(i);
-        lines << QString::number(s.absoluteIndex(node.parent())) + u' ' + s.label(node) + u'='
-                + s.value(node);
-    }
-    return lines;
+    return dump(s, true);
 }
 
 // The structure is consistent, and what the writer writes of it reads back to it.
 void checkWrittenAndReadBack(const AddonStructure &first)
 {
-    if (first.nodeValues().size() != first.nodeCount())
-        std::abort();
+    // Each node is where its parent says it is.
+    const QModelIndexList nodes = preOrder(first);
+    for (const QModelIndex &node : nodes) {
+        if (first.index(node.row(), 0, first.parent(node)) != node)
+            std::abort();
+    }
 
     QByteArray written;
     QString error;
@@ -58,8 +63,7 @@ void checkWrittenAndReadBack(const AddonStructure &first)
         std::abort();
     // Containers with text come back with an extra "#text" node; everything else is identical.
     bool containerWithText = false;
-    for (int i = 0; i < first.nodeCount(); ++i) {
-        const QModelIndex node = first.nodeAt(i);
+    for (const QModelIndex &node : nodes) {
         if (first.rowCount(node) > 0 && !first.value(node).trimmed().isEmpty())
             containerWithText = true;
     }
@@ -90,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!found)
         return 0;
-    if (recovery.entries < 0 || recovery.entries > recovered.nodeCount())
+    if (recovery.entries < 0 || recovery.entries > nodeCount(recovered))
         std::abort();
     checkWrittenAndReadBack(recovered);
     return 0;

@@ -73,14 +73,6 @@ AddonNode::AddonNode(QString label, QString value)
 
 AddonNode::~AddonNode() = default;
 
-int AddonNode::subtreeSize() const
-{
-    int size = 1;
-    for (const auto &child : m_children)
-        size += child->subtreeSize();
-    return size;
-}
-
 AddonNode *AddonNode::appendChild(QString label, QString value)
 {
     return appendChild(std::make_unique<AddonNode>(std::move(label), std::move(value)));
@@ -144,10 +136,8 @@ QModelIndex AddonStructure::appendChild(
 
 QModelIndex AddonStructure::insertNode(AddonNode *parent, int row, std::unique_ptr<AddonNode> node)
 {
-    const int added = node->subtreeSize();
     beginInsertRows(indexOf(parent), row, row);
     const AddonNode *inserted = parent->insertChild(row, std::move(node));
-    m_nodeCount += added;
     endInsertRows();
     // The parent entry's settings may have changed, and entries of the same Path their marks.
     QList<const AddonNode *> touched;
@@ -160,10 +150,10 @@ QModelIndex AddonStructure::insertNode(AddonNode *parent, int row, std::unique_p
     return indexOf(inserted);
 }
 
-void AddonStructure::buildDefaultStructure()
+void AddonStructure::buildDefaultStructure(const QString &filename)
 {
     appendTopLevel(QStringLiteral("Descr"), QStringLiteral("Launch"));
-    appendTopLevel(QStringLiteral("Filename"), m_launchFileName);
+    appendTopLevel(QStringLiteral("Filename"), filename);
     appendTopLevel(QStringLiteral("Disabled"), QStringLiteral("False"));
     appendTopLevel(QStringLiteral("Launch.ManualLoad"), QStringLiteral("False"));
 }
@@ -198,7 +188,6 @@ std::unique_ptr<AddonNode> AddonStructure::takeSubtree(const QModelIndex &node)
     const int row = n->row();
     beginRemoveRows(indexOf(parent), row, row);
     std::unique_ptr<AddonNode> taken = parent->takeChild(row);
-    m_nodeCount -= taken->subtreeSize();
     endRemoveRows();
     QList<const AddonNode *> touched;
     unindexSubtree(*taken, touched);
@@ -233,7 +222,6 @@ std::unique_ptr<AddonNode> AddonStructure::replaceTree(std::unique_ptr<AddonNode
     m_entriesByPath.clear();
     m_pathKeyOf.clear();
     std::swap(m_root, root);
-    m_nodeCount = m_root->subtreeSize() - 1;
     endResetModel();
     // The old tree is handed over only after the views have let go of it.
     return root;
@@ -427,66 +415,6 @@ void AddonStructure::rowsChanged(const QList<const AddonNode *> &nodes)
         const QModelIndex index = indexOf(node);
         emit dataChanged(index, index);
     }
-}
-
-int AddonStructure::absoluteIndex(const QModelIndex &node) const
-{
-    const AddonNode *n = nodeOf(node);
-    if (!n)
-        return -1;
-    // Every ancestor and every earlier sibling subtree on the way up comes before the node.
-    int index = 0;
-    for (; n != m_root.get(); n = n->parent()) {
-        const AddonNode *parent = n->parent();
-        for (int row = 0; row < n->row(); ++row)
-            index += parent->child(row)->subtreeSize();
-        if (parent != m_root.get())
-            ++index;
-    }
-    return index;
-}
-
-QModelIndex AddonStructure::nodeAt(int absoluteIndex) const
-{
-    if (absoluteIndex < 0 || absoluteIndex >= m_nodeCount)
-        return {};
-    // Skip whole subtrees that end before the index, descend into the one that holds it.
-    const AddonNode *parent = m_root.get();
-    int remaining = absoluteIndex;
-    for (;;) {
-        for (int row = 0; row < parent->childCount(); ++row) {
-            const AddonNode *child = parent->child(row);
-            if (remaining == 0)
-                return indexOf(child);
-            const int size = child->subtreeSize();
-            if (remaining < size) {
-                --remaining;
-                parent = child;
-                break;
-            }
-            remaining -= size;
-        }
-    }
-}
-
-QStringList AddonStructure::nodeValues() const
-{
-    QStringList values;
-    values.reserve(m_nodeCount);
-    struct Walker
-    {
-        QStringList &values;
-        void walk(const AddonNode &parent)
-        {
-            for (int row = 0; row < parent.childCount(); ++row) {
-                const AddonNode &child = *parent.child(row);
-                values << child.value();
-                walk(child);
-            }
-        }
-    } walker { values };
-    walker.walk(*m_root);
-    return values;
 }
 
 const AddonNode *AddonStructure::nodeOf(const QModelIndex &index) const

@@ -2,6 +2,7 @@
 #include "filebytes.h"
 #include "filehistory.h"
 #include "launchfile.h"
+#include "treedump.h"
 
 #include <QtTest>
 
@@ -232,11 +233,11 @@ void tst_FileHistory::saveKeepsReplacedBytes()
     file.setHistory(FileHistory(dir.filePath(QStringLiteral("history"))));
     AddonStructure structure;
     QCOMPARE(file.load(structure).outcome, LoadReport::Outcome::Loaded);
-    structure.setValue(structure.nodeAt(0), QStringLiteral("Changed once"));
+    structure.setValue(nodeAt(structure, 0), QStringLiteral("Changed once"));
     QString error;
     QVERIFY2(file.save(structure, &error), qPrintable(error));
     const QByteArray once = readBytes(launchPath);
-    structure.setValue(structure.nodeAt(0), QStringLiteral("Changed twice"));
+    structure.setValue(nodeAt(structure, 0), QStringLiteral("Changed twice"));
     QVERIFY2(file.save(structure, &error), qPrintable(error));
 
     QStringList versions = file.history().versions(launchPath);
@@ -257,7 +258,7 @@ void tst_FileHistory::failedHistoryStopsTheSave()
     LaunchFile file(launchPath);
     file.setHistory(FileHistory(root));
     AddonStructure structure;
-    structure.buildDefaultStructure();
+    structure.buildDefaultStructure(QStringLiteral("exe.xml"));
     QString error;
     QVERIFY(!file.save(structure, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));

@@ -292,7 +292,6 @@ void tst_Platform::bothSimulators()
     const startup::Settings settings = startup::settle(options, *system);
     QCOMPARE(normalized(settings.launchPath), normalized(location.folder) + "exe.xml");
     QCOMPARE(settings.simulator, simulator);
-    QCOMPARE(settings.launchRule, rule);
 }
 
 void tst_Platform::browseFolder_data()

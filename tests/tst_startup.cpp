@@ -212,7 +212,6 @@ void tst_Startup::settleComposesThePath()
         "\"Local AppData\"=\"C:\\\\users\\\\J\\xfcrgen\\\\AppData\\\\Local\"\n\n");
     const startup::Settings settings = startup::settle(startOption, system());
 
-    QCOMPARE(settings.startOption, startOption);
     QCOMPARE(settings.launchFileName, fileName);
     QCOMPARE(settings.launchPath,
         m_prefix->filePath(QStringLiteral("drive_c/users/Jürgen/AppData/Local/Packages/"
@@ -224,8 +223,8 @@ void tst_Startup::settleComposesThePath()
                        R"(Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\)")
             + fileName);
     QCOMPARE(settings.browseFolder, std::optional<QString>(ProgramFolder));
-    QCOMPARE(settings.systemLangId, 0x0409);
-    QVERIFY(!settings.german);
+    QCOMPARE(system().systemDefaultLangId(), 0x0409);
+    QVERIFY(!startup::isGerman(system().systemDefaultLangId()));
 }
 
 void tst_Startup::messagesNameTheShortFileName()
@@ -313,7 +312,7 @@ void tst_Startup::firstLoad()
     // Clear Structure later puts the full path into "Filename" only after a file was read (in
     // whole or in part), as the simulator names it.
     const bool read = backup || message.contains(u'\n');
-    QCOMPARE(structure.launchFileName(),
+    QCOMPARE(result.defaultFilename,
         read ? QStringLiteral(R"(C:\Local\Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\)"
                               R"(LocalCache\)")
                 + settings.launchFileName
