@@ -83,6 +83,34 @@ for label, bench, target in [
     rows.append((f"window, 100 000 entries: {label} | the bare tree doing the same", "100 000",
                  fmt_ms(p), fmt_ms(f), ratio(p, f), target))
 
+# Hostile inputs met at start-up, at two sizes each: the time beside its floor, then how both grow
+# from the smaller size to the larger (linear growth is the ratio of the sizes).
+for label, bench, unit, small, large in [
+    ("start: Local AppData of many path parts, read from user.reg and mapped both ways | "
+     "user.reg read and split at each \\", "LongLocalAppData", "parts", 20000, 200000),
+    ("start: libraryfolders.vdf listing many folders | the file read and split at each quote",
+     "ManyLibraryFolders", "folders", 10000, 80000),
+    ("start: user.reg of keys 511 levels deep | the file read and split at each \\", "DeepKeys",
+     "KiB", 1024, 8192),
+    ("read a launch file of empty elements `<a/>` | bare QXmlStreamReader pass", "EmptyElements",
+     "elements", 50000, 500000),
+]:
+    for n in (small, large):
+        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{bench}Floor/{n}")
+        rows.append((label, f"{n:,} {unit}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
+                     ""))
+    measure, floor = label.split(" | ")
+    rows.append((f"{measure}: {large:,} / {small:,} {unit}".replace(",", " ") + f" | {floor}", "",
+                 ratio(ms(f"BM_{bench}/{large}"), ms(f"BM_{bench}/{small}")),
+                 ratio(ms(f"BM_{bench}Floor/{large}"), ms(f"BM_{bench}Floor/{small}")), "",
+                 f"≈ {large / small:.0f}× (linear)"))
+# The memory the structure holds after a read, per byte of the file.
+for label, name in [("500 000 empty elements `<a/>`", "BM_EmptyElements/500000"),
+                    ("10 000 entries as users have them", "BM_PlainEntries/10000")]:
+    v = counter(name, "tree_bytes_per_file_byte")
+    rows.append((f"memory of the structure after reading {label} | the file's size", "",
+                 f"{v:.1f}×" if v else "–", "1×", "", "≤ 10×"))
+
 print("| measure | floor | entries | program | floor | ratio | target |")
 print("|---|---|---|---|---|---|---|")
 for label, n, p, f, r, t in rows:
