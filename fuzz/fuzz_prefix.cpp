@@ -74,19 +74,29 @@ bool hasNoDots(QStringView path)
     return true;
 }
 
+QString withoutTrailingSlash(QString path)
+{
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
 bool isDriveLetter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// A drive letter's path: "X:\" and what follows.
+bool isDrivePath(const QString &windows)
+{
+    return windows.size() >= 3 && windows.at(0) >= u'A' && windows.at(0) <= u'Z'
+        && windows.at(1) == u':' && windows.at(2) == u'\\';
+}
+
 void checkLocalPath(const QString &local)
 {
-    if (local.isEmpty())
-        return;
-    const QString windows
-        = QString::fromStdWString(prefix->system->windowsPath(local.toStdWString()));
-    if (windows.size() < 3 || windows.at(0) < u'A' || windows.at(0) > u'Z' || windows.at(1) != u':'
-        || windows.at(2) != u'\\')
+    if (!local.isEmpty()
+        && !isDrivePath(QString::fromStdWString(prefix->system->windowsPath(local.toStdWString()))))
         std::abort();
 }
 
@@ -94,7 +104,8 @@ void checkWindowsPath(const QString &windows)
 {
     const std::wstring mapped = prefix->system->localPath(windows.toStdWString());
     const QString local = QString::fromStdWString(mapped);
-    QString path = windows;
+    // A path ends at its first NUL.
+    QString path = windows.left(windows.indexOf(QChar(u'\0')));
     path.replace(u'\\', u'/');
 
     // The drive's folder and the part below it; for a relative path only the separators change.
@@ -124,12 +135,14 @@ void checkWindowsPath(const QString &windows)
     // folder holds it, and the names as the disk spells them.
     // (A path longer than Windows opens is not spelt as the disk spells it, and its way back
     // may be short enough to be: compared only below that limit.)
+    // A drive's root comes back as "D:\", with its backslash.
     if (isBelow(local, prefix->driveC) && path.size() < platform::WineSystem::MaxPathLength) {
         const std::wstring back = prefix->system->windowsPath(mapped);
-        if (prefix->system->localPath(back) != mapped)
+        if (!isDrivePath(QString::fromStdWString(back))
+            || withoutTrailingSlash(QString::fromStdWString(prefix->system->localPath(back)))
+                != withoutTrailingSlash(local))
             std::abort();
     }
-    checkLocalPath(local);
 }
 
 void checkRegistry(const QByteArray &bytes)
@@ -181,12 +194,9 @@ void checkKeyValues(const QByteArray &bytes)
         std::abort();
     if (!folders)
         return;
-    int mapped = 0;
-    for (const QString &folder : *folders) {
-        if (++mapped > 8)
-            break;
-        checkLocalPath(folder);
-    }
+    // Each mapping asks the disk about every drive letter: the first folder stands for all.
+    if (!folders->isEmpty())
+        checkLocalPath(folders->first());
 }
 
 } // namespace

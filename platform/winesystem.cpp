@@ -188,6 +188,16 @@ QString resolveDots(QStringView path)
     return resolved;
 }
 
+// A path ends at its first NUL, for Windows as for the system's calls: a name such as "..\0x"
+// must not be taken as a name of its own while the disk is asked about "..".
+QString untilNul(QString path)
+{
+    const qsizetype nul = path.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        path.truncate(nul);
+    return path;
+}
+
 QString executableFolder()
 {
     if (QCoreApplication::instance())
@@ -301,7 +311,7 @@ QString WineSystem::driveFolder(QChar letter) const
 
 std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
 {
-    QString path = QString::fromStdWString(windowsPath);
+    QString path = untilNul(QString::fromStdWString(windowsPath));
     path.replace(u'\\', u'/');
     // Windows opens no path longer than its limit, so such a path names no file there: the disk
     // is not asked how its folders are spelt.
@@ -368,7 +378,7 @@ QString WineSystem::driveRoot(QChar letter) const
 
 std::wstring WineSystem::windowsPath(const std::wstring &localPath) const
 {
-    const QString given = QString::fromStdWString(localPath);
+    const QString given = untilNul(QString::fromStdWString(localPath));
     if (given.isEmpty())
         return std::wstring();
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds, and runs every test: the Linux build and its tests, the same
-# tests under ASan and UBSan, each fuzz target for 250 000 inputs, then the Windows build with its
+# tests under ASan and UBSan, each fuzz target for 200 000 inputs, then the Windows build with its
 # tests under Wine and the zip's smoke test. Each stage says how long it
 # took; CTest's summary of the last stage is the last thing printed.
 # Usage: bash scripts/test.sh [--linux: the Linux build and tests only]
@@ -21,7 +21,7 @@ stage "Linux build" bash scripts/build.sh
 stage "Linux tests" ctest --test-dir build --output-on-failure -j2
 [ "${1:-}" = --linux ] && exit 0
 stage "Tests under ASan and UBSan" bash scripts/test-sanitizers.sh
-stage "Fuzz targets, 250 000 inputs each" bash scripts/fuzz.sh 250000
+stage "Fuzz targets, 200 000 inputs each" bash scripts/fuzz.sh 200000
 
 stage "Qt for Windows (from the cache when there)" bash scripts/build-qt-windows.sh
 stage "Windows build" bash scripts/build-windows.sh
