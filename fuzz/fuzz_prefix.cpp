@@ -95,7 +95,8 @@ bool isDrivePath(const QString &windows)
 
 void checkLocalPath(const QString &local)
 {
-    if (!local.isEmpty()
+    // A path ends at its first NUL; an empty one maps to nothing.
+    if (local.indexOf(QChar(u'\0')) != 0 && !local.isEmpty()
         && !isDrivePath(QString::fromStdWString(prefix->system->windowsPath(local.toStdWString()))))
         std::abort();
 }
