@@ -93,12 +93,12 @@ for label, bench, target in [
 # these run in one thread, and on a shared machine it moves far less than the time on the clock.
 for label, bench, unit, small, large in [
     ("start (processor time): Local AppData of many path parts, read from user.reg and mapped "
-     "both ways | user.reg read and split at each \\", "LongLocalAppData", "parts", 20000,
+     "both ways | user.reg read, its backslashes counted", "LongLocalAppData", "parts", 20000,
      200000),
-    ("start (processor time): libraryfolders.vdf listing many folders | the file read and split "
-     "at each quote", "ManyLibraryFolders", "folders", 10000, 80000),
-    ("start (processor time): user.reg of keys 511 levels deep | the file read and split at each "
-     "\\", "DeepKeys", "KiB", 1024, 8192),
+    ("start (processor time): libraryfolders.vdf listing many folders | the file read, its "
+     "quotes counted", "ManyLibraryFolders", "folders", 10000, 80000),
+    ("start (processor time): user.reg of keys 511 levels deep | the file read, its backslashes "
+     "counted", "DeepKeys", "KiB", 1024, 8192),
     ("read (processor time) a launch file of empty elements `<a/>` | bare QXmlStreamReader pass",
      "EmptyElements", "elements", 50000, 500000),
 ]:
@@ -107,7 +107,8 @@ for label, bench, unit, small, large in [
         rows.append((label, f"{n:,} {unit}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
                      ""))
     measure, floor = label.split(" | ")
-    rows.append((f"{measure}: {large:,} / {small:,} {unit}".replace(",", " ") + f" | {floor}", "",
+    sizes = f"{large:,} / {small:,}".replace(",", " ")
+    rows.append((f"{measure}: {sizes} {unit} | {floor}", "",
                  ratio(cpu_ms(f"BM_{bench}/{large}"), cpu_ms(f"BM_{bench}/{small}")),
                  ratio(cpu_ms(f"BM_{bench}Floor/{large}"), cpu_ms(f"BM_{bench}Floor/{small}")), "",
                  f"≈ {large / small:.0f}× (linear)"))

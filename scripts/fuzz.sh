@@ -23,9 +23,8 @@ else
 fi
 
 bash scripts/setup-debian.sh
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTRELVANE_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j2 --target "${targets[@]}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
