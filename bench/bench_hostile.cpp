@@ -1,5 +1,5 @@
 // Hostile inputs met before the window shows, each at two sizes beside a floor measured in the same
-// run: reading the same bytes and splitting them at their separators, keeping nothing. Each must
+// run: reading the same bytes and counting their separators, keeping nothing. Each must
 // grow with its input, never with its square:
 // - a Local AppData value of many path parts, read from user.reg and mapped onto the prefix and
 //   back;
@@ -60,12 +60,12 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-// The floor: the file read and cut at every separator, the pieces counted.
+// The floor: the file read and its separators counted, one pass over the bytes.
 void splitFloor(benchmark::State &state, const QString &path, char separator)
 {
     for (auto _ : state) {
         const QByteArray bytes = readAll(path);
-        benchmark::DoNotOptimize(bytes.split(separator).size());
+        benchmark::DoNotOptimize(bytes.count(separator));
     }
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
