@@ -66,6 +66,12 @@ struct AddonStructure::EntrySettings
     bool disabled = false;
 };
 
+// Every element of a file is a node, and the smallest element, <a/>, takes four bytes: the node
+// is most of what such a file costs in memory. Its two strings, its parent, its row and a pointer
+// to its children are all it holds (the children's list only exists where there are children).
+static_assert(sizeof(AddonNode) <= 2 * sizeof(QString) + 3 * sizeof(void *),
+    "a node holds its label, value, parent, row and children's list, nothing more");
+
 AddonNode::AddonNode(QString label, QString value)
     : m_label(std::move(label))
     , m_value(std::move(value))
@@ -87,18 +93,20 @@ AddonNode *AddonNode::insertChild(int row, std::unique_ptr<AddonNode> child)
 {
     AddonNode *added = child.get();
     added->m_parent = this;
-    // An add-on entry has six settings: room for them at once instead of growing four times.
-    if (m_children.capacity() == 0)
-        m_children.reserve(8);
-    m_children.insert(m_children.begin() + row, std::move(child));
+    if (!m_children) {
+        m_children = std::make_unique<Children>();
+        // An add-on entry has six settings: room for them at once instead of growing four times.
+        m_children->reserve(8);
+    }
+    m_children->insert(m_children->begin() + row, std::move(child));
     renumberFrom(row);
     return added;
 }
 
 std::unique_ptr<AddonNode> AddonNode::takeChild(int row)
 {
-    std::unique_ptr<AddonNode> taken = std::move(m_children[size_t(row)]);
-    m_children.erase(m_children.begin() + row);
+    std::unique_ptr<AddonNode> taken = std::move((*m_children)[size_t(row)]);
+    m_children->erase(m_children->begin() + row);
     renumberFrom(row);
     taken->m_parent = nullptr;
     taken->m_row = 0;
@@ -107,8 +115,8 @@ std::unique_ptr<AddonNode> AddonNode::takeChild(int row)
 
 void AddonNode::renumberFrom(int row)
 {
-    for (size_t i = size_t(row); i < m_children.size(); ++i)
-        m_children[i]->m_row = int(i);
+    for (size_t i = size_t(row); i < m_children->size(); ++i)
+        (*m_children)[i]->m_row = int(i);
 }
 
 AddonStructure::AddonStructure(QObject *parent)

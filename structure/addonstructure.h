@@ -39,8 +39,8 @@ public:
     AddonNode *parent() const { return m_parent; }
     // Position among the parent's children; 0 for a node without parent.
     int row() const { return m_row; }
-    int childCount() const { return int(m_children.size()); }
-    AddonNode *child(int row) const { return m_children[size_t(row)].get(); }
+    int childCount() const { return m_children ? int(m_children->size()) : 0; }
+    AddonNode *child(int row) const { return (*m_children)[size_t(row)].get(); }
 
     // Building a detached tree. The structure hands out its own nodes only as const, so these
     // never change a tree behind its views' back.
@@ -60,7 +60,9 @@ private:
     QString m_value;
     AddonNode *m_parent = nullptr;
     int m_row = 0;
-    std::vector<std::unique_ptr<AddonNode>> m_children;
+    // Most nodes are leaves: they hold no list of children at all, not even an empty one.
+    using Children = std::vector<std::unique_ptr<AddonNode>>;
+    std::unique_ptr<Children> m_children;
 };
 
 // The launch file in memory: the tree of nodes that the window shows, each holding its own value,

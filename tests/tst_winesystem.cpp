@@ -342,6 +342,13 @@ void tst_WineSystem::localPath_data()
     QTest::newRow(".. at the root of a drive without a link")
         << linked << R"(E:\..\..\x)" << linked + "/dosdevices/e:/x";
     QTest::newRow("only ..") << plain << R"(C:\..)" << plain + "/drive_c/";
+    // The system reads a name only up to a NUL: "..\0x" would otherwise climb as ".." does.
+    QTest::newRow("a path ends at a NUL")
+        << plain << QString(R"(C:\users\x\AppData)") + QChar(u'\0') + R"(\..\..\..\..\etc)"
+        << plain + "/drive_c/users/x/AppData";
+    const QString climbing = QString(R"(..)") + QChar(u'\0') + R"(x\)";
+    QTest::newRow("NUL after ..") << linked << R"(C:\users\)" + climbing.repeated(4) + "etc"
+                                  << linked + "/cdrive/";
     QTest::newRow("path from the root is on drive C:")
         << plain << R"(\users\x\)" << plain + "/drive_c/users/x/";
     QTest::newRow("path from the root with ..")
@@ -442,6 +449,9 @@ void tst_WineSystem::windowsPath_data()
         << R"(C:\users\x\Documents\a.exe)" << Both;
     QTest::newRow("dots resolved") << plain << plain + "/drive_c/users/./x/../x/a.exe"
                                    << R"(C:\users\x\a.exe)" << ToWindows;
+    QTest::newRow("a path ends at a NUL")
+        << plain << plain + "/drive_c/users/x" + QChar(u'\0') + "/../../../.."
+        << R"(C:\users\x)" << ToWindows;
     QTest::newRow("empty") << plain << ""
                            << "" << Both;
 

@@ -179,6 +179,16 @@ QString resolveDots(QStringView path)
     return resolved;
 }
 
+// A path ends at its first NUL, for Windows as for the system's calls: a name such as "..\0x"
+// must not be taken as a name of its own while the disk is asked about "..".
+QString untilNul(QString path)
+{
+    const qsizetype nul = path.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        path.truncate(nul);
+    return path;
+}
+
 QString executableFolder()
 {
     if (QCoreApplication::instance())
@@ -289,7 +299,7 @@ QString WineSystem::driveFolder(QChar letter) const
 
 QString WineSystem::localPath(const QString &windowsPath) const
 {
-    QString path = windowsPath;
+    QString path = untilNul(windowsPath);
     path.replace(u'\\', u'/');
     // Windows opens no path longer than its limit, so such a path names no file there: the disk
     // is not asked how its folders are spelt.
@@ -356,9 +366,10 @@ QString WineSystem::driveRoot(QChar letter) const
 
 QString WineSystem::windowsPath(const QString &localPath) const
 {
-    if (localPath.isEmpty())
+    const QString given = untilNul(localPath);
+    if (given.isEmpty())
         return QString();
-    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(localPath));
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));
 
     struct Drive
     {

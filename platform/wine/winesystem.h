@@ -44,7 +44,7 @@ public:
     // the user made it. A relative path only has its backslashes turned into slashes. A path
     // longer than MaxPathLength, which Windows cannot open, maps to where it would be without
     // the disk being asked how its folders are spelt: nothing is found there. The work grows
-    // with the path's length, never with its square.
+    // with the path's length, never with its square. A path ends at its first NUL character.
     QString localPath(const QString &windowsPath) const override;
     // As Wine names a file: the drive whose folder holds the path most closely (C: for drive_c),
     // with the rest of the path after it; Z:\ and the whole path when no drive holds it. A
