@@ -10,9 +10,9 @@
 #include "addonstructure.h"
 #include "launchfile.h"
 #include "launchfiledata.h"
-#include "protonprefix.h"
-#include "wineregistry.h"
-#include "winesystem.h"
+#include "wine/protonprefix.h"
+#include "wine/wineregistry.h"
+#include "wine/winesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,12 +94,13 @@ void BM_LongLocalAppData(benchmark::State &state)
     for (auto _ : state) {
         const platform::WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/"));
         const auto value = system.readString(platform::RootKey::CurrentUser,
-            { L"Software", L"Microsoft", L"Windows", L"CurrentVersion", L"Explorer",
-                L"Shell Folders" },
-            L"Local AppData");
+            { QStringLiteral("Software"), QStringLiteral("Microsoft"), QStringLiteral("Windows"),
+                QStringLiteral("CurrentVersion"), QStringLiteral("Explorer"),
+                QStringLiteral("Shell Folders") },
+            QStringLiteral("Local AppData"));
         if (!value)
             state.SkipWithError("the value did not read");
-        const std::wstring local = system.localPath(*value);
+        const QString local = system.localPath(*value);
         benchmark::DoNotOptimize(system.windowsPath(local).size());
     }
     state.SetBytesProcessed(

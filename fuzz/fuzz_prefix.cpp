@@ -9,10 +9,10 @@
 //   small prefix made for the run: a Windows path stays inside its drive's folder (".." stops at
 //   the drive's root) and comes back as the same Windows path; a local path always maps to a
 //   drive letter's path.
-#include "keyvalues.h"
-#include "protonprefix.h"
-#include "wineregistry.h"
-#include "winesystem.h"
+#include "wine/keyvalues.h"
+#include "wine/protonprefix.h"
+#include "wine/wineregistry.h"
+#include "wine/winesystem.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -97,14 +97,13 @@ void checkLocalPath(const QString &local)
 {
     // A path ends at its first NUL; an empty one maps to nothing.
     if (local.indexOf(QChar(u'\0')) != 0 && !local.isEmpty()
-        && !isDrivePath(QString::fromStdWString(prefix->system->windowsPath(local.toStdWString()))))
+        && !isDrivePath(prefix->system->windowsPath(local)))
         std::abort();
 }
 
 void checkWindowsPath(const QString &windows)
 {
-    const std::wstring mapped = prefix->system->localPath(windows.toStdWString());
-    const QString local = QString::fromStdWString(mapped);
+    const QString local = prefix->system->localPath(windows);
     // A path ends at its first NUL.
     QString path = windows.left(windows.indexOf(QChar(u'\0')));
     path.replace(u'\\', u'/');
@@ -138,9 +137,9 @@ void checkWindowsPath(const QString &windows)
     // may be short enough to be: compared only below that limit.)
     // A drive's root comes back as "D:\", with its backslash.
     if (isBelow(local, prefix->driveC) && path.size() < platform::WineSystem::MaxPathLength) {
-        const std::wstring back = prefix->system->windowsPath(mapped);
-        if (!isDrivePath(QString::fromStdWString(back))
-            || withoutTrailingSlash(QString::fromStdWString(prefix->system->localPath(back)))
+        const QString back = prefix->system->windowsPath(local);
+        if (!isDrivePath(back)
+            || withoutTrailingSlash(prefix->system->localPath(back))
                 != withoutTrailingSlash(local))
             std::abort();
     }

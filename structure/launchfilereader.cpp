@@ -249,6 +249,16 @@ bool withinLimitsOfEitherReading(
     return !named.isValid() || withinMarkupLimits(QString(named.decode(bytes)), error);
 }
 
+// A byte that the declared encoding does not define makes the file unreadable, as it does in the
+// encodings the program decodes itself: read on, it would be saved back as a replacement
+// character in place of what the user had.
+QString undefinedByteReason(QStringView decoded, const QString &encoding)
+{
+    const qsizetype at = decoded.indexOf(QChar::ReplacementCharacter);
+    const qsizetype line = decoded.first(std::max<qsizetype>(at, 0)).count(u'\n') + 1;
+    return QStringLiteral("line %1 holds bytes that are not %2").arg(line).arg(encoding);
+}
+
 bool prepare(const QByteArray &bytes, Input *input, QString *error)
 {
     const auto fail = [error](const QString &reason) {
@@ -272,7 +282,11 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error)
     const QStringConverter::Encoding detected
         = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
     if (detected != QStringConverter::Utf8) {
-        QString text = QStringDecoder(detected).decode(bytes);
+        QStringDecoder decoder(detected);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            return fail(undefinedByteReason(text, QString::fromLatin1(
+                QStringConverter::nameForEncoding(detected))));
         const QString declared = declaredEncoding(QStringView(text));
         if (!declared.isEmpty() && !sameUnicode(declared, detected))
             return withinLimitsOfEitherReading(bytes, text, declared, error);
@@ -303,6 +317,8 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error)
     input->asText = true;
     input->text = QString(ascii.first(afterDeclaration))
         + QString(decoder.decode(QByteArrayView(bytes).sliced(afterDeclaration)));
+    if (decoder.hasError())
+        return fail(undefinedByteReason(input->text, declared));
     return withinMarkupLimits(input->text, error);
 }
 

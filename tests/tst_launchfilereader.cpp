@@ -259,6 +259,12 @@ void tst_LaunchFileReader::undecodableEncodings_data()
     QTest::newRow("byte above 0x7F in US-ASCII")
         << "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>" + Root + "<Path>J\xFCrgen</Path>" + End
         << "US-ASCII";
+    // Read on, the byte would come back from a save as a replacement character.
+    if (QStringDecoder("Windows-1253").isValid())
+        QTest::newRow("byte that Windows-1253 leaves undefined, decoded by Qt")
+            << "<?xml version=\"1.0\" encoding=\"Windows-1253\"?>\n" + Root
+                + "\n<Path>C:\\Marc\xFF</Path>" + End
+            << "line 3 holds bytes that are not Windows-1253";
 }
 
 void tst_LaunchFileReader::undecodableEncodings()
