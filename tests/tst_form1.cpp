@@ -89,6 +89,10 @@ private slots:
     void undoKeys_data();
     void undoKeys();
     void selectingIsNoStep();
+    void editorsFollowTheModel_data();
+    void editorsFollowTheModel();
+    void removedSelectionSelectsNoNeighbour_data();
+    void removedSelectionSelectsNoNeighbour();
 
     void closeQuestion_data();
     void closeQuestion();
@@ -1894,6 +1898,69 @@ void tst_Form1::selectingIsNoStep()
     pressKeys(QKeySequence::Undo);
     QCOMPARE(written(run.structure()), before);
     QCOMPARE(run.value(1), QStringLiteral("exe.xml"));
+}
+
+void tst_Form1::editorsFollowTheModel_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shownAfter");
+
+    // three-addons.xml: Disabled 2; Alpha 4 (Name 5, Path 6); Beta 7 (Name 8, Path 9).
+    QTest::newRow("the selected Path") << 9 << 9 << "C:\\Other\\b.exe"
+                                       << "Edit1=C:\\Other\\b.exe";
+    QTest::newRow("the selected entry's Name") << 7 << 8 << "Renamed"
+                                               << "Label2=Renamed";
+    QTest::newRow("the selected check box") << 2 << 2 << "True"
+                                            << "CheckBox1=Disabled on";
+    QTest::newRow("another entry's Path") << 9 << 6 << "C:\\x.exe"
+                                          << "Edit1=C:\\Beta\\beta.exe";
+}
+
+// A value changed in the model, not through an editor, shows in the editors at once; loading it
+// is no change of its own, so nothing goes on the undo stack.
+void tst_Form1::editorsFollowTheModel()
+{
+    QFETCH(int, selected);
+    QFETCH(int, changed);
+    QFETCH(QString, value);
+    QFETCH(QString, shownAfter);
+
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("three-addons.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(selected);
+    run.structure().setValue(run.node(changed), value);
+    QCOMPARE(shown(run), shownAfter);
+    QCOMPARE(run.value(changed), value);
+    auto *stack = run.form.findChild<QUndoStack *>();
+    QVERIFY(stack);
+    QCOMPARE(stack->count(), 0);
+}
+
+void tst_Form1::removedSelectionSelectsNoNeighbour_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("the entry") << 7;
+    QTest::newRow("a setting of it") << 9;
+}
+
+// The selected node or its entry removed from the model: no neighbour becomes the selected node.
+void tst_Form1::removedSelectionSelectsNoNeighbour()
+{
+    QFETCH(int, selected);
+
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("three-addons.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(selected);
+    run.structure().removeSubtree(run.node(7)); // Beta
+    QVERIFY(!run.tree()->currentIndex().isValid());
+    QVERIFY(!run.tree()->selectionModel()->hasSelection());
+    QCOMPARE(run.form.findChild<QUndoStack *>()->count(), 0);
 }
 
 void tst_Form1::closeQuestion_data()
