@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-qt-windows.sh
-QT=$(bash scripts/build-qt-windows.sh --print-prefix)
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$QT/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake"
-cmake --build build-windows -j2
+TRELVANE_QT_WINDOWS=$(bash scripts/build-qt-windows.sh --print-prefix)
+export TRELVANE_QT_WINDOWS
+cmake --preset windows
+cmake --build --preset windows

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (two jobs: these machines have two cores).
+# Configures and builds everything into build/ (CMakePresets.json: "default", two jobs: these
+# machines have two cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2
+cmake --preset default
+cmake --build --preset default

@@ -6,9 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 bash scripts/setup-debian.sh
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTRELVANE_FUZZ=ON
-cmake --build build-fuzz -j2 --target fuzz_launchfile
+cmake --preset fuzz
+cmake --build --preset fuzz
 mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/fuzz_launchfile -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix=build-fuzz/ build-fuzz/corpus tests/data/corpus

@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 echo "Checking the Debian packages the build needs ..."
 bash scripts/setup-debian.sh
 echo "Configuring the build in build/ ..."
-cmake --log-level=WARNING -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset default --log-level=WARNING
 echo "Building the program (build/app/trelvane; the first build takes a few minutes) ..."
-cmake --build build -j2 --target trelvane
+cmake --build --preset default --target trelvane
 echo "Starting build/app/trelvane $*"
 exec build/app/trelvane "$@"

@@ -6,7 +6,10 @@
 # the first one's program again.
 # A third picture shows the German open dialog of "->" (docs/screenshot-de-filedialog.png).
 # Usage: bash scripts/screenshots.sh [build folder, default build]
-# Needs: Xvfb, xdotool, ImageMagick (import, convert).
+# Controls are found by their accessible names through the AT-SPI accessibility bus, as a screen
+# reader finds them (scripts/accessible.py).
+# Needs: Xvfb, xdotool, ImageMagick (import, convert), D-Bus, at-spi2-core and Python's Atspi
+# binding (gir1.2-atspi-2.0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -16,8 +19,12 @@ PROGRAM=$ROOT/${1:-build}/app/trelvane
 WORK=$(mktemp -d)
 XPID=
 APP=
+BUSPID=
+A11YPID=
 cleanup() {
     [ -n "$APP" ] && kill "$APP" 2>/dev/null || true
+    [ -n "$A11YPID" ] && kill "$A11YPID" 2>/dev/null || true
+    [ -n "$BUSPID" ] && kill "$BUSPID" 2>/dev/null || true
     [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
     rm -rf "$WORK"
 }
@@ -36,6 +43,15 @@ for _ in $(seq 50); do
     xdotool getmouselocation >/dev/null 2>&1 && break
     sleep 0.1
 done
+
+# A session bus of the script's own with the accessibility bus on it; the program shows its
+# controls there.
+dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1 >"$WORK/bus"
+DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$WORK/bus")
+BUSPID=$(sed -n 2p "$WORK/bus")
+export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+A11YPID=$!
 
 # The registry names the user's Local AppData folder; the launch file lives below it.
 export WINEPREFIX=$WORK/prefix
@@ -103,8 +119,8 @@ shoot_dialog() {
     xdotool windowfocus --sync "$window"
     # The first add-on entry, opened, then its fourth child "Path"; then "->".
     xdotool key --window "$window" --delay 50 Down Down Down Down Down Right Down Down Down Down
-    sleep 0.3
-    xdotool mousemove --window "$window" 504 76 click 1
+    # "->" by its accessible name, in German.
+    /usr/bin/python3 scripts/accessible.py 'FSX Trelvane' press 'Datei des AddOns suchen'
     local dialog
     dialog=$(timeout 15 xdotool search --sync --onlyvisible --name 'ffnen$' | head -1)
     sleep 1

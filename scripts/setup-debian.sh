@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the screenshots need, when any is missing.
+# Installs the Debian packages the build, the tests, the Debian package and the screenshots need,
+# when any is missing.
 # With --windows also those of the Windows build: the MinGW-w64 cross compiler, Debian's Qt tools
-# as host tools, Wine, and zip for the Windows package.
+# as host tools, Wine, and unzip for the smoke test of the Windows zip (CPack makes the zip).
 set -euo pipefail
 
 packages=(
@@ -13,9 +14,11 @@ packages=(
     fonts-dejavu-core
     fonts-liberation
     xvfb xdotool imagemagick
+    dpkg-dev file
+    dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 if [ "${1:-}" = --windows ]; then
-    packages+=(dpkg-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix wine wine64 zip unzip)
+    packages+=(qt6-base-dev-tools g++-mingw-w64-x86-64-posix wine wine64 unzip)
 fi
 
 missing=()

@@ -90,11 +90,17 @@ fi
 # The backup is written only after a successful read.
 [ -f "$CACHE/exe.bak" ] || fail "the program did not read $CACHE/exe.xml (no exe.bak)"
 
-# Exit (Button4, 90 x 25 at 431, 218), then No in the close question ("Bestätigen"; matched
-# without its umlaut, whatever the locale the script runs in).
+# Exit (Button4) from the keyboard, then No in the close question. Under Wine the window's
+# controls are no windows of their own that xdotool could find by name (Qt draws them into the
+# one window and shows them to Windows only through UI Automation), so the script goes by the
+# window's fixed keyboard order instead (tst_form1's tabOrder): the tree has the focus when the
+# window opens, and with no node selected Tab goes to "New AddOn", then to "Exit". Only the
+# close question ends the program on No, which the checks below see.
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-xdotool mousemove --window "$WINDOW" 476 230 click 1
-BOX=$(timeout 30 xdotool search --sync --onlyvisible --name '^Best.tigen$' | head -1) || true
+xdotool key --window "$WINDOW" --delay 100 Tab Tab space
+# The box's caption "Bestätigen" is matched around its umlaut, which xdotool reads in the
+# locale's byte encoding (one byte or two).
+BOX=$(timeout 30 xdotool search --sync --onlyvisible --name '^Best.{1,2}tigen$' | head -1) || true
 [ -n "$BOX" ] || fail "no close question after Exit"
 xdotool windowfocus --sync "$BOX" 2>/dev/null || true
 xdotool key --window "$BOX" n

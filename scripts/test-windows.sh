@@ -4,4 +4,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-windows.sh
-ctest --test-dir build-windows --output-on-failure -j2
+ctest --preset windows

@@ -1,0 +1,103 @@
+# What `cmake --install` puts where, and the packages CPack makes of it:
+# - Windows: a zip that runs where it is unpacked: the two programs, Qt's DLLs and the plugins
+#   they load, Qt's German texts and the MinGW runtime, all in one folder
+#   (dist/trelvane-<version>-windows-x64.zip).
+# - Linux: a Debian package with the two programs, a desktop entry and the spanner icon; Qt comes
+#   from the distribution through the package's dependencies (dist/trelvane_<version>_amd64.deb).
+# The programs themselves are installed beside their targets (app/, cli/). Every binary is
+# stripped when installing with --strip, and in every package.
+
+if(WIN32)
+    # Qt's libraries, the platform and style plugins the window needs, from Qt's own targets.
+    # (Qt's deployment script calls windeployqt, which a Qt built on Linux for Windows lacks, and
+    # would also ship libraries and plugins the program never loads.)
+    set(qt_libraries Qt6::Core Qt6::Gui Qt6::Widgets)
+    set(qt_plugins platforms Qt6::QWindowsIntegrationPlugin styles Qt6::QWindowsVistaStylePlugin)
+    install(IMPORTED_RUNTIME_ARTIFACTS ${qt_libraries} RUNTIME DESTINATION .)
+    set(installed_runtime)
+    foreach(library IN LISTS qt_libraries)
+        list(APPEND installed_runtime "$<TARGET_FILE_NAME:${library}>")
+    endforeach()
+    while(qt_plugins)
+        list(POP_FRONT qt_plugins folder plugin)
+        install(IMPORTED_RUNTIME_ARTIFACTS ${plugin} LIBRARY DESTINATION ${folder})
+        list(APPEND installed_runtime "${folder}/$<TARGET_FILE_NAME:${plugin}>")
+    endwhile()
+
+    # The MinGW runtime that Qt's DLLs link (a program built with MSVC needs none of it).
+    if(MINGW)
+        foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+            execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+            if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+                message(FATAL_ERROR "The MinGW runtime's ${dll} is not where the compiler looks.")
+            endif()
+            install(FILES ${path} DESTINATION .)
+            list(APPEND installed_runtime ${dll})
+        endforeach()
+    endif()
+
+    # Qt's German texts (file dialog, standard buttons), loaded from "translations" beside the
+    # program. A Qt built on Linux for Windows has none of its own: the .qm files are the same on
+    # every system, so the build machine's Qt gives them.
+    if(CMAKE_CROSSCOMPILING)
+        set(qt_translations /usr/share/qt6/translations)
+    else()
+        set(qt_translations "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}")
+    endif()
+    set(TRELVANE_QT_TRANSLATIONS ${qt_translations} CACHE PATH "Folder of Qt's qtbase_de.qm")
+    install(FILES ${TRELVANE_QT_TRANSLATIONS}/qtbase_de.qm DESTINATION translations)
+
+    # install(TARGETS) strips the programs; the DLLs are files to CMake, stripped here. The
+    # MinGW runtime's debug sections are most of its size (libstdc++: 23.7 MB, 2 MB stripped).
+    if(CMAKE_STRIP)
+        foreach(file IN LISTS installed_runtime)
+            install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+                execute_process(COMMAND \"${CMAKE_STRIP}\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" COMMAND_ERROR_IS_FATAL ANY)
+            endif()")
+        endforeach()
+    endif()
+else()
+    # The desktop menu's entry and its icon in every size drawn that the icon theme knows.
+    install(FILES ${PROJECT_SOURCE_DIR}/app/trelvane.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    foreach(size 16 24 32 48 64)
+        install(FILES ${PROJECT_SOURCE_DIR}/app/images/spanner-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME trelvane.png)
+    endforeach()
+endif()
+
+set(CPACK_PACKAGE_NAME trelvane)
+set(CPACK_PACKAGE_VENDOR "Trelvane Tools")
+set(CPACK_PACKAGE_CONTACT "Trelvane Tools")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the flight simulator's add-on launch list")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/trelvane")
+# CPack works in the build folder; the packages go to dist/ of the source folder.
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_SOURCE_DIR}/dist)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_THREADS 2)
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    # The zip unpacks into one folder of that name.
+    set(CPACK_PACKAGE_FILE_NAME trelvane-${PROJECT_VERSION}-windows-x64)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # trelvane_<version>_<architecture>.deb
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    # Below the summary line:
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+        "Edits exe.xml or dll.xml, the lists of programs and libraries the simulator starts,\n"
+        "in a Wine or Proton prefix: a window (trelvane) and a console program (trelvane-cli).")
+    string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+    # The libraries the programs link (Qt, the C++ runtime) as dpkg-shlibdeps finds them; beside
+    # them Qt's platform plugins, which no program links but every window needs.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    # Qt's own German texts (file dialog, standard buttons).
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+endif()
+include(CPack)
