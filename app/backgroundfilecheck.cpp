@@ -4,15 +4,6 @@
 
 #include <QMetaObject>
 
-bool isDrivePath(const QString &windowsPath)
-{
-    if (windowsPath.size() < 3 || windowsPath.at(1) != u':')
-        return false;
-    const char16_t letter = windowsPath.at(0).unicode();
-    const bool isLetter = (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
-    return isLetter && (windowsPath.at(2) == u'\\' || windowsPath.at(2) == u'/');
-}
-
 BackgroundFileCheck::BackgroundFileCheck(const platform::System &system, QObject *parent)
     : FileCheck(parent)
     , m_system(system)
@@ -31,6 +22,7 @@ FileCheck::State BackgroundFileCheck::fileState(const QString &path)
     const auto answer = m_answers.constFind(path);
     if (answer != m_answers.cend())
         return *answer;
+    // What lookUpFile would answer without a look at the disk needs no thread.
     if (!isDrivePath(path)) {
         m_answers.insert(path, State::NotKnown);
         return State::NotKnown;
@@ -67,15 +59,8 @@ void BackgroundFileCheck::startLookUps()
     m_pool.start([this, &system, paths] {
         Answers answers;
         answers.reserve(paths.size());
-        for (const QString &path : paths) {
-            const std::wstring windowsPath = path.toStdWString();
-            State state = State::NotKnown;
-            if (!system.isNetworkPath(windowsPath)) {
-                state = system.fileExists(system.localPath(windowsPath)) ? State::Present
-                                                                          : State::Missing;
-            }
-            answers.append({ path, state });
-        }
+        for (const QString &path : paths)
+            answers.append({ path, lookUpFile(system, path) });
         // Delivered on the window's thread; dropped when the check is gone by then.
         QMetaObject::invokeMethod(
             this, [this, answers] { receive(answers); }, Qt::QueuedConnection);

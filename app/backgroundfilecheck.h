@@ -2,6 +2,7 @@
 #define BACKGROUNDFILECHECK_H
 
 #include "filecheck.h"
+#include "filelookup.h"
 
 #include <QHash>
 #include <QList>
@@ -13,14 +14,10 @@ namespace platform {
 class System;
 }
 
-// True for a path that starts with a drive letter and its root ("C:\..."): the only kind whose
-// file is looked up. Relative paths depend on a folder the simulator chooses.
-bool isDrivePath(const QString &windowsPath);
-
-// Tells whether entries' files exist, from a cache per path. A path not in the cache is looked up
-// on a thread of its own, so that a slow disk never holds up the window; network paths are never
-// looked up. refresh() looks up every path known so far once more (files come and go while the
-// window is in the background) and reports the ones whose answer changed.
+// Tells whether entries' files exist (as lookUpFile decides it), from a cache per path. A path not
+// in the cache is looked up on a thread of its own, so that a slow disk never holds up the window.
+// refresh() looks up every path known so far once more (files come and go while the window is in
+// the background) and reports the ones whose answer changed.
 class BackgroundFileCheck : public FileCheck
 {
     Q_OBJECT

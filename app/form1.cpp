@@ -271,10 +271,11 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     const startup::Messages messages = startup::composeMessages(m_settings.launchFileName);
     SavePrompt = messages.savePrompt;
 
-    // NodeValues starts empty; the launch file fills it, or the default structure does.
+    // The structure starts empty; the launch file fills it, or the default structure does.
     m_structure->clear();
     const startup::FirstLoad loaded
         = startup::firstLoad(m_settings, messages, m_launchFile, *m_structure);
+    m_defaultFilename = loaded.defaultFilename;
     if (!loaded.message.isEmpty())
         m_dialogs.showMessage(this, loaded.message);
     Label1->setText(loaded.header);
@@ -472,9 +473,7 @@ void TForm1::Button3Click()
         m_undoStack->beginMacro(QStringLiteral("Browse"));
         // The simulator reads the path as Windows names it, also when it runs under Wine. The
         // text box shows it as the model reports the change.
-        changeValue(pathNode,
-            QString::fromStdWString(
-                pathSystem().windowsPath(QDir::toNativeSeparators(chosen).toStdWString())));
+        changeValue(pathNode, pathSystem().windowsPath(QDir::toNativeSeparators(chosen)));
         const QString ChosenFileName = QFileInfo(chosen).fileName();
         // Only the last extension goes: Gauge.Bridge.exe is named Gauge.Bridge.
         const QString name = QFileInfo(ChosenFileName).completeBaseName();
@@ -503,17 +502,14 @@ std::optional<QString> TForm1::browseStartFolder() const
     if (m_settings.companionFolder)
         return m_settings.companionFolder;
     const platform::System &system = pathSystem();
-    const std::wstring path = m_structure->value(selectedNode()).toStdWString();
-    if (isDrivePath(QString::fromStdWString(path)) && !system.isNetworkPath(path)) {
-        const QString folder
-            = QFileInfo(QDir::fromNativeSeparators(QString::fromStdWString(system.localPath(path))))
-                  .path();
-        if (system.folderExists(folder.toStdWString()))
+    const QString path = m_structure->value(selectedNode());
+    if (isDrivePath(path) && !system.isNetworkPath(path)) {
+        const QString folder = QFileInfo(QDir::fromNativeSeparators(system.localPath(path))).path();
+        if (system.folderExists(folder))
             return folder;
     }
 #ifndef Q_OS_WIN
-    const QString driveC
-        = QFileInfo(QString::fromStdWString(system.localPath(L"C:\\"))).canonicalFilePath();
+    const QString driveC = QFileInfo(system.localPath(QStringLiteral("C:\\"))).canonicalFilePath();
     if (!driveC.isEmpty())
         return driveC;
 #endif
@@ -527,7 +523,8 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
-    m_undoStack->push(new ClearCommand(*m_structure, rowPathOf(selectedNode())));
+    m_undoStack->push(
+        new ClearCommand(*m_structure, rowPathOf(selectedNode()), m_defaultFilename));
     Button2->hide();
     Label2->hide();
     Edit1->hide();

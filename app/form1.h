@@ -97,6 +97,8 @@ private:
     BackgroundFileCheck *m_fileCheck = nullptr;
     LaunchFile m_launchFile;
     startup::Settings m_settings;
+    // The "Filename" that Clear Structure puts into the default structure.
+    QString m_defaultFilename;
     QString SavePrompt;
     // The node whose value the check box edits, captured when the box gets the focus. It follows
     // the node through later changes of the tree and turns invalid when the node is removed.

@@ -1,11 +1,10 @@
 #include "application.h"
 #include "dialogs.h"
 #include "form1.h"
+#include "programinfo.h"
 #include "safefile.h"
 #include "startup.h"
 #include "system.h"
-
-#include <QTranslator>
 
 #include <cstdio>
 #include <optional>
@@ -29,17 +28,7 @@ int main(int argc, char *argv[])
     const startup::StartOptions options = startup::startOptionsFrom(Application::arguments());
     const std::unique_ptr<platform::System> system = platform::createSystem();
 
-    // Qt's texts first, the program's last: a translator installed later is asked first.
-    QTranslator qtTranslator;
-    QTranslator translator;
-    if (startup::isGerman(system->systemDefaultLangId())) {
-        if (loadQtGermanTranslation(qtTranslator))
-            Application::installTranslator(&qtTranslator);
-        if (loadGermanTranslation(translator))
-            Application::installTranslator(&translator);
-    } else if (loadEnglishPlurals(translator)) {
-        Application::installTranslator(&translator);
-    }
+    const ProgramTranslations translations(*system);
 
     WidgetDialogs dialogs;
     app.setDialogs(&dialogs);

@@ -1,5 +1,8 @@
 #include "programinfo.h"
 
+#include "startup.h"
+#include "system.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -28,4 +31,17 @@ bool loadQtGermanTranslation(QTranslator &translator)
             return true;
     }
     return false;
+}
+
+ProgramTranslations::ProgramTranslations(const platform::System &system)
+{
+    // Qt's texts first, the program's last: a translator installed later is asked first.
+    if (startup::isGerman(system.systemDefaultLangId())) {
+        if (loadQtGermanTranslation(m_qtTexts))
+            QCoreApplication::installTranslator(&m_qtTexts);
+        if (loadGermanTranslation(m_programTexts))
+            QCoreApplication::installTranslator(&m_programTexts);
+    } else if (loadEnglishPlurals(m_programTexts)) {
+        QCoreApplication::installTranslator(&m_programTexts);
+    }
 }

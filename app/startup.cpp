@@ -11,18 +11,19 @@ namespace startup {
 namespace {
 
 // Below Local AppData for the Store edition, below AppData for the Steam edition.
-const wchar_t StoreFolder2020[]
-    = L"\\Packages\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\";
-const wchar_t SteamFolder2020[] = L"\\Microsoft Flight Simulator\\";
-const wchar_t StoreFolder2024[] = L"\\Packages\\Microsoft.Limitless_8wekyb3d8bbwe\\LocalCache\\";
-const wchar_t SteamFolder2024[] = L"\\Microsoft Flight Simulator 2024\\";
+const QString StoreFolder2020
+    = QStringLiteral("\\Packages\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\");
+const QString SteamFolder2020 = QStringLiteral("\\Microsoft Flight Simulator\\");
+const QString StoreFolder2024
+    = QStringLiteral("\\Packages\\Microsoft.Limitless_8wekyb3d8bbwe\\LocalCache\\");
+const QString SteamFolder2024 = QStringLiteral("\\Microsoft Flight Simulator 2024\\");
 
-const wchar_t *storeFolder(Simulator simulator)
+const QString &storeFolder(Simulator simulator)
 {
     return simulator == Simulator::Fs2024 ? StoreFolder2024 : StoreFolder2020;
 }
 
-const wchar_t *steamFolder(Simulator simulator)
+const QString &steamFolder(Simulator simulator)
 {
     return simulator == Simulator::Fs2024 ? SteamFolder2024 : SteamFolder2020;
 }
@@ -33,26 +34,20 @@ const QString DllOption = QStringLiteral("-d");
 
 // The companion products whose installers record where they live; the first one installed names
 // the folder the browse dialog opens in.
-const wchar_t *const CompanionKeys[] = {
-    L"Kestrow Panel Suite FS2020",
-    L"Kestrow Dial Bridge FS2020",
-    L"Marnoch Link-Suite FS2020",
+const QStringList CompanionKeys = {
+    QStringLiteral("Kestrow Panel Suite FS2020"),
+    QStringLiteral("Kestrow Dial Bridge FS2020"),
+    QStringLiteral("Marnoch Link-Suite FS2020"),
 };
-
-QString fromWide(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
-}
 
 // Opens the names one at a time below the root; a name that cannot be opened is skipped and the
 // walk goes on from the last key that opened.
-platform::KeyPath walk(const platform::System &system, platform::RootKey root,
-    std::initializer_list<const wchar_t *> names)
+QStringList walk(const platform::System &system, platform::RootKey root, const QStringList &names)
 {
-    platform::KeyPath reached;
-    for (const wchar_t *name : names) {
-        platform::KeyPath next = reached;
-        next.emplace_back(name);
+    QStringList reached;
+    for (const QString &name : names) {
+        QStringList next = reached;
+        next.append(name);
         if (system.keyExists(root, next))
             reached = std::move(next);
     }
@@ -72,17 +67,19 @@ std::optional<Simulator> simulatorFor(const QString &option)
 struct ShellFolders
 {
     const platform::System *system;
-    std::optional<std::wstring> localAppData;
-    std::optional<std::wstring> appData;
+    std::optional<QString> localAppData;
+    std::optional<QString> appData;
 };
 
 ShellFolders shellFoldersOf(const platform::System &system)
 {
-    const platform::KeyPath key = walk(system, platform::RootKey::CurrentUser,
-        { L"Software", L"microsoft", L"Windows", L"CurrentVersion", L"Explorer",
-            L"Shell Folders" });
-    return { &system, system.readString(platform::RootKey::CurrentUser, key, L"Local AppData"),
-        system.readString(platform::RootKey::CurrentUser, key, L"AppData") };
+    const QStringList key = walk(system, platform::RootKey::CurrentUser,
+        { QStringLiteral("Software"), QStringLiteral("microsoft"), QStringLiteral("Windows"),
+            QStringLiteral("CurrentVersion"), QStringLiteral("Explorer"),
+            QStringLiteral("Shell Folders") });
+    return { &system,
+        system.readString(platform::RootKey::CurrentUser, key, QStringLiteral("Local AppData")),
+        system.readString(platform::RootKey::CurrentUser, key, QStringLiteral("AppData")) };
 }
 
 } // namespace
@@ -147,23 +144,21 @@ LaunchLocation launchLocation(const platform::System &system, const QString &lau
         for (const ShellFolders &place : places) {
             if (place.localAppData)
                 candidates.push_back(
-                    { fromWide(place.system->localPath(*place.localAppData + storeFolder(each))),
-                        each, LaunchRule::StoreFile, place.system });
+                    { place.system->localPath(*place.localAppData + storeFolder(each)), each,
+                        LaunchRule::StoreFile, place.system });
             if (place.appData)
-                candidates.push_back(
-                    { fromWide(place.system->localPath(*place.appData + steamFolder(each))), each,
-                        LaunchRule::SteamFile, place.system });
+                candidates.push_back({ place.system->localPath(*place.appData + steamFolder(each)),
+                    each, LaunchRule::SteamFile, place.system });
         }
     }
 
     // A folder left behind by one edition must not hide another edition's file.
-    const std::wstring fileName = launchFileName.toStdWString();
     for (const LaunchLocation &candidate : candidates) {
-        if (candidate.system->fileExists(candidate.folder.toStdWString() + fileName))
+        if (candidate.system->fileExists(candidate.folder + launchFileName))
             return candidate;
     }
     for (LaunchLocation candidate : candidates) {
-        if (candidate.system->folderExists(candidate.folder.toStdWString())) {
+        if (candidate.system->folderExists(candidate.folder)) {
             candidate.rule = candidate.rule == LaunchRule::StoreFile ? LaunchRule::StoreFolder
                                                                      : LaunchRule::SteamFolder;
             return candidate;
@@ -173,10 +168,10 @@ LaunchLocation launchLocation(const platform::System &system, const QString &lau
     const Simulator fallback = simulator.value_or(Simulator::Fs2020);
     for (const ShellFolders &place : places) {
         if (place.localAppData)
-            return { fromWide(place.system->localPath(*place.localAppData + storeFolder(fallback))),
-                fallback, LaunchRule::StoreFallback, place.system };
+            return { place.system->localPath(*place.localAppData + storeFolder(fallback)), fallback,
+                LaunchRule::StoreFallback, place.system };
     }
-    return { fromWide(system.programFolder()), fallback, LaunchRule::ProgramFolder, &system };
+    return { system.programFolder(), fallback, LaunchRule::ProgramFolder, &system };
 }
 
 QString launchFolder(const platform::System &system, const QString &launchFileName)
@@ -195,18 +190,19 @@ struct Companion
 
 Companion firstCompanion(const platform::System &system)
 {
-    const platform::KeyPath software
-        = walk(system, platform::RootKey::LocalMachine, { L"Software", L"WOW6432Node" });
-    for (const wchar_t *name : CompanionKeys) {
-        platform::KeyPath key = software;
-        key.emplace_back(name);
+    const QStringList software = walk(system, platform::RootKey::LocalMachine,
+        { QStringLiteral("Software"), QStringLiteral("WOW6432Node") });
+    for (const QString &name : CompanionKeys) {
+        QStringList key = software;
+        key.append(name);
         if (!system.keyExists(platform::RootKey::LocalMachine, key))
             continue;
         // Only the first installed product counts, even when it names no folder.
-        const auto path = system.readString(platform::RootKey::LocalMachine, key, L"Path");
+        const auto path
+            = system.readString(platform::RootKey::LocalMachine, key, QStringLiteral("Path"));
         if (!path)
             return { true, std::nullopt };
-        return { true, fromWide(system.localPath(*path)) };
+        return { true, system.localPath(*path) };
     }
     return {};
 }
@@ -217,7 +213,7 @@ std::optional<QString> browseFolder(const platform::System &system)
 {
     const Companion companion = firstCompanion(system);
     if (!companion.installed)
-        return fromWide(system.programFolder());
+        return system.programFolder();
     return companion.folder;
 }
 
@@ -250,22 +246,16 @@ QString recoveredText(int entries, int damagedLine)
 Settings settle(const StartOptions &options, const platform::System &system)
 {
     Settings settings;
-    settings.startOption = options.startOption;
     settings.mode = options.mode;
-    settings.requestedSimulator = options.simulator;
     settings.launchFileName = launchFileNameFor(settings.mode);
     const LaunchLocation location
         = launchLocation(system, settings.launchFileName, options.simulator);
     settings.simulator = location.simulator;
-    settings.launchRule = location.rule;
     settings.launchSystem = location.system;
     settings.launchPath = location.folder + settings.launchFileName;
-    settings.launchWindowsPath
-        = fromWide(location.system->windowsPath(settings.launchPath.toStdWString()));
+    settings.launchWindowsPath = location.system->windowsPath(settings.launchPath);
     settings.browseFolder = browseFolder(system);
     settings.companionFolder = companionFolder(system);
-    settings.systemLangId = system.systemDefaultLangId();
-    settings.german = isGerman(settings.systemLangId);
     settings.historyFolder = FileHistory::standardRoot();
     return settings;
 }
@@ -279,20 +269,19 @@ FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFi
     AddonStructure &structure)
 {
     FirstLoad result;
-    structure.setLaunchFileName(settings.launchFileName);
     launchFile.setPath(settings.launchPath);
     launchFile.setHistory(FileHistory(settings.historyFolder));
     if (launchFile.exists()) {
         const LoadReport report = launchFile.load(structure);
         if (report.outcome == LoadReport::Outcome::Loaded) {
-            structure.setLaunchFileName(settings.launchWindowsPath);
+            result.defaultFilename = settings.launchWindowsPath;
             result.header = report.header;
             result.error = report.backupError;
             return result;
         }
         result.message = messages.loadErrorText;
         if (report.outcome == LoadReport::Outcome::Recovered) {
-            structure.setLaunchFileName(settings.launchWindowsPath);
+            result.defaultFilename = settings.launchWindowsPath;
             result.message += QStringLiteral("\n\n")
                 + recoveredText(report.recoveredEntries, report.damagedLine);
             // Without the document element's start tag there is no header to show.
@@ -300,7 +289,8 @@ FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFi
             return result;
         }
     }
-    structure.buildDefaultStructure();
+    result.defaultFilename = settings.launchFileName;
+    structure.buildDefaultStructure(result.defaultFilename);
     result.header = messages.notFoundText;
     return result;
 }

@@ -101,11 +101,8 @@ QString recoveredText(int entries, int damagedLine);
 
 struct Settings
 {
-    QString startOption;
     LaunchMode mode = LaunchMode::Exe;
-    std::optional<Simulator> requestedSimulator; // named on the command line
     Simulator simulator = Simulator::Fs2020; // whose launch file is edited
-    LaunchRule launchRule = LaunchRule::ProgramFolder; // why the launch file is where it is
     // The system whose folder holds the launch file: it maps the paths written into the file.
     const platform::System *launchSystem = nullptr;
     QString launchFileName; // "exe.xml" or "dll.xml": what the messages name
@@ -113,8 +110,6 @@ struct Settings
     QString launchWindowsPath; // the same as the simulator names it
     std::optional<QString> browseFolder;
     std::optional<QString> companionFolder;
-    unsigned short systemLangId = 0;
-    bool german = false;
     QString historyFolder; // where saving keeps the versions it replaces
 };
 Settings settle(const StartOptions &options, const platform::System &system);
@@ -129,11 +124,14 @@ struct FirstLoad
     // paragraph when a damaged file was recovered.
     QString message;
     QString error; // for the error box: the backup could not be written (the file was still read)
+    // The "Filename" of a default structure, at start and after Clear Structure: the file's
+    // Windows path once it was read (in whole or in part), the form the file itself holds, else
+    // its short name.
+    QString defaultFilename;
 };
 // Binds the launch file to its path and fills the empty structure: from the file when it
 // exists (as far as it could be recovered when it is damaged), else (or when nothing of it can be
-// read) with the default structure. After a read the
-// structure's launch file name is the file's Windows path, the form the file itself holds.
+// read) with the default structure.
 FirstLoad firstLoad(const Settings &settings, const Messages &messages, LaunchFile &launchFile,
     AddonStructure &structure);
 

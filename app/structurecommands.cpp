@@ -100,15 +100,17 @@ void RemoveEntryCommand::undo()
         m_entry.last(), std::move(m_taken));
 }
 
-ClearCommand::ClearCommand(AddonStructure &structure, const RowPath &selectedBefore)
+ClearCommand::ClearCommand(
+    AddonStructure &structure, const RowPath &selectedBefore, const QString &filename)
     : m_structure(structure)
     , m_selectedBefore(selectedBefore)
+    , m_filename(filename)
 { }
 
 void ClearCommand::redo()
 {
     m_taken = m_structure.replaceTree(nullptr);
-    m_structure.buildDefaultStructure();
+    m_structure.buildDefaultStructure(m_filename);
 }
 
 void ClearCommand::undo()

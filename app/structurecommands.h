@@ -91,7 +91,9 @@ private:
 class ClearCommand : public StructureCommand
 {
 public:
-    ClearCommand(AddonStructure &structure, const RowPath &selectedBefore);
+    // filename: the "Filename" of the default structure.
+    ClearCommand(
+        AddonStructure &structure, const RowPath &selectedBefore, const QString &filename);
 
     void redo() override;
     void undo() override;
@@ -101,6 +103,7 @@ public:
 private:
     AddonStructure &m_structure;
     RowPath m_selectedBefore;
+    QString m_filename;
     // The old tree, taken out whole (one model reset, whatever its size).
     std::unique_ptr<AddonNode> m_taken;
 };

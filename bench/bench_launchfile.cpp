@@ -1,6 +1,7 @@
 // Reading and writing launch files of 10 to 100 000 add-on entries, each beside its floor: what
 // Qt alone needs to parse the same bytes, or to save them.
 #include "addonstructure.h"
+#include "filebytes.h"
 #include "launchfile.h"
 #include "launchfiledata.h"
 #include "launchfilereader.h"
@@ -27,9 +28,7 @@ QString launchFilePath(int entries)
     if (found != paths.end())
         return found->second;
     const QString path = folder.filePath(QStringLiteral("exe-%1.xml").arg(entries));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(generatedLaunchFile(entries)) < 0)
-        qFatal("cannot write %s", qPrintable(path));
+    writeBytes(path, generatedLaunchFile(entries));
     paths.emplace(entries, path);
     return path;
 }
@@ -62,14 +61,12 @@ void BM_Read(benchmark::State &state)
 // The parse alone: the bytes already in memory into the structure.
 void BM_Parse(benchmark::State &state)
 {
-    QFile file(launchFilePath(int(state.range(0))));
-    if (!file.open(QIODevice::ReadOnly))
-        state.SkipWithError("cannot open the file");
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readBytes(launchFilePath(int(state.range(0))));
     for (auto _ : state) {
         auto structure = std::make_unique<AddonStructure>();
         QString rootName;
-        benchmark::DoNotOptimize(loadTreeFromXml(bytes, *structure, &rootName));
+        if (!loadTreeFromXml(bytes, *structure, &rootName))
+            state.SkipWithError("the generated file did not parse");
         state.PauseTiming();
         structure.reset();
         state.ResumeTiming();

@@ -23,7 +23,7 @@ QByteArray attributes(int count)
 QByteArray plainFile()
 {
     AddonStructure structure;
-    structure.buildDefaultStructure();
+    structure.buildDefaultStructure(QStringLiteral("exe.xml"));
     QByteArray bytes;
     while (bytes.size() < FileSize) {
         for (int i = 0; i < 500; ++i)

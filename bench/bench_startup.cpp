@@ -1,10 +1,10 @@
 // Start-up to the window shown, and the peak memory on the way, for the program and for a bare
 // Qt window with the same items, each started as its own process on the same generated file.
+#include "filebytes.h"
 #include "launchfiledata.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -24,9 +24,7 @@ QString folderWith(int entries)
         return found->second;
     const QString folder = root.filePath(QString::number(entries));
     QDir().mkpath(folder);
-    QFile file(QDir(folder).filePath(QStringLiteral("exe.xml")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(generatedLaunchFile(entries)) < 0)
-        qFatal("cannot write the launch file");
+    writeBytes(QDir(folder).filePath(QStringLiteral("exe.xml")), generatedLaunchFile(entries));
     folders.emplace(entries, folder);
     return folder;
 }

@@ -2,8 +2,9 @@
 // QTreeWidget window doing the same.
 #include "addonstructure.h"
 #include "barewindow.h"
-#include "benchsystem.h"
 #include "dialogs.h"
+#include "fakesystem.h"
+#include "filebytes.h"
 #include "form1.h"
 #include "launchfiledata.h"
 #include "launchfilereader.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -39,7 +39,7 @@ QString launchFilePath()
 // The program's window, started as main() starts it, on the generated file.
 struct Program
 {
-    BenchSystem system { folder->path() };
+    FakeSystem system { folder->path() };
     WidgetDialogs dialogs;
     TForm1 window { QString(), system, dialogs };
     QTreeView *tree = window.findChild<QTreeView *>(QStringLiteral("tree"));
@@ -102,10 +102,7 @@ void setup()
 {
     folder = new QTemporaryDir;
     fileBytes = new QByteArray(generatedLaunchFile(Entries));
-    QFile file(launchFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(*fileBytes) < 0)
-        qFatal("cannot write the launch file");
-    file.close();
+    writeBytes(launchFilePath(), *fileBytes);
     program = new Program;
     bare = new Bare;
 }

@@ -3,8 +3,8 @@
 // and the peak memory, then ends.
 #include "application.h"
 #include "barewindow.h"
-#include "benchsystem.h"
 #include "dialogs.h"
+#include "fakesystem.h"
 #include "form1.h"
 
 #include <QTreeView>
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     const qint64 t0 = QByteArray(argv[2]).toLongLong();
     Application app(argc, argv);
     Application::setApplicationName(QString::fromLatin1(applicationTitle));
-    const BenchSystem system(folder);
+    const FakeSystem system(folder);
     WidgetDialogs dialogs;
     app.setDialogs(&dialogs);
     TForm1 Form1(QString(), system, dialogs);

@@ -24,6 +24,7 @@ const CommandName Commands[] = {
     { "disable", Command::Disable },
     { "remove", Command::Remove },
     { "where", Command::Where },
+    { "repair", Command::Repair },
 };
 
 } // namespace
@@ -44,13 +45,20 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         "  enable NAME          enables the entries of that Name\n"
         "  disable NAME         disables the entries of that Name\n"
         "  remove NAME          removes the entries of that Name\n"
-        "  where                the launch file that would be edited, and why\n\n"
+        "  where                the launch file that would be edited, and why\n"
+        "  repair               writes what can be read of a damaged launch file, keeping the "
+        "damaged file as a copy\n\n"
         "Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, "
         "3 the write failed, 4 no entry with that Name."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption dllOption(QStringLiteral("d"),
         QCoreApplication::translate("cli", "Edit dll.xml instead of exe.xml."));
+    const QCommandLineOption simOption(QStringLiteral("sim"),
+        QCoreApplication::translate("cli",
+            "The simulator whose launch file to edit: 2020 or 2024. Without it the first "
+            "launch file found decides, as in the window."),
+        QCoreApplication::translate("cli", "year"));
     const QCommandLineOption fileOption(QStringLiteral("file"),
         QCoreApplication::translate("cli", "Edit this launch file instead of the simulator's."),
         QCoreApplication::translate("cli", "path"));
@@ -73,11 +81,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             "cli", "add: the program gets a console window of its own (exe.xml only)."));
     const QCommandLineOption manualLoadOption(QStringLiteral("manual-load"),
         QCoreApplication::translate("cli", "add: the simulator does not start the entry itself."));
-    for (const QCommandLineOption &option : { dllOption, fileOption, jsonOption, nameOption,
-             pathOption, argsOption, disabledOption, newConsoleOption, manualLoadOption })
+    for (const QCommandLineOption &option :
+        { dllOption, simOption, fileOption, jsonOption, nameOption, pathOption, argsOption,
+            disabledOption, newConsoleOption, manualLoadOption })
         parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("command"),
-        QCoreApplication::translate("cli", "list, add, enable, disable, remove or where."),
+        QCoreApplication::translate("cli", "list, add, enable, disable, remove, where or repair."),
         QCoreApplication::translate("cli", "command [NAME]"));
     parsed.helpText = parser.helpText();
 
@@ -111,6 +120,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             QCoreApplication::translate("cli", "Unknown command \"%1\".").arg(commandName));
     Request &request = parsed.request;
     request.command = found->command;
+    request.programName = QFileInfo(arguments.value(0)).completeBaseName();
 
     // Each option belongs to the commands it names; one given to another command is a mistake
     // the user should hear of, not something to ignore.
@@ -153,6 +163,28 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             == 0;
     request.mode = dll ? LaunchMode::Dll : LaunchMode::Exe;
     request.json = parser.isSet(jsonOption);
+    if (parser.isSet(dllOption))
+        request.selectors << QStringLiteral("-d");
+
+    if (parser.isSet(simOption)) {
+        const QString year = parser.value(simOption);
+        if (year == QLatin1String("2020"))
+            request.simulator = startup::Simulator::Fs2020;
+        else if (year == QLatin1String("2024"))
+            request.simulator = startup::Simulator::Fs2024;
+        else
+            return usageError(QCoreApplication::translate(
+                "cli", "The option --sim takes 2020 or 2024, not \"%1\".")
+                                  .arg(year));
+        // A file named directly is no simulator's choice: the option would be ignored.
+        if (!request.file.isEmpty())
+            return usageError(QCoreApplication::translate("cli",
+                "The options --sim and --file do not go together: --file names the launch file "
+                "itself."));
+        request.selectors << QStringLiteral("--sim") << year;
+    }
+    if (!request.file.isEmpty())
+        request.selectors << QStringLiteral("--file") << QFileInfo(request.file).absoluteFilePath();
 
     if (request.command == Command::Add) {
         addonentries::Settings &settings = request.settings;

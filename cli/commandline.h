@@ -2,6 +2,7 @@
 #define COMMANDLINE_H
 
 #include "addonentries.h"
+#include "startup.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,15 +11,21 @@
 // the values of "add". Parsing only; nothing here touches a file.
 namespace cli {
 
-enum class Command { List, Add, Enable, Disable, Remove, Where };
+enum class Command { List, Add, Enable, Disable, Remove, Where, Repair };
 
 struct Request
 {
     Command command = Command::List;
+    QString programName; // as it was started, without folder and suffix
     // Which launch file: dll.xml with -d (or a --file named dll.xml), else exe.xml; --file names
     // one directly instead of the simulator's folder.
     LaunchMode mode = LaunchMode::Exe;
     QString file;
+    // --sim: only that simulator's folders count, as with the window's -2020 and -2024; unset:
+    // the order across both decides.
+    std::optional<startup::Simulator> simulator;
+    // The selectors as given (-d, --sim, --file), for a command line that names the same file.
+    QStringList selectors;
     bool json = false; // list
     QString name; // enable, disable, remove; add's --name
     addonentries::Settings settings; // add

@@ -2,29 +2,28 @@
 
 #include "addonentries.h"
 #include "commandline.h"
+#include "filelookup.h"
 #include "launchfile.h"
 #include "launchfilelock.h"
+#include "safefile.h"
 #include "startup.h"
 #include "system.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <algorithm>
 #include <optional>
 
 namespace cli {
 
 namespace {
 
-QString nativePath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using safefile::nativePath;
 
 // The launch file a run works on.
 struct Target
@@ -32,70 +31,145 @@ struct Target
     LaunchMode mode = LaunchMode::Exe;
     QString path; // as this system opens it
     QString windowsPath; // as the simulator names it
-    std::optional<startup::LaunchRule> rule; // which rule of the order chose it; unset for --file
+    // The system whose folder holds the file (under Wine: its prefix): it maps the paths the
+    // file names, as in the window.
+    const platform::System *system = nullptr;
+    // Found by the order: which simulator's file it is, and which rule of the order chose it;
+    // unset for --file.
+    std::optional<startup::LaunchLocation> location;
+    std::optional<startup::Simulator> requestedSimulator; // --sim
 };
 
 Target locate(const Request &request, const platform::System &system)
 {
     Target target;
     target.mode = request.mode;
-    // Under Wine the file may lie in another prefix than the first one: that one maps its paths.
-    const platform::System *holder = &system;
+    target.system = &system;
+    target.requestedSimulator = request.simulator;
     if (!request.file.isEmpty()) {
         target.path = QFileInfo(request.file).absoluteFilePath();
     } else {
         const QString fileName = startup::launchFileNameFor(request.mode);
-        const startup::LaunchLocation location = startup::launchLocation(system, fileName);
+        const startup::LaunchLocation location
+            = startup::launchLocation(system, fileName, request.simulator);
         target.path = location.folder + fileName;
-        target.rule = location.rule;
+        target.location = location;
+        // Under Wine the file may lie in another prefix than the first one: that one maps its
+        // paths.
         if (location.system)
-            holder = location.system;
+            target.system = location.system;
     }
-    target.windowsPath
-        = QString::fromStdWString(holder->windowsPath(nativePath(target.path).toStdWString()));
+    target.windowsPath = target.system->windowsPath(nativePath(target.path));
     return target;
 }
 
-// Why the launch file is where it is: the rule of the order (README, "Where the launch file is")
-// that chose its folder.
-QString reasonFor(const Target &target)
+QString year(startup::Simulator simulator)
 {
-    const QString name = QFileInfo(target.path).fileName();
-    if (!target.rule)
-        return QCoreApplication::translate("cli", "named with --file");
-    switch (*target.rule) {
-    case startup::LaunchRule::StoreFile:
-        return QCoreApplication::translate(
-            "cli", "the Store edition's folder holds %1 (rule 1 of the order)")
-            .arg(name);
-    case startup::LaunchRule::SteamFile:
-        return QCoreApplication::translate(
-            "cli", "the Steam edition's folder holds %1 (rule 2 of the order)")
-            .arg(name);
-    case startup::LaunchRule::StoreFolder:
-        return QCoreApplication::translate(
-            "cli", "the Store edition's folder exists, without %1 (rule 3 of the order)")
-            .arg(name);
-    case startup::LaunchRule::SteamFolder:
-        return QCoreApplication::translate(
-            "cli", "the Steam edition's folder exists, without %1 (rule 4 of the order)")
-            .arg(name);
-    case startup::LaunchRule::StoreFallback:
-        return QCoreApplication::translate("cli",
-            "neither edition's folder exists, and Local AppData is set: the Store edition's "
-            "folder (rule 5 of the order)");
-    case startup::LaunchRule::ProgramFolder:
-        return QCoreApplication::translate("cli",
-            "neither edition's folder exists, and Local AppData is not set: the program's own "
-            "folder (rule 6 of the order)");
-    }
-    return {};
+    return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
+                                                   : QStringLiteral("2020");
 }
 
-// Whether the add-on's file is there, its Path read as the simulator reads it.
-bool addonFileExists(const platform::System &system, const QString &path)
+// The number of a rule in the order across both simulators (README, "Where the launch file is"):
+// 1 and 2 a folder holding the file, 3 and 4 a folder that exists, each 2020 before 2024; 5 the
+// Store folder when Local AppData is set; 6 the program's own folder.
+int ruleNumber(const startup::LaunchLocation &location)
 {
-    return !path.isEmpty() && system.fileExists(system.localPath(path.toStdWString()));
+    const int later = location.simulator == startup::Simulator::Fs2024 ? 1 : 0;
+    switch (location.rule) {
+    case startup::LaunchRule::StoreFile:
+    case startup::LaunchRule::SteamFile:
+        return 1 + later;
+    case startup::LaunchRule::StoreFolder:
+    case startup::LaunchRule::SteamFolder:
+        return 3 + later;
+    case startup::LaunchRule::StoreFallback:
+        return 5;
+    case startup::LaunchRule::ProgramFolder:
+        return 6;
+    }
+    return 0;
+}
+
+// Why the launch file is where it is: the simulator whose folder it is and the rule of the order
+// that chose it.
+QString reasonFor(const Target &target)
+{
+    if (!target.location)
+        return QCoreApplication::translate("cli", "named with --file");
+    const startup::LaunchLocation &location = *target.location;
+    const QString name = QFileInfo(target.path).fileName();
+    const QString simulator = year(location.simulator);
+    const bool limited = target.requestedSimulator.has_value();
+    QString reason;
+    switch (location.rule) {
+    case startup::LaunchRule::StoreFile:
+        reason = QCoreApplication::translate("cli", "the %1 Store folder holds %2")
+                     .arg(simulator, name);
+        break;
+    case startup::LaunchRule::SteamFile:
+        reason = QCoreApplication::translate("cli", "the %1 Steam folder holds %2")
+                     .arg(simulator, name);
+        break;
+    case startup::LaunchRule::StoreFolder:
+        reason = QCoreApplication::translate("cli", "the %1 Store folder exists, without %2")
+                     .arg(simulator, name);
+        break;
+    case startup::LaunchRule::SteamFolder:
+        reason = QCoreApplication::translate("cli", "the %1 Steam folder exists, without %2")
+                     .arg(simulator, name);
+        break;
+    case startup::LaunchRule::StoreFallback:
+        reason = (limited ? QCoreApplication::translate("cli",
+                      "no folder of the %1 simulator exists, and Local AppData is set: the %1 "
+                      "Store folder")
+                          : QCoreApplication::translate("cli",
+                              "no folder of either simulator exists, and Local AppData is set: "
+                              "the %1 Store folder"))
+                     .arg(simulator);
+        break;
+    case startup::LaunchRule::ProgramFolder:
+        reason = (limited ? QCoreApplication::translate("cli",
+                      "no folder of the %1 simulator exists, and Local AppData is not set: the "
+                      "program's own folder, for the %1 simulator")
+                          : QCoreApplication::translate("cli",
+                              "no folder of either simulator exists, and Local AppData is not "
+                              "set: the program's own folder, for the %1 simulator"))
+                     .arg(simulator);
+        break;
+    }
+    const QString rule = QString::number(ruleNumber(location));
+    if (limited)
+        return QCoreApplication::translate(
+            "cli", "%1 (rule %2 of the order; --sim %3: only the %3 simulator's folders count)")
+            .arg(reason, rule, year(*target.requestedSimulator));
+    return QCoreApplication::translate("cli", "%1 (rule %2 of the order)").arg(reason, rule);
+}
+
+// Whether the add-on's file is there, decided as the window decides it for its marks.
+QString fileStateText(FileCheck::State state)
+{
+    switch (state) {
+    case FileCheck::State::Present:
+        return QCoreApplication::translate("cli", "file found");
+    case FileCheck::State::Missing:
+        return QCoreApplication::translate("cli", "file not found");
+    case FileCheck::State::NotKnown:
+        break;
+    }
+    return QCoreApplication::translate("cli", "file not looked up");
+}
+
+QJsonValue fileStateJson(FileCheck::State state)
+{
+    switch (state) {
+    case FileCheck::State::Present:
+        return true;
+    case FileCheck::State::Missing:
+        return false;
+    case FileCheck::State::NotKnown:
+        break;
+    }
+    return QJsonValue::Null;
 }
 
 // A Path given on the command line as this system names a file (a Linux path under Wine) is
@@ -109,7 +183,7 @@ QString pathForFile(const platform::System &system, const QString &path)
 #else
     if (!path.startsWith(u'/'))
         return path;
-    return QString::fromStdWString(system.windowsPath(path.toStdWString()));
+    return system.windowsPath(path);
 #endif
 }
 
@@ -153,7 +227,6 @@ public:
         // Reading must not write: the history keeps the version each save replaces instead.
         m_launchFile.setWritesBackup(false);
         m_launchFile.setHistory(FileHistory(context.historyFolder));
-        m_structure.setLaunchFileName(startup::launchFileNameFor(m_target.mode));
     }
 
     int exec();
@@ -165,8 +238,10 @@ private:
     int where();
     int list();
     int change();
+    int repair();
     bool lock();
     int save();
+    QString repairCommand() const;
 
     QString file() const { return nativePath(m_target.path); }
     const Request &m_request;
@@ -187,6 +262,8 @@ int Run::exec()
         return list();
     case Command::Where:
         return where();
+    case Command::Repair:
+        return repair();
     default:
         return change();
     }
@@ -201,10 +278,12 @@ Run::Read Run::read()
     if (report.outcome == LoadReport::Outcome::Loaded)
         return Read::Loaded;
     if (report.outcome == LoadReport::Outcome::Recovered) {
-        m_err << QCoreApplication::translate(
-                     "cli", "%1 is damaged from line %2 on; nothing was changed.")
-                     .arg(file())
-                     .arg(report.damagedLine)
+        // Recovery is the user's decision to take: the command that does it, with the same
+        // selectors, so that it is about this file.
+        m_err << QCoreApplication::translate("cli",
+            "%1 is damaged from line %2 on; nothing was changed. To repair it, keeping "
+            "the damaged file as a copy: %3")
+                     .arg(file(), QString::number(report.damagedLine), repairCommand())
               << '\n';
         return Read::Failed;
     }
@@ -248,8 +327,8 @@ int Run::list()
             object.insert(QStringLiteral("number"), ++number);
             object.insert(QStringLiteral("enabled"), !addonentries::isDisabled(m_structure, entry));
             object.insert(QStringLiteral("fileExists"),
-                addonFileExists(m_system,
-                    addonentries::settingValue(m_structure, entry, QStringLiteral("Path"))));
+                fileStateJson(lookUpFile(*m_target.system,
+                    addonentries::settingValue(m_structure, entry, QStringLiteral("Path")))));
             array.append(object);
         }
         m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -263,11 +342,7 @@ int Run::list()
               << (addonentries::isDisabled(m_structure, entry)
                          ? QCoreApplication::translate("cli", "disabled")
                          : QCoreApplication::translate("cli", "enabled"))
-              << '\t' << path << '\t'
-              << (addonFileExists(m_system, path)
-                         ? QCoreApplication::translate("cli", "file found")
-                         : QCoreApplication::translate("cli", "file not found"))
-              << '\n';
+              << '\t' << path << '\t' << fileStateText(lookUpFile(*m_target.system, path)) << '\n';
     }
     return Done;
 }
@@ -295,9 +370,9 @@ int Run::change()
 
     if (m_request.command == Command::Add) {
         if (read == Read::Missing)
-            m_structure.buildDefaultStructure();
+            m_structure.buildDefaultStructure(startup::launchFileNameFor(m_target.mode));
         addonentries::Settings settings = m_request.settings;
-        settings.path = pathForFile(m_system, settings.path);
+        settings.path = pathForFile(*m_target.system, settings.path);
         const int existing = int(addonentries::entriesNamed(m_structure, name).size());
         if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings)) {
             m_out << QCoreApplication::translate(
@@ -368,6 +443,69 @@ int Run::change()
                              : done.arg(name, file(), QString::number(count)))
               << '\n';
     return status;
+}
+
+int Run::repair()
+{
+    if (!lock())
+        return WriteFailed;
+    const QFileInfo info(m_target.path);
+    if (!info.exists() && !info.isSymLink()) {
+        m_out << QCoreApplication::translate(
+            "cli", "%1 does not exist: there is nothing to repair; nothing was written.")
+                     .arg(file())
+              << '\n';
+        return Done;
+    }
+    const LoadReport report = m_launchFile.load(m_structure);
+    switch (report.outcome) {
+    case LoadReport::Outcome::Loaded:
+        m_out << QCoreApplication::translate("cli", "%1 is not damaged; nothing was written.")
+                     .arg(file())
+              << '\n';
+        return Done;
+    case LoadReport::Outcome::Unreadable:
+        // Nothing of it could be read: writing the default list would only lose the file.
+        m_err << QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
+                     .arg(file(), report.reason)
+              << '\n'
+              << QCoreApplication::translate(
+                     "cli", "Nothing of it could be recovered; nothing was changed.")
+              << '\n';
+        return Unreadable;
+    case LoadReport::Outcome::Recovered:
+        break;
+    }
+    // The save keeps the damaged file as the unreadable copy before it replaces it, as the
+    // window's Yes does after such a read.
+    const int status = save();
+    if (status == Done)
+        m_out << QCoreApplication::translate("cli",
+            "Repaired %1, which was damaged from line %2 on; add-on entries recovered: "
+            "%3. The damaged file is kept as %4.")
+                     .arg(file(), QString::number(report.damagedLine),
+                         QString::number(report.recoveredEntries),
+                         nativePath(m_launchFile.unreadableCopyPath().isEmpty()
+                                 ? m_launchFile.changedCopyPath()
+                                 : m_launchFile.unreadableCopyPath()))
+              << '\n';
+    return status;
+}
+
+// The command line that repairs the file of this run: the program's name, the selectors given,
+// "repair".
+QString Run::repairCommand() const
+{
+    QStringList words { m_request.programName };
+    for (const QString &selector : m_request.selectors) {
+        const QString word = nativePath(selector);
+        const bool plain = !word.isEmpty() && std::none_of(word.cbegin(), word.cend(), [](QChar c) {
+            return c.isSpace() || QStringLiteral("\"'&|;<>()$`^%!").contains(c);
+        });
+        words << (plain ? word : u'"' + word + u'"');
+    }
+    words << QStringLiteral("repair");
+    return words.join(u' ');
 }
 
 int Run::save()

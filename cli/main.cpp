@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -19,15 +18,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(TRELVANE_VERSION));
     const std::unique_ptr<platform::System> system = platform::createSystem();
 
-    // The same language as the window; Qt's texts first, the program's last (asked first).
-    QTranslator qtTranslator;
-    QTranslator translator;
-    if (startup::isGerman(system->systemDefaultLangId())) {
-        if (loadQtGermanTranslation(qtTranslator))
-            QCoreApplication::installTranslator(&qtTranslator);
-        if (loadGermanTranslation(translator))
-            QCoreApplication::installTranslator(&translator);
-    }
+    // The same language as the window.
+    const ProgramTranslations translations(*system);
 
     const platform::Utf8Console console;
     QTextStream out(stdout);

@@ -8,42 +8,70 @@
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "launchfilewriter.h"
+#include "treedump.h"
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Calls visit(node, parent's place) for every node in the order of the file, each with the place
+// of its parent in that order (-1 for the top level): one pass, whatever the tree's shape. Checks
+// on the way that every node knows its parent and its row.
+template <typename Visit> int forEachNode(const AddonStructure &s, Visit visit)
+{
+    std::vector<std::pair<const AddonNode *, int>> stack;
+    const auto pushChildren = [&stack](const AddonNode &node, int place) {
+        for (int row = node.childCount() - 1; row >= 0; --row) {
+            const AddonNode *child = node.child(row);
+            if (child->parent() != &node || child->row() != row)
+                std::abort();
+            stack.emplace_back(child, place);
+        }
+    };
+    pushChildren(s.root(), -1);
+    int count = 0;
+    while (!stack.empty()) {
+        const auto [node, parent] = stack.back();
+        stack.pop_back();
+        visit(*node, parent);
+        pushChildren(*node, count++);
+    }
+    return count;
+}
 
 QStringList dump(const AddonStructure &s)
 {
     QStringList lines { s.rootType(), s.rootVersion() };
-    for (int i = 0; i < s.nodeCount(); ++i) {
-        const QModelIndex node = s.nodeAt(i);
-        QString value = s.value(node);
+    forEachNode(s, [&lines](const AddonNode &node, int parent) {
+        QString value = node.value();
         // Blank values are written as empty elements.
-        if (value.trimmed().isEmpty() && s.rowCount(node) == 0)
+        if (value.trimmed().isEmpty() && node.childCount() == 0)
             value.clear();
-        lines << QString::number(s.absoluteIndex(node.parent())) + u' ' + s.label(node) + u'='
-                + value;
-    }
+        lines << QString::number(parent) + u' ' + node.label() + u'=' + value;
+    });
     return lines;
 }
 
 QStringList exactDump(const AddonStructure &s)
 {
     QStringList lines { s.rootType(), s.rootVersion() };
-    for (int i = 0; i < s.nodeCount(); ++i) {
-        const QModelIndex node = s.nodeAt(i);
-        lines << QString::number(s.absoluteIndex(node.parent())) + u' ' + s.label(node) + u'='
-                + s.value(node);
-    }
+    forEachNode(s, [&lines](const AddonNode &node, int parent) {
+        lines << QString::number(parent) + u' ' + node.label() + u'=' + node.value();
+    });
     return lines;
 }
 
 // The structure is consistent, and what the writer writes of it reads back to it.
 void checkWrittenAndReadBack(const AddonStructure &first)
 {
-    if (first.nodeValues().size() != first.nodeCount())
-        std::abort();
+    // Containers with text come back with an extra "#text" node; everything else is identical.
+    bool containerWithText = false;
+    forEachNode(first, [&containerWithText](const AddonNode &node, int) {
+        if (node.childCount() > 0 && !node.value().trimmed().isEmpty())
+            containerWithText = true;
+    });
 
     QByteArray written;
     QString error;
@@ -56,13 +84,6 @@ void checkWrittenAndReadBack(const AddonStructure &first)
     QString rootName;
     if (!loadTreeFromXml(written, second, &rootName))
         std::abort();
-    // Containers with text come back with an extra "#text" node; everything else is identical.
-    bool containerWithText = false;
-    for (int i = 0; i < first.nodeCount(); ++i) {
-        const QModelIndex node = first.nodeAt(i);
-        if (first.rowCount(node) > 0 && !first.value(node).trimmed().isEmpty())
-            containerWithText = true;
-    }
     if (!containerWithText && dump(first) != dump(second))
         std::abort();
 }
@@ -90,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!found)
         return 0;
-    if (recovery.entries < 0 || recovery.entries > recovered.nodeCount())
+    if (recovery.entries < 0 || recovery.entries > nodeCount(recovered))
         std::abort();
     checkWrittenAndReadBack(recovered);
     return 0;

@@ -1,4 +1,4 @@
-// The system on Windows: the registry through Win32, read only. No Qt here.
+// The system on Windows: the registry through Win32, read only.
 
 #include "system.h"
 
@@ -14,6 +14,12 @@ namespace platform {
 
 namespace {
 
+// A QString as the wide, NUL-terminated text that Win32 takes (both are UTF-16 on Windows).
+LPCWSTR wide(const QString &text)
+{
+    return reinterpret_cast<LPCWSTR>(text.utf16());
+}
+
 // An open registry key, closed when it goes. A root key is used as it is and never closed.
 class RegistryKey
 {
@@ -28,14 +34,14 @@ public:
     HKEY handle() const { return m_key; }
 
     // Opens the sub key of that one name below this key and holds it in its place.
-    bool openChild(const std::wstring &name)
+    bool openChild(const QString &name)
     {
         // Each element is one name: an empty one would reopen this key, a backslash would
         // reach past it.
-        if (name.empty() || name.find(L'\\') != std::wstring::npos)
+        if (name.isEmpty() || name.contains(u'\\'))
             return false;
         HKEY child = nullptr;
-        if (RegOpenKeyExW(m_key, name.c_str(), 0, KEY_READ, &child) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(m_key, wide(name), 0, KEY_READ, &child) != ERROR_SUCCESS)
             return false;
         close();
         m_key = child;
@@ -61,9 +67,9 @@ HKEY rootHandle(RootKey root)
 }
 
 // Opens the path one name at a time from the root, as the key would be walked by hand.
-bool openPath(RegistryKey &key, const KeyPath &path)
+bool openPath(RegistryKey &key, const QStringList &path)
 {
-    for (const std::wstring &name : path) {
+    for (const QString &name : path) {
         if (!key.openChild(name))
             return false;
     }
@@ -73,7 +79,7 @@ bool openPath(RegistryKey &key, const KeyPath &path)
 class WindowsSystem : public System
 {
 public:
-    bool keyExists(RootKey root, const KeyPath &path) const override
+    bool keyExists(RootKey root, const QStringList &path) const override
     {
         RegistryKey key(rootHandle(root));
         return openPath(key, path);
@@ -83,8 +89,8 @@ public:
     // usable path, and a Wine prefix gives no string for str(2) either, so both systems answer
     // alike: nothing. The text is taken as stored; it ends at its first NUL, whether or not
     // the stored data has its terminator.
-    std::optional<std::wstring> readString(
-        RootKey root, const KeyPath &path, const std::wstring &name) const override
+    std::optional<QString> readString(
+        RootKey root, const QStringList &path, const QString &name) const override
     {
         RegistryKey key(rootHandle(root));
         if (!openPath(key, path))
@@ -92,27 +98,27 @@ public:
 
         DWORD type = 0;
         DWORD size = 0;
-        LONG result = RegQueryValueExW(key.handle(), name.c_str(), nullptr, &type, nullptr, &size);
+        LONG result = RegQueryValueExW(key.handle(), wide(name), nullptr, &type, nullptr, &size);
         // The value can grow between asking its size and reading it: ask again.
         for (int attempt = 0; attempt < 8 && result == ERROR_SUCCESS; ++attempt) {
             if (type != REG_SZ)
                 return std::nullopt;
             // One spare unit, zero, in case the data lacks its terminator or has an odd size.
-            std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
+            QString buffer(qsizetype(size / sizeof(char16_t) + 1), QChar(u'\0'));
             DWORD read = size;
-            result = RegQueryValueExW(key.handle(), name.c_str(), nullptr, &type,
-                reinterpret_cast<BYTE *>(&buffer[0]), &read);
+            result = RegQueryValueExW(key.handle(), wide(name), nullptr, &type,
+                reinterpret_cast<BYTE *>(buffer.data()), &read);
             if (result == ERROR_MORE_DATA) {
-                size = read > size ? read : size + sizeof(wchar_t);
+                size = read > size ? read : size + sizeof(char16_t);
                 result = ERROR_SUCCESS;
                 continue;
             }
             if (result != ERROR_SUCCESS || type != REG_SZ)
                 return std::nullopt;
-            buffer.resize((read + sizeof(wchar_t) - 1) / sizeof(wchar_t));
-            const auto nul = buffer.find(L'\0');
-            if (nul != std::wstring::npos)
-                buffer.resize(nul);
+            buffer.truncate(qsizetype((read + sizeof(char16_t) - 1) / sizeof(char16_t)));
+            const qsizetype nul = buffer.indexOf(QChar(u'\0'));
+            if (nul >= 0)
+                buffer.truncate(nul);
             return buffer;
         }
         return std::nullopt;
@@ -120,53 +126,53 @@ public:
 
     unsigned short systemDefaultLangId() const override { return GetSystemDefaultLangID(); }
 
-    std::wstring programFolder() const override
+    QString programFolder() const override
     {
         // The path can be longer than MAX_PATH; a full buffer means it was cut.
-        std::wstring path(MAX_PATH, L'\0');
+        QString path(MAX_PATH, QChar(u'\0'));
         for (;;) {
-            const DWORD length
-                = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+            const DWORD length = GetModuleFileNameW(
+                nullptr, reinterpret_cast<LPWSTR>(path.data()), DWORD(path.size()));
             if (length == 0)
-                return std::wstring();
-            if (length < path.size()) {
-                path.resize(length);
+                return QString();
+            if (length < DWORD(path.size())) {
+                path.truncate(length);
                 break;
             }
             if (path.size() >= 32768 * 2)
-                return std::wstring();
+                return QString();
             path.resize(path.size() * 2);
         }
-        const auto separator = path.find_last_of(L'\\');
-        if (separator == std::wstring::npos)
-            return std::wstring();
-        path.resize(separator + 1);
+        const qsizetype separator = path.lastIndexOf(u'\\');
+        if (separator < 0)
+            return QString();
+        path.truncate(separator + 1);
         return path;
     }
 
-    std::wstring localPath(const std::wstring &windowsPath) const override { return windowsPath; }
-    std::wstring windowsPath(const std::wstring &localPath) const override { return localPath; }
+    QString localPath(const QString &windowsPath) const override { return windowsPath; }
+    QString windowsPath(const QString &localPath) const override { return localPath; }
 
-    bool fileExists(const std::wstring &localPath) const override
+    bool fileExists(const QString &localPath) const override
     {
-        const DWORD attributes = GetFileAttributesW(localPath.c_str());
+        const DWORD attributes = GetFileAttributesW(wide(localPath));
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
-    bool folderExists(const std::wstring &localPath) const override
+    bool folderExists(const QString &localPath) const override
     {
-        const DWORD attributes = GetFileAttributesW(localPath.c_str());
+        const DWORD attributes = GetFileAttributesW(wide(localPath));
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
-    bool isNetworkPath(const std::wstring &windowsPath) const override
+    bool isNetworkPath(const QString &windowsPath) const override
     {
         if (System::isNetworkPath(windowsPath))
             return true;
         // The drive's type is known to the system without asking the share.
-        if (windowsPath.size() >= 2 && windowsPath[1] == L':') {
-            const wchar_t root[] = { windowsPath[0], L':', L'\\', L'\0' };
-            return GetDriveTypeW(root) == DRIVE_REMOTE;
+        if (windowsPath.size() >= 2 && windowsPath.at(1) == u':') {
+            const QString root = windowsPath.left(1) + QStringLiteral(":\\");
+            return GetDriveTypeW(wide(root)) == DRIVE_REMOTE;
         }
         return false;
     }

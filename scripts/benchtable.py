@@ -20,6 +20,11 @@ def ms(name):
     return b["real_time"] * SCALE[b["time_unit"]] if b else None
 
 
+def cpu_ms(name):
+    b = runs.get(name)
+    return b["cpu_time"] * SCALE[b["time_unit"]] if b else None
+
+
 def counter(name, key):
     b = runs.get(name)
     return b.get(key) if b else None
@@ -82,6 +87,37 @@ for label, bench, target in [
     p, f = ms(f"BM_{name}{suffix}"), ms(f"BM_{name}Floor{suffix}")
     rows.append((f"window, 100 000 entries: {label} | the bare tree doing the same", "100 000",
                  fmt_ms(p), fmt_ms(f), ratio(p, f), target))
+
+# Hostile inputs met at start-up, at two sizes each: the time beside its floor, then how both grow
+# from the smaller size to the larger (linear growth is the ratio of the sizes). Processor time:
+# these run in one thread, and on a shared machine it moves far less than the time on the clock.
+for label, bench, unit, small, large in [
+    ("start (processor time): Local AppData of many path parts, read from user.reg and mapped "
+     "both ways | user.reg read, its backslashes counted", "LongLocalAppData", "parts", 20000,
+     200000),
+    ("start (processor time): libraryfolders.vdf listing many folders | the file read, its "
+     "quotes counted", "ManyLibraryFolders", "folders", 10000, 80000),
+    ("start (processor time): user.reg of keys 511 levels deep | the file read, its backslashes "
+     "counted", "DeepKeys", "KiB", 1024, 8192),
+    ("read (processor time) a launch file of empty elements `<a/>` | bare QXmlStreamReader pass",
+     "EmptyElements", "elements", 50000, 500000),
+]:
+    for n in (small, large):
+        p, f = cpu_ms(f"BM_{bench}/{n}"), cpu_ms(f"BM_{bench}Floor/{n}")
+        rows.append((label, f"{n:,} {unit}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
+                     ""))
+    measure, floor = label.split(" | ")
+    sizes = f"{large:,} / {small:,}".replace(",", " ")
+    rows.append((f"{measure}: {sizes} {unit} | {floor}", "",
+                 ratio(cpu_ms(f"BM_{bench}/{large}"), cpu_ms(f"BM_{bench}/{small}")),
+                 ratio(cpu_ms(f"BM_{bench}Floor/{large}"), cpu_ms(f"BM_{bench}Floor/{small}")), "",
+                 f"≈ {large / small:.0f}× (linear)"))
+# The memory the structure holds after a read, per byte of the file.
+for label, name in [("500 000 empty elements `<a/>`", "BM_EmptyElements/500000"),
+                    ("10 000 entries as users have them", "BM_PlainEntries/10000")]:
+    v = counter(name, "tree_bytes_per_file_byte")
+    rows.append((f"memory of the structure after reading {label} | the file's size", "",
+                 f"{v:.1f}×" if v else "–", "1×", "", "≤ 10×"))
 
 print("| measure | floor | entries | program | floor | ratio | target |")
 print("|---|---|---|---|---|---|---|")

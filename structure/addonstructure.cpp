@@ -65,6 +65,12 @@ struct AddonStructure::EntrySettings
     bool disabled = false;
 };
 
+// Every element of a file is a node, and the smallest element, <a/>, takes four bytes: the node
+// is most of what such a file costs in memory. Its two strings, its parent, its row and a pointer
+// to its children are all it holds (the children's list only exists where there are children).
+static_assert(sizeof(AddonNode) <= 2 * sizeof(QString) + 3 * sizeof(void *),
+    "a node holds its label, value, parent, row and children's list, nothing more");
+
 AddonNode::AddonNode(QString label, QString value)
     : m_label(std::move(label))
     , m_value(std::move(value))
@@ -72,19 +78,11 @@ AddonNode::AddonNode(QString label, QString value)
 
 AddonNode::~AddonNode() = default;
 
-int AddonNode::subtreeSize() const
-{
-    int size = 1;
-    for (const auto &child : m_children)
-        size += child->subtreeSize();
-    return size;
-}
-
 const AddonNode *AddonNode::childByLabel(QStringView label) const
 {
-    for (auto child = m_children.crbegin(); child != m_children.crend(); ++child) {
-        if (sameLabel((*child)->label(), label))
-            return child->get();
+    for (int row = childCount() - 1; row >= 0; --row) {
+        if (sameLabel(child(row)->label(), label))
+            return child(row);
     }
     return nullptr;
 }
@@ -103,18 +101,20 @@ AddonNode *AddonNode::insertChild(int row, std::unique_ptr<AddonNode> child)
 {
     AddonNode *added = child.get();
     added->m_parent = this;
-    // An add-on entry has six settings: room for them at once instead of growing four times.
-    if (m_children.capacity() == 0)
-        m_children.reserve(8);
-    m_children.insert(m_children.begin() + row, std::move(child));
+    if (!m_children) {
+        m_children = std::make_unique<Children>();
+        // An add-on entry has six settings: room for them at once instead of growing four times.
+        m_children->reserve(8);
+    }
+    m_children->insert(m_children->begin() + row, std::move(child));
     renumberFrom(row);
     return added;
 }
 
 std::unique_ptr<AddonNode> AddonNode::takeChild(int row)
 {
-    std::unique_ptr<AddonNode> taken = std::move(m_children[size_t(row)]);
-    m_children.erase(m_children.begin() + row);
+    std::unique_ptr<AddonNode> taken = std::move((*m_children)[size_t(row)]);
+    m_children->erase(m_children->begin() + row);
     renumberFrom(row);
     taken->m_parent = nullptr;
     taken->m_row = 0;
@@ -123,8 +123,8 @@ std::unique_ptr<AddonNode> AddonNode::takeChild(int row)
 
 void AddonNode::renumberFrom(int row)
 {
-    for (size_t i = size_t(row); i < m_children.size(); ++i)
-        m_children[i]->m_row = int(i);
+    for (size_t i = size_t(row); i < m_children->size(); ++i)
+        (*m_children)[i]->m_row = int(i);
 }
 
 AddonStructure::AddonStructure(QObject *parent)
@@ -152,10 +152,8 @@ QModelIndex AddonStructure::appendChild(
 
 QModelIndex AddonStructure::insertNode(AddonNode *parent, int row, std::unique_ptr<AddonNode> node)
 {
-    const int added = node->subtreeSize();
     beginInsertRows(indexOf(parent), row, row);
     const AddonNode *inserted = parent->insertChild(row, std::move(node));
-    m_nodeCount += added;
     endInsertRows();
     // The parent entry's settings may have changed, and entries of the same Path their marks.
     QList<const AddonNode *> touched;
@@ -168,10 +166,10 @@ QModelIndex AddonStructure::insertNode(AddonNode *parent, int row, std::unique_p
     return indexOf(inserted);
 }
 
-void AddonStructure::buildDefaultStructure()
+void AddonStructure::buildDefaultStructure(const QString &filename)
 {
     appendTopLevel(QStringLiteral("Descr"), QStringLiteral("Launch"));
-    appendTopLevel(QStringLiteral("Filename"), m_launchFileName);
+    appendTopLevel(QStringLiteral("Filename"), filename);
     appendTopLevel(QStringLiteral("Disabled"), QStringLiteral("False"));
     appendTopLevel(QStringLiteral("Launch.ManualLoad"), QStringLiteral("False"));
 }
@@ -206,7 +204,6 @@ std::unique_ptr<AddonNode> AddonStructure::takeSubtree(const QModelIndex &node)
     const int row = n->row();
     beginRemoveRows(indexOf(parent), row, row);
     std::unique_ptr<AddonNode> taken = parent->takeChild(row);
-    m_nodeCount -= taken->subtreeSize();
     endRemoveRows();
     QList<const AddonNode *> touched;
     unindexSubtree(*taken, touched);
@@ -241,7 +238,6 @@ std::unique_ptr<AddonNode> AddonStructure::replaceTree(std::unique_ptr<AddonNode
     m_entriesByPath.clear();
     m_pathKeyOf.clear();
     std::swap(m_root, root);
-    m_nodeCount = m_root->subtreeSize() - 1;
     endResetModel();
     // The old tree is handed over only after the views have let go of it.
     return root;
@@ -441,66 +437,6 @@ void AddonStructure::rowsChanged(const QList<const AddonNode *> &nodes)
         const QModelIndex index = indexOf(node);
         emit dataChanged(index, index);
     }
-}
-
-int AddonStructure::absoluteIndex(const QModelIndex &node) const
-{
-    const AddonNode *n = nodeOf(node);
-    if (!n)
-        return -1;
-    // Every ancestor and every earlier sibling subtree on the way up comes before the node.
-    int index = 0;
-    for (; n != m_root.get(); n = n->parent()) {
-        const AddonNode *parent = n->parent();
-        for (int row = 0; row < n->row(); ++row)
-            index += parent->child(row)->subtreeSize();
-        if (parent != m_root.get())
-            ++index;
-    }
-    return index;
-}
-
-QModelIndex AddonStructure::nodeAt(int absoluteIndex) const
-{
-    if (absoluteIndex < 0 || absoluteIndex >= m_nodeCount)
-        return {};
-    // Skip whole subtrees that end before the index, descend into the one that holds it.
-    const AddonNode *parent = m_root.get();
-    int remaining = absoluteIndex;
-    for (;;) {
-        for (int row = 0; row < parent->childCount(); ++row) {
-            const AddonNode *child = parent->child(row);
-            if (remaining == 0)
-                return indexOf(child);
-            const int size = child->subtreeSize();
-            if (remaining < size) {
-                --remaining;
-                parent = child;
-                break;
-            }
-            remaining -= size;
-        }
-    }
-}
-
-QStringList AddonStructure::nodeValues() const
-{
-    QStringList values;
-    values.reserve(m_nodeCount);
-    struct Walker
-    {
-        QStringList &values;
-        void walk(const AddonNode &parent)
-        {
-            for (int row = 0; row < parent.childCount(); ++row) {
-                const AddonNode &child = *parent.child(row);
-                values << child.value();
-                walk(child);
-            }
-        }
-    } walker { values };
-    walker.walk(*m_root);
-    return values;
 }
 
 const AddonNode *AddonStructure::nodeOf(const QModelIndex &index) const

@@ -39,10 +39,8 @@ public:
     AddonNode *parent() const { return m_parent; }
     // Position among the parent's children; 0 for a node without parent.
     int row() const { return m_row; }
-    int childCount() const { return int(m_children.size()); }
-    AddonNode *child(int row) const { return m_children[size_t(row)].get(); }
-    // Number of nodes in this subtree, the node itself included.
-    int subtreeSize() const;
+    int childCount() const { return m_children ? int(m_children->size()) : 0; }
+    AddonNode *child(int row) const { return (*m_children)[size_t(row)].get(); }
     // The last child with that label, ASCII letters compared in either case: a setting that an
     // entry lists twice counts with its last value. nullptr when there is none.
     const AddonNode *childByLabel(QStringView label) const;
@@ -65,15 +63,15 @@ private:
     QString m_value;
     AddonNode *m_parent = nullptr;
     int m_row = 0;
-    std::vector<std::unique_ptr<AddonNode>> m_children;
+    // Most nodes are leaves: they hold no list of children at all, not even an empty one.
+    using Children = std::vector<std::unique_ptr<AddonNode>>;
+    std::unique_ptr<Children> m_children;
 };
 
 // The launch file in memory: the tree of nodes that the window shows, each holding its own value,
 // plus the header of the document element. This class is the only code that changes a tree it
-// holds, and it tells the views of every change.
-//
-// The pre-order enumeration of the whole forest (the absolute index, from 0) is the order in
-// which the file lists its elements; it is computed from the tree where it is needed.
+// holds, and it tells the views of every change. A walk of the tree in pre-order meets the
+// elements in the order the file lists them.
 class AddonStructure : public QAbstractItemModel
 {
     Q_OBJECT
@@ -82,18 +80,17 @@ public:
     explicit AddonStructure(QObject *parent = nullptr);
     ~AddonStructure() override;
 
-    // Header of the document element and the name the default structure puts into "Filename".
+    // Header of the document element.
     QString rootType() const { return m_rootType; }
     void setRootType(const QString &type) { m_rootType = type; }
     QString rootVersion() const { return m_rootVersion; }
     void setRootVersion(const QString &version) { m_rootVersion = version; }
-    QString launchFileName() const { return m_launchFileName; }
-    void setLaunchFileName(const QString &name) { m_launchFileName = name; }
 
     // Building: each adds one node after the last child of its parent.
     QModelIndex appendTopLevel(const QString &label, const QString &value);
     QModelIndex appendChild(const QModelIndex &parent, const QString &label, const QString &value);
-    void buildDefaultStructure();
+    // The four top-level nodes of a new launch file; filename is the value of its "Filename".
+    void buildDefaultStructure(const QString &filename);
     QModelIndex appendAddonEntry(LaunchMode mode);
 
     // Removes the node with all its descendants.
@@ -141,15 +138,6 @@ public:
     const AddonNode &root() const { return *m_root; }
     const AddonNode *nodeOf(const QModelIndex &index) const;
 
-    // Position in the pre-order enumeration, from 0; -1 for an invalid index. Costs a walk up
-    // the node's ancestors and over their earlier siblings' subtrees.
-    int absoluteIndex(const QModelIndex &node) const;
-    // The node at an absolute index; invalid when out of range. Costs a walk.
-    QModelIndex nodeAt(int absoluteIndex) const;
-    int nodeCount() const { return m_nodeCount; }
-    // Every node's value in pre-order (entry i belongs to the node with absolute index i).
-    QStringList nodeValues() const;
-
     // QAbstractItemModel: one column, the labels, read-only.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -187,10 +175,8 @@ private:
     QModelIndex insertNode(AddonNode *parent, int row, std::unique_ptr<AddonNode> node);
 
     std::unique_ptr<AddonNode> m_root; // invisible: its children are the top-level nodes
-    int m_nodeCount = 0;
     QString m_rootType = QStringLiteral("Launch");
     QString m_rootVersion = QStringLiteral("1,0");
-    QString m_launchFileName = QStringLiteral("exe.xml");
 
     QVariant m_disabledForeground;
     QVariant m_missingFileIcon;

@@ -2,16 +2,20 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
 enum class SingleByte { Windows1252, Latin1, Latin9, Ascii };
 
-bool isXmlSpace(char c)
+bool isXmlSpace(QChar c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
+
+// <?xml version="1.0" encoding="Windows-1252"?>: a declaration is short; 1 KB is plenty.
+constexpr qsizetype MaxDeclaration = 1024;
 
 std::optional<SingleByte> singleByteEncoding(const QByteArray &name)
 {
@@ -83,33 +87,40 @@ char16_t latin9(unsigned char byte)
 
 } // namespace
 
-QByteArray declaredEncoding(const QByteArray &bytes)
+QString declaredEncoding(QStringView text)
 {
-    // <?xml version="1.0" encoding="Windows-1252"?>: a declaration is short; 1 KB is plenty.
-    if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !isXmlSpace(bytes.at(5)))
+    if (!text.startsWith(u"<?xml") || text.size() < 6 || !isXmlSpace(text.at(5)))
         return {};
-    const qsizetype end = bytes.indexOf("?>");
-    if (end < 0 || end > 1024)
+    const qsizetype end = text.first(std::min(text.size(), MaxDeclaration + 2)).indexOf(u"?>");
+    if (end < 0)
         return {};
-    const QByteArray declaration = bytes.left(end);
-    qsizetype at = declaration.indexOf("encoding");
+    const QStringView declaration = text.first(end);
+    qsizetype at = declaration.indexOf(u"encoding");
     if (at < 0)
         return {};
     at += 8;
     while (at < declaration.size() && isXmlSpace(declaration.at(at)))
         ++at;
-    if (at >= declaration.size() || declaration.at(at) != '=')
+    if (at >= declaration.size() || declaration.at(at) != u'=')
         return {};
     ++at;
     while (at < declaration.size() && isXmlSpace(declaration.at(at)))
         ++at;
-    if (at >= declaration.size() || (declaration.at(at) != '"' && declaration.at(at) != '\''))
+    if (at >= declaration.size() || (declaration.at(at) != u'"' && declaration.at(at) != u'\''))
         return {};
-    const char quote = declaration.at(at++);
+    const QChar quote = declaration.at(at++);
     const qsizetype close = declaration.indexOf(quote, at);
     if (close < 0)
         return {};
-    return declaration.mid(at, close - at);
+    return declaration.sliced(at, close - at).toString();
+}
+
+QByteArray declaredEncoding(const QByteArray &bytes)
+{
+    // Read as Latin-1, every byte stays one character: the name comes back byte for byte.
+    const QString start = QString::fromLatin1(
+        QByteArrayView(bytes).first(std::min(bytes.size(), MaxDeclaration + 2)));
+    return declaredEncoding(start).toLatin1();
 }
 
 std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error)

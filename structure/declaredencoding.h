@@ -11,9 +11,12 @@
 // itself, so that a file reads the same with every Qt build: a Qt without ICU (as on Windows)
 // knows no Windows-1252 decoder at all.
 
-// The encoding named by the XML declaration at the start of the bytes, as written; empty when
-// there is no declaration or it names none. Only an ASCII-compatible declaration is looked at: a
-// file with a byte-order mark or in UTF-16 is the XML reader's to decode.
+// The encoding named by the XML declaration at the start of the text ("<?xml" and a blank, its
+// "?>" within the first 1 KB), as written; empty when there is no declaration or it names none.
+// The one reading of the declaration in the program.
+QString declaredEncoding(QStringView text);
+// The same at the start of the bytes, read as ASCII: a file with a byte-order mark or in UTF-16
+// shows its declaration only once decoded.
 QByteArray declaredEncoding(const QByteArray &bytes);
 
 // The bytes decoded as the text of one of the encodings above, when the declaration names one,

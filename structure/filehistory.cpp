@@ -14,10 +14,7 @@ namespace {
 
 const char pathFileName[] = "path.txt";
 
-QString nativePath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using safefile::nativePath;
 
 QString cannotKeep(const QString &filePath, const QString &copyPath, const QString &reason)
 {

@@ -22,10 +22,7 @@
 
 namespace {
 
-QString nativePath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using safefile::nativePath;
 
 constexpr QCryptographicHash::Algorithm DigestAlgorithm = safefile::DigestAlgorithm;
 
@@ -38,14 +35,6 @@ QString couldNotWrite(const QString &path, const QString &reason)
 {
     return QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
         .arg(nativePath(path), reason);
-}
-
-// Writes the bytes into a new file that replaces the one of that name only once it is complete.
-bool writeSafely(const QString &path, const QByteArray &bytes, QString *reason)
-{
-    safefile::NewFile file;
-    return file.create(path, reason) && file.write(bytes, reason) && file.sync(reason)
-        && file.replace(path, reason);
 }
 
 // A name that nothing holds, not even a link: "exe.<kind>-20240131-235959.xml" beside the launch
@@ -71,7 +60,7 @@ QString freeCopyPath(const QString &path, const QString &kind)
 bool writeBackup(const QString &path, const QByteArray &bytes, QString *errorMessage)
 {
     QString reason;
-    const bool written = writeSafely(path, bytes, &reason);
+    const bool written = safefile::replaceFile(path, bytes, &reason);
     if (!written)
         *errorMessage = couldNotWrite(path, reason);
     return written;
@@ -142,7 +131,6 @@ LoadReport LaunchFile::load(AddonStructure &structure)
             Recovery recovery;
             if (!recoverTreeFromXml(bytes, structure, &recovery))
                 return report;
-            structure.setLaunchFileName(m_path);
             if (recovery.rootFound)
                 report.header = QStringLiteral("%1  Type=%2  Version=%3")
                                     .arg(recovery.rootName, structure.rootType(),
@@ -158,7 +146,6 @@ LoadReport LaunchFile::load(AddonStructure &structure)
         // The backup is the file as it was read, byte for byte.
         if (m_writesBackup)
             writeBackup(backupPath(), bytes, &report.backupError);
-        structure.setLaunchFileName(m_path);
         report.header = QStringLiteral("%1  Type=%2  Version=%3")
                             .arg(rootName, structure.rootType(), structure.rootVersion());
         report.outcome = LoadReport::Outcome::Loaded;
@@ -240,9 +227,10 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
     if (!target)
         return false;
 
-    // The file on disk is read once, block by block, for its digest and the history. Only when
-    // it turns out to need a copy (changed, or unreadable at start) is the same open file read
-    // again into the copy; should it change in between, the check after the exchange finds it.
+    // The file on disk is read once, block by block, for its digest, the history and, when it is
+    // known beforehand to need one (unreadable at start, or never read), the copy. Only a file
+    // that turns out to have changed since it was read is read again into its copy; should it
+    // change in between, the check after the exchange finds it.
     safefile::OldFile present;
     bool exists = false;
     switch (present.open(*target, &reason)) {
@@ -270,6 +258,9 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
     if (exists) {
         if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message))
             return false;
+        const bool copyKnownDue = m_unreadableAtStart || m_known == Known::Absent;
+        if (copyKnownDue)
+            copy.create(*target, &copyFailure);
         QCryptographicHash hash(DigestAlgorithm);
         QByteArray block(safefile::BlockSize, Qt::Uninitialized);
         for (;;) {
@@ -284,6 +275,8 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
             hash.addData(QByteArrayView(block.constData(), got));
             if (version.isStarted())
                 version.add(block.constData(), got);
+            if (copy.isOpen() && copyFailure.isEmpty())
+                copy.write(block.constData(), got, &copyFailure);
         }
         digest = hash.result();
 
@@ -291,7 +284,8 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
             const bool changed
                 = m_known == Known::Absent || (m_known == Known::Digest && digest != m_digest);
             if (changed || m_unreadableAtStart) {
-                if (copy.create(*target, &copyFailure) && present.rewind(&copyFailure)) {
+                if (!copyKnownDue && copy.create(*target, &copyFailure)
+                    && present.rewind(&copyFailure)) {
                     for (;;) {
                         const qint64 got = present.read(block.data(), block.size(), &copyFailure);
                         if (got <= 0 || !copy.write(block.constData(), got, &copyFailure))

@@ -55,11 +55,11 @@ public:
     void setWritesBackup(bool writes) { m_writesBackup = writes; }
 
     // Empties the structure and fills it from the file. On success writes the backup and sets the
-    // header and LaunchFileName (the full path). A file that was read but is not well-formed is
-    // recovered as far as it goes (Recovered: no backup, since it was not read whole, and a save
-    // keeps the damaged file as a copy first). When the file cannot be read, nothing of it can
-    // be recovered, or reading fails in any other way (memory running out included), the
-    // structure is left empty: the caller builds the default one and tells the user.
+    // header. A file that was read but is not well-formed is recovered as far as it goes
+    // (Recovered: no backup, since it was not read whole, and a save keeps the damaged file as a
+    // copy first). When the file cannot be read, nothing of it can be recovered, or reading fails
+    // in any other way (memory running out included), the structure is left empty: the caller
+    // builds the default one and tells the user.
     LoadReport load(AddonStructure &structure);
 
     // Writes the structure in the launch file layout into a new file that then takes the old

@@ -1,6 +1,7 @@
 #include "launchfilelock.h"
 
 #include "filehistory.h"
+#include "safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,8 +28,8 @@ bool LaunchFileLock::lock(int timeoutMs, QString *errorMessage)
         if (errorMessage)
             *errorMessage = QCoreApplication::translate(
                 "LaunchFileLock", "Could not lock %1 against other changes (lock file %2): %3")
-                                .arg(QDir::toNativeSeparators(m_launchFilePath),
-                                    QDir::toNativeSeparators(m_lockFilePath), reason);
+                                .arg(safefile::nativePath(m_launchFilePath),
+                                    safefile::nativePath(m_lockFilePath), reason);
         return false;
     };
     if (!QDir().mkpath(QFileInfo(m_lockFilePath).path()))

@@ -5,9 +5,12 @@
 #include "markuplimits.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -204,24 +207,117 @@ void Reader::endElement()
     m_open.pop_back();
 }
 
+// What the XML reader is given of the bytes. It decodes UTF-8 itself as it reads; every other
+// encoding is decoded here, once, as the reader would decode it. The markup limits are checked
+// on exactly what it then reads: bytes in an encoding that keeps ASCII as it is need no decoding
+// for that.
+struct Input
+{
+    bool asText = false;
+    QString text;
+};
+
+bool isUnicode(QStringConverter::Encoding encoding)
+{
+    return encoding != QStringConverter::Latin1 && encoding != QStringConverter::System;
+}
+
+// The same byte order and width: "UTF-16" follows the byte-order mark, as the reader does.
+bool sameUnicode(const QString &name, QStringConverter::Encoding detected)
+{
+    const std::optional<QStringConverter::Encoding> named
+        = QStringConverter::encodingForName(name.toLatin1().constData());
+    if (!named)
+        return false;
+    if (*named == detected)
+        return true;
+    if (*named == QStringConverter::Utf16)
+        return detected == QStringConverter::Utf16LE || detected == QStringConverter::Utf16BE;
+    if (*named == QStringConverter::Utf32)
+        return detected == QStringConverter::Utf32LE || detected == QStringConverter::Utf32BE;
+    return false;
+}
+
+// Where the reader's own way cannot be followed exactly (a byte-order mark and a declaration that
+// disagree), it decodes the bytes itself, and both readings it may use are checked.
+bool withinLimitsOfEitherReading(
+    const QByteArray &bytes, QStringView first, const QString &declared, QString *error)
+{
+    if (!withinMarkupLimits(first, error))
+        return false;
+    QStringDecoder named(declared.toLatin1().constData());
+    return !named.isValid() || withinMarkupLimits(QString(named.decode(bytes)), error);
+}
+
+bool prepare(const QByteArray &bytes, Input *input, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // UTF-16 without a byte-order mark, and the single-byte encodings the program decodes itself.
+    QString decodingError;
+    std::optional<QString> own = decodeDeclaredEncoding(bytes, &decodingError);
+    if (own) {
+        if (own->isNull())
+            return fail(decodingError);
+        input->asText = true;
+        input->text = std::move(*own);
+        return withinMarkupLimits(input->text, error);
+    }
+
+    // The byte-order mark or the layout of the first '<' shows UTF-16 or UTF-32; else the reader
+    // starts with UTF-8 and switches to the encoding the declaration names.
+    const QStringConverter::Encoding detected
+        = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
+    if (detected != QStringConverter::Utf8) {
+        QString text = QStringDecoder(detected).decode(bytes);
+        const QString declared = declaredEncoding(QStringView(text));
+        if (!declared.isEmpty() && !sameUnicode(declared, detected))
+            return withinLimitsOfEitherReading(bytes, text, declared, error);
+        input->asText = true;
+        input->text = std::move(text);
+        return withinMarkupLimits(input->text, error);
+    }
+
+    const QLatin1StringView ascii(bytes.constData(), bytes.size());
+    const bool byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
+    const QString declared = byteOrderMark
+        ? declaredEncoding(
+            QString(ascii.sliced(3).first(std::min<qsizetype>(ascii.size() - 3, 1026))))
+        : QString::fromLatin1(declaredEncoding(bytes));
+    const std::optional<QStringConverter::Encoding> named
+        = QStringConverter::encodingForName(declared.toLatin1().constData());
+    if (declared.isEmpty() || named == QStringConverter::Utf8)
+        return withinMarkupLimits(ascii, error);
+    QStringDecoder decoder(declared.toLatin1().constData());
+    // An encoding this Qt cannot decode: the reader refuses it by name at the declaration.
+    if (!decoder.isValid())
+        return withinMarkupLimits(ascii, error);
+    if (byteOrderMark || (named && isUnicode(*named)))
+        return withinLimitsOfEitherReading(bytes, QString(ascii), declared, error);
+    // The reader has read the declaration as ASCII and decodes what follows it in the encoding
+    // it names.
+    const qsizetype afterDeclaration = bytes.indexOf("?>") + 2;
+    input->asText = true;
+    input->text = QString(ascii.first(afterDeclaration))
+        + QString(decoder.decode(QByteArrayView(bytes).sliced(afterDeclaration)));
+    return withinMarkupLimits(input->text, error);
+}
+
 } // namespace
 
 bool loadTreeFromXml(
     const QByteArray &bytes, AddonStructure &structure, QString *rootName, QString *error)
 {
-    if (!withinMarkupLimits(bytes, error))
+    Input input;
+    if (!prepare(bytes, &input, error))
         return false;
-    QString decodingError;
-    const std::optional<QString> text = decodeDeclaredEncoding(bytes, &decodingError);
-    if (text && text->isNull()) {
-        if (error)
-            *error = decodingError;
-        return false;
-    }
     Reader reader;
     QBuffer buffer;
-    if (text) {
-        reader.setText(*text);
+    if (input.asText) {
+        reader.setText(input.text);
     } else {
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);

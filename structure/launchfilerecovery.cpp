@@ -1331,13 +1331,13 @@ int lineOf(QStringView text, qsizetype position)
 
 bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Recovery *recovery)
 {
-    // What the reader refuses for its limits stays refused.
-    if (!withinMarkupLimits(bytes, nullptr))
-        return false;
     const std::optional<Decoded> decoded = decode(bytes);
     if (!decoded)
         return false;
     const QStringView text = decoded->text;
+    // What the reader refuses for its limits stays refused.
+    if (!withinMarkupLimits(text, nullptr))
+        return false;
 
     Pairing pairing = pairTags(text, decoded->prefixesChecked);
     if (decoded->firstError >= 0)

@@ -1,8 +1,5 @@
 #include "markuplimits.h"
 
-#include <QRegularExpression>
-#include <QStringDecoder>
-
 #include <algorithm>
 
 namespace {
@@ -13,33 +10,57 @@ struct Scan
     bool documentType = false;
 };
 
+// Searches in text as in the decoded text; bytes are searched as bytes, with memchr's speed.
+qsizetype find(QStringView text, char16_t c, qsizetype from)
+{
+    return text.indexOf(QChar(c), from);
+}
+
+qsizetype find(QLatin1StringView text, char16_t c, qsizetype from)
+{
+    return QByteArrayView(text.data(), text.size()).indexOf(char(c), from);
+}
+
+qsizetype find(QStringView text, QLatin1StringView markup, qsizetype from)
+{
+    return text.indexOf(markup, from);
+}
+
+qsizetype find(QLatin1StringView text, QLatin1StringView markup, qsizetype from)
+{
+    return QByteArrayView(text.data(), text.size())
+        .indexOf(QByteArrayView(markup.data(), markup.size()), from);
+}
+
 // Skips from a markup opening at position to just after the text that closes it; the end of
 // the text when it is missing.
-qsizetype skipPast(QStringView text, qsizetype position, QStringView closing)
+template <typename View>
+qsizetype skipPast(View text, qsizetype position, QLatin1StringView closing)
 {
-    const qsizetype found = text.indexOf(closing, position);
+    const qsizetype found = find(text, closing, position);
     return found < 0 ? text.size() : found + closing.size();
 }
 
 // Counts the attributes of every start tag: each one needs an equals sign outside quotes. A
 // malformed tag may count more than the reader would accept, never fewer.
-Scan scan(QStringView text)
+template <typename View> Scan scan(View text)
 {
+    const auto markup = [](const char *ascii) { return QLatin1StringView(ascii); };
     Scan result;
     qsizetype i = 0;
     const qsizetype size = text.size();
     while (i < size) {
-        const qsizetype open = text.indexOf(u'<', i);
+        const qsizetype open = find(text, u'<', i);
         if (open < 0)
             break;
-        const QStringView rest = text.sliced(open);
-        if (rest.startsWith(u"<!--")) {
-            i = skipPast(text, open + 4, u"-->");
-        } else if (rest.startsWith(u"<![CDATA[")) {
-            i = skipPast(text, open + 9, u"]]>");
-        } else if (rest.startsWith(u"<?")) {
-            i = skipPast(text, open + 2, u"?>");
-        } else if (rest.startsWith(u"<!")) {
+        const View rest = text.sliced(open);
+        if (rest.startsWith(markup("<!--"))) {
+            i = skipPast(text, open + 4, markup("-->"));
+        } else if (rest.startsWith(markup("<![CDATA["))) {
+            i = skipPast(text, open + 9, markup("]]>"));
+        } else if (rest.startsWith(markup("<?"))) {
+            i = skipPast(text, open + 2, markup("?>"));
+        } else if (rest.startsWith(markup("<!"))) {
             result.documentType = true;
             return result;
         } else {
@@ -66,47 +87,8 @@ Scan scan(QStringView text)
     return result;
 }
 
-// The encoding an XML declaration at the start of the text names; empty when there is none.
-QString declaredEncoding(QStringView text)
+bool withinLimits(const Scan &result, QString *reason)
 {
-    if (text.startsWith(u'\xFEFF'))
-        text = text.sliced(1);
-    if (!text.startsWith(u"<?xml"))
-        return {};
-    const qsizetype end = text.indexOf(u"?>");
-    if (end < 0)
-        return {};
-    static const QRegularExpression encoding(
-        QStringLiteral("\\sencoding\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
-    const QRegularExpressionMatch match = encoding.match(text.first(end).toString());
-    if (!match.hasMatch())
-        return {};
-    return match.captured(1).isNull() ? match.captured(2) : match.captured(1);
-}
-
-} // namespace
-
-bool withinMarkupLimits(const QByteArray &bytes, QString *reason)
-{
-    // The reader starts with the encoding the first bytes show (UTF-8 unless a byte-order mark
-    // or the layout of the first '<' says UTF-16 or UTF-32) and switches to the one the
-    // declaration names. Both readings are scanned, so no decoding the reader could use hides
-    // an attribute.
-    QStringDecoder detected(
-        QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8));
-    const QString firstReading = detected.decode(bytes);
-    Scan result = scan(firstReading);
-    if (!result.documentType) {
-        const QString declared = declaredEncoding(firstReading);
-        QStringDecoder named(declared.toLatin1().constData());
-        if (!declared.isEmpty() && named.isValid()) {
-            const QString secondReading = named.decode(bytes);
-            const Scan second = scan(secondReading);
-            result.documentType = second.documentType;
-            result.mostAttributes = std::max(result.mostAttributes, second.mostAttributes);
-        }
-    }
-
     if (result.documentType) {
         if (reason)
             *reason = QStringLiteral("document type declarations are not accepted");
@@ -119,4 +101,16 @@ bool withinMarkupLimits(const QByteArray &bytes, QString *reason)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool withinMarkupLimits(QStringView text, QString *reason)
+{
+    return withinLimits(scan(text), reason);
+}
+
+bool withinMarkupLimits(QLatin1StringView asciiCompatible, QString *reason)
+{
+    return withinLimits(scan(asciiCompatible), reason);
 }

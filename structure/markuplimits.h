@@ -1,8 +1,8 @@
 #ifndef MARKUPLIMITS_H
 #define MARKUPLIMITS_H
 
-#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // Most attributes one element of a launch file may carry. The simulator's files have two, on the
 // document element, and none elsewhere. The XML reader compares every attribute of an element with
@@ -10,11 +10,12 @@
 // file of a few MB is checked in a fraction of a second.
 constexpr int MaxAttributesPerElement = 64;
 
-// Looks at the markup before the XML reader is handed the bytes: true when no element carries
+// Looks at the markup before the XML reader is handed the text: true when no element carries
 // more than MaxAttributesPerElement attributes and there is no document type declaration (which
-// the reader refuses anyway, but only after parsing all of it). On false, reason says why. The
-// bytes are decoded as the reader decodes them: by their byte-order mark or first character,
-// and by the encoding their declaration names.
-bool withinMarkupLimits(const QByteArray &bytes, QString *reason);
+// the reader refuses anyway, but only after parsing all of it). On false, reason says why.
+bool withinMarkupLimits(QStringView text, QString *reason);
+// The same on bytes of an encoding that keeps ASCII as it is (UTF-8, Windows-1252, ...): their
+// markup characters are the ASCII bytes, so they need no decoding to be looked at.
+bool withinMarkupLimits(QLatin1StringView asciiCompatible, QString *reason);
 
 #endif // MARKUPLIMITS_H

@@ -1,8 +1,21 @@
 #include "safefile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace safefile {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    NewFile file;
+    return file.create(path, reason) && file.write(bytes, reason) && file.sync(reason)
+        && file.replace(path, reason);
+}
 
 std::optional<QByteArray> digestOfFile(const QString &path, QString *reason)
 {

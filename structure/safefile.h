@@ -16,6 +16,9 @@
 // through a link, and every failure carries the system's reason.
 namespace safefile {
 
+// The path as the system writes it, for the messages that name a file.
+QString nativePath(const QString &path);
+
 // A file being written. Discarded, with nothing left behind, unless it was given a name.
 class NewFile
 {
@@ -85,6 +88,10 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// Writes the bytes as a new file that takes the place of whatever holds the name, a link there
+// included (what it points to stays untouched), once every byte is on the disk.
+bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason);
 
 // The digest that tells whether two files hold the same bytes. BLAKE2b is as strong as SHA-256
 // and four times as fast in Qt's own code, which matters on a launch file of many megabytes.

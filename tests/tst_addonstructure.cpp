@@ -117,8 +117,7 @@ private slots:
 void tst_AddonStructure::defaultStructure()
 {
     AddonStructure s;
-    s.setLaunchFileName(QStringLiteral("dll.xml"));
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("dll.xml"));
     QCOMPARE(dumpTree(s),
         QStringList(
             { "Descr=Launch", "Filename=dll.xml", "Disabled=False", "Launch.ManualLoad=False" }));
@@ -143,33 +142,33 @@ void tst_AddonStructure::addonEntry()
     QFETCH(QStringList, expected);
 
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QModelIndex entry = s.appendAddonEntry(mode);
 
-    QCOMPARE(s.absoluteIndex(entry), 4);
-    QCOMPARE(s.nodeCount(), 4 + expected.size());
-    QCOMPARE(s.nodeValues().size(), s.nodeCount());
+    QCOMPARE(absoluteIndex(s, entry), 4);
+    QCOMPARE(nodeCount(s), 4 + expected.size());
+    QCOMPARE(nodeValues(s).size(), nodeCount(s));
     QCOMPARE(dumpTree(s).mid(4), expected);
 }
 
 void tst_AddonStructure::entryAfterContainerGetsItsOwnValues()
 {
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QModelIndex first = s.appendAddonEntry(LaunchMode::Exe);
     s.setValue(s.index(2, 0, first), QStringLiteral("First"));
     const QModelIndex second = s.appendAddonEntry(LaunchMode::Exe);
 
-    QCOMPARE(s.absoluteIndex(second), 11);
+    QCOMPARE(absoluteIndex(s, second), 11);
     QCOMPARE(s.value(s.index(2, 0, first)), QStringLiteral("First"));
     QCOMPARE(s.value(s.index(2, 0, second)), QStringLiteral("AddOn"));
-    QCOMPARE(s.nodeValues().mid(11), QStringList({ "", "True", "False", "AddOn", "", "", "True" }));
+    QCOMPARE(nodeValues(s).mid(11), QStringList({ "", "True", "False", "AddOn", "", "", "True" }));
 }
 
 void tst_AddonStructure::removingMiddleEntryShiftsLaterValues()
 {
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     for (const char *name : { "One", "Two", "Three" }) {
         const QModelIndex entry = s.appendAddonEntry(LaunchMode::Dll);
         s.setValue(s.index(2, 0, entry), QString::fromLatin1(name));
@@ -178,7 +177,7 @@ void tst_AddonStructure::removingMiddleEntryShiftsLaterValues()
 
     s.removeSubtree(s.index(5, 0));
 
-    QCOMPARE(s.nodeCount(), 4 + 5 + 5);
+    QCOMPARE(nodeCount(s), 4 + 5 + 5);
     const QStringList tree = dumpTree(s);
     QCOMPARE(tree.mid(4),
         QStringList({ "Launch.Addon=", "  Disabled=True", "  ManualLoad=False", "  Name=One",
@@ -197,19 +196,19 @@ void tst_AddonStructure::removingLastNodeOfNestedSubtree()
     s.removeSubtree(b);
 
     QCOMPARE(dumpTree(s), QStringList({ "A=", "D=d" }));
-    QCOMPARE(s.nodeValues(), QStringList({ "", "d" }));
+    QCOMPARE(nodeValues(s), QStringList({ "", "d" }));
 }
 
 void tst_AddonStructure::clearThenDefaultLeavesFourNodes()
 {
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     s.appendAddonEntry(LaunchMode::Exe);
     s.clear();
-    QCOMPARE(s.nodeCount(), 0);
+    QCOMPARE(nodeCount(s), 0);
     QCOMPARE(s.rowCount(), 0);
-    s.buildDefaultStructure();
-    QCOMPARE(s.nodeCount(), 4);
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
+    QCOMPARE(nodeCount(s), 4);
     QCOMPARE(s.rowCount(), 4);
 }
 
@@ -224,50 +223,50 @@ void tst_AddonStructure::childOfEarlierNodeKeepsValuesInStep()
     s.appendChild(a, QStringLiteral("A2"), QStringLiteral("a2"));
 
     QCOMPARE(dumpTree(s), QStringList({ "A=", "  A1=a1", "  A2=a2", "B=b" }));
-    QCOMPARE(s.nodeValues(), QStringList({ "", "a1", "a2", "b" }));
+    QCOMPARE(nodeValues(s), QStringList({ "", "a1", "a2", "b" }));
 }
 
 void tst_AddonStructure::absoluteIndexAndNodeAtAgree()
 {
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     s.appendAddonEntry(LaunchMode::Exe);
     s.appendAddonEntry(LaunchMode::Dll);
-    for (int i = 0; i < s.nodeCount(); ++i) {
-        const QModelIndex node = s.nodeAt(i);
+    for (int i = 0; i < nodeCount(s); ++i) {
+        const QModelIndex node = nodeAt(s, i);
         QVERIFY2(node.isValid(), qPrintable(QString::number(i)));
-        QCOMPARE(s.absoluteIndex(node), i);
+        QCOMPARE(absoluteIndex(s, node), i);
     }
-    QVERIFY(!s.nodeAt(-1).isValid());
-    QVERIFY(!s.nodeAt(s.nodeCount()).isValid());
-    QCOMPARE(s.absoluteIndex(QModelIndex()), -1);
-    QCOMPARE(s.label(s.nodeAt(4)), QStringLiteral("Launch.Addon"));
-    QCOMPARE(s.label(s.nodeAt(10)), QStringLiteral("NewConsole"));
-    QCOMPARE(s.label(s.nodeAt(11)), QStringLiteral("Launch.Addon"));
+    QVERIFY(!nodeAt(s, -1).isValid());
+    QVERIFY(!nodeAt(s, nodeCount(s)).isValid());
+    QCOMPARE(absoluteIndex(s, QModelIndex()), -1);
+    QCOMPARE(s.label(nodeAt(s, 4)), QStringLiteral("Launch.Addon"));
+    QCOMPARE(s.label(nodeAt(s, 10)), QStringLiteral("NewConsole"));
+    QCOMPARE(s.label(nodeAt(s, 11)), QStringLiteral("Launch.Addon"));
 }
 
 void tst_AddonStructure::setValueChangesOnlyThatNode()
 {
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
-    QStringList expected = s.nodeValues();
+    QStringList expected = nodeValues(s);
     s.setValue(s.index(3, 0, entry), QStringLiteral("C:\\x.exe"));
     expected[8] = QStringLiteral("C:\\x.exe");
-    QCOMPARE(s.nodeValues(), expected);
+    QCOMPARE(nodeValues(s), expected);
 }
 
 void tst_AddonStructure::modelStaysConsistent()
 {
     AddonStructure s;
     QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
     s.appendAddonEntry(LaunchMode::Dll);
     s.removeSubtree(entry);
     s.removeSubtree(s.index(0, 0));
     s.clear();
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     QCOMPARE(s.rowCount(), 4);
     QCOMPARE(s.data(s.index(3, 0)).toString(), QStringLiteral("Launch.ManualLoad"));
     QVERIFY(!(s.flags(s.index(0, 0)) & Qt::ItemIsEditable));
@@ -306,30 +305,30 @@ void tst_AddonStructure::takeAndInsertSubtree()
 
     AddonStructure s;
     QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     s.setValue(s.index(2, 0, s.appendAddonEntry(LaunchMode::Exe)), QStringLiteral("A"));
     s.setValue(s.index(2, 0, s.appendAddonEntry(LaunchMode::Dll)), QStringLiteral("B"));
     const QStringList before = dumpTree(s);
 
-    const QModelIndex node = s.nodeAt(taken);
+    const QModelIndex node = nodeAt(s, taken);
     const QString label = s.label(node);
-    const int size = s.nodeCount();
+    const int size = nodeCount(s);
     std::unique_ptr<AddonStructure::DetachedNode> subtree = s.takeSubtree(node);
     QVERIFY(subtree);
     QCOMPARE(subtree->label(), label);
-    QVERIFY(s.nodeCount() < size);
+    QVERIFY(nodeCount(s) < size);
 
     // The parent is looked up after the take: absolute indexes past the taken node moved.
     const QModelIndex parent = insertParent < 0 ? QModelIndex()
-        : insertParent < taken                  ? s.nodeAt(insertParent)
-                                                : s.nodeAt(insertParent - (size - s.nodeCount()));
+        : insertParent < taken                  ? nodeAt(s, insertParent)
+                                                : nodeAt(s, insertParent - (size - nodeCount(s)));
     const QModelIndex inserted = s.insertSubtree(parent, insertRow, std::move(subtree));
     QVERIFY(inserted.isValid());
     QCOMPARE(s.label(inserted), label);
-    QCOMPARE(s.nodeCount(), size);
+    QCOMPARE(nodeCount(s), size);
     QCOMPARE(dumpTree(s), after);
     if (after == before)
-        QCOMPARE(s.nodeAt(taken), inserted);
+        QCOMPARE(nodeAt(s, taken), inserted);
 
     // Rows that are not the tree's are refused.
     QVERIFY(!s.insertSubtree(
@@ -364,15 +363,15 @@ void tst_AddonStructure::rowsFollowInsertAndRemove()
             QCOMPARE(s.parent(child), top);
         }
     }
-    QCOMPARE(s.nodeCount(), 3 * 7 + 6 + 1);
-    QCOMPARE(s.nodeValues().size(), s.nodeCount());
+    QCOMPARE(nodeCount(s), 3 * 7 + 6 + 1);
+    QCOMPARE(nodeValues(s).size(), nodeCount(s));
 }
 
 void tst_AddonStructure::subtreeTakenOutGoesBackIntact()
 {
     AddonStructure s;
     QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
     s.setValue(s.index(2, 0, entry), QStringLiteral("Gauge"));
     s.appendAddonEntry(LaunchMode::Dll);
@@ -384,36 +383,36 @@ void tst_AddonStructure::subtreeTakenOutGoesBackIntact()
     QCOMPARE(taken->parent(), nullptr);
     QCOMPARE(taken->childCount(), 6);
     QCOMPARE(taken->child(2)->value(), QStringLiteral("Gauge"));
-    QCOMPARE(s.nodeCount(), 4 + 5);
+    QCOMPARE(nodeCount(s), 4 + 5);
     QVERIFY(!name.isValid());
 
     const QModelIndex back = s.insertSubtree(QModelIndex(), 4, std::move(taken));
-    QCOMPARE(s.absoluteIndex(back), 4);
+    QCOMPARE(absoluteIndex(s, back), 4);
     QCOMPARE(dumpTree(s), before);
-    QCOMPARE(s.nodeCount(), 4 + 7 + 5);
+    QCOMPARE(nodeCount(s), 4 + 7 + 5);
 }
 
 void tst_AddonStructure::insertSubtreeRefusesWhatIsNotItsOwn()
 {
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     AddonStructure other;
-    other.buildDefaultStructure();
+    other.buildDefaultStructure(QStringLiteral("exe.xml"));
 
     QVERIFY(!s.insertSubtree(QModelIndex(), 5, std::make_unique<AddonNode>()).isValid());
     QVERIFY(!s.insertSubtree(QModelIndex(), -1, std::make_unique<AddonNode>()).isValid());
     QVERIFY(!s.insertSubtree(other.index(0, 0), 0, std::make_unique<AddonNode>()).isValid());
     QVERIFY(!s.insertSubtree(QModelIndex(), 0, nullptr).isValid());
     QVERIFY(!s.takeSubtree(other.index(0, 0)));
-    QCOMPARE(s.nodeCount(), 4);
-    QCOMPARE(other.nodeCount(), 4);
+    QCOMPARE(nodeCount(s), 4);
+    QCOMPARE(nodeCount(other), 4);
 }
 
 void tst_AddonStructure::replaceTreeTakesDetachedTree()
 {
     AddonStructure s;
     QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
 
     auto root = std::make_unique<AddonNode>();
     AddonNode *a = root->appendChild(QStringLiteral("A"), QString());
@@ -427,8 +426,8 @@ void tst_AddonStructure::replaceTreeTakesDetachedTree()
     QCOMPARE(old->child(3)->label(), QStringLiteral("Launch.ManualLoad"));
 
     QCOMPARE(dumpTree(s), QStringList({ "A=", "  A1=a1", "  A2=a2", "B=b" }));
-    QCOMPARE(s.nodeCount(), 4);
-    QCOMPARE(s.absoluteIndex(s.index(1, 0)), 3);
+    QCOMPARE(nodeCount(s), 4);
+    QCOMPARE(absoluteIndex(s, s.index(1, 0)), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_AddonStructure)
@@ -440,7 +439,7 @@ void tst_AddonStructure::setValueReportsNodeAndEntry()
 {
     AddonStructure s;
     QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QModelIndex entry = appendEntry(s, QStringLiteral("Alpha"), QStringLiteral("C:\\a.exe"));
     QSignalSpy spy(&s, &QAbstractItemModel::dataChanged);
     const QModelIndex path = childLabelled(s, entry, QStringLiteral("Path"));
@@ -556,7 +555,7 @@ void tst_AddonStructure::entryMarks()
     QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
     s.setEntryLook(QStringLiteral("grey"), QStringLiteral("missing"), QStringLiteral("twice"));
     s.setFileCheck(&check);
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     if (!earlierPath.isNull())
         appendEntry(s, QStringLiteral("Earlier"), earlierPath);
     const QModelIndex entry = appendEntry(s, QStringLiteral("Tested"), path, disabled);
@@ -582,7 +581,7 @@ void tst_AddonStructure::listedTwiceFollowsChanges()
     AddonStructure s;
     QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
     s.setEntryLook(QStringLiteral("grey"), QStringLiteral("missing"), QStringLiteral("twice"));
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     appendEntry(s, QStringLiteral("A"), QStringLiteral("C:\\x.exe"));
     const QModelIndex b = appendEntry(s, QStringLiteral("B"), QStringLiteral("C:\\y.exe"));
     appendEntry(s, QStringLiteral("C"), QStringLiteral("c:/X.exe"));

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "environmentguard.h"
 #include "filehistory.h"
 #include "launchfilelock.h"
 #include "programinfo.h"
@@ -69,6 +70,16 @@ const QByteArray DllBase
     = layout({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
         "    <ManualLoad>False</ManualLoad>", "    <Name>Gauge</Name>",
         "    <Path>C:\\Gauge\\gauge.dll</Path>", "  </Launch.Addon>", FOOTER });
+
+// The bytes without the first occurrence of the part.
+QByteArray withoutFirst(QByteArray bytes, const QByteArray &part)
+{
+    const qsizetype at = bytes.indexOf(part);
+    return at < 0 ? bytes : bytes.remove(at, part.size());
+}
+
+// Base with Alpha's end tag missing: damaged from line 6 on, where Alpha's entry starts.
+const QByteArray Damaged = withoutFirst(Base, "  </Launch.Addon>\r\n");
 
 const QByteArray Missing = "<no file>";
 const QByteArray Unchanged = "<unchanged>";
@@ -150,6 +161,16 @@ private slots:
     void linuxPathBecomesWindowsPath();
     void where_data();
     void where();
+    void fileStates_data();
+    void fileStates();
+    void listLooksUpFilesInThePrefixOfTheLaunchFile();
+    void damagedFileIsRefused_data();
+    void damagedFileIsRefused();
+    void repair_data();
+    void repair();
+    void simChoosesTheFile_data();
+    void simChoosesTheFile();
+    void germanRepairMessages();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -317,6 +338,18 @@ void tst_Cli::commands_data()
     QTest::newRow("an option of another command")
         << Base << args({ "enable", "Alpha", "--json" }) << 1 << Unchanged
         << "--json does not go with the command enable";
+    QTest::newRow("--sim with a year it does not know")
+        << Base << args({ "--sim", "2023", "list" }) << 1 << Unchanged
+        << "The option --sim takes 2020 or 2024, not \"2023\".";
+    QTest::newRow("--sim in the form of the window's start option")
+        << Base << args({ "--sim", "-2024", "list" }) << 1 << Unchanged << "2020 or 2024";
+    QTest::newRow("--sim without a year")
+        << Base << args({ "list", "--sim" }) << 1 << Unchanged << "--sim";
+    QTest::newRow("--sim with --file")
+        << Base << args({ "--sim", "2024", "remove", "Alpha" }) << 1 << Unchanged
+        << "The options --sim and --file do not go together";
+    QTest::newRow("repair with a Name") << Damaged << args({ "repair", "Alpha" }) << 1 << Unchanged
+                                        << "Unexpected argument \"Alpha\"";
     QTest::newRow("--args for dll.xml")
         << DllBase << args({ "-d", "add", "--name", "X", "--path", "C:\\x.dll", "--args", "-v" })
         << 1 << Unchanged << "exe.xml only";
@@ -512,21 +545,21 @@ void tst_Cli::where_data()
     QTest::newRow("the Store edition's file")
         << QStringList { store + "exe.xml", steam + "exe.xml" } << true << QStringList { "where" }
         << store + "exe.xml"
-        << "the Store edition's folder holds exe.xml (rule 1 of the order)";
+        << "Why: the 2020 Store folder holds exe.xml (rule 1 of the order)\n";
     QTest::newRow("the Steam edition's file")
         << QStringList { store, steam + "exe.xml" } << true << QStringList { "where" }
         << steam + "exe.xml"
-        << "the Steam edition's folder holds exe.xml (rule 2 of the order)";
+        << "Why: the 2020 Steam folder holds exe.xml (rule 1 of the order)\n";
     QTest::newRow("the Steam edition's dll.xml")
         << QStringList { store + "exe.xml", steam + "dll.xml" } << true
         << QStringList { "-d", "where" } << steam + "dll.xml"
-        << "the Steam edition's folder holds dll.xml (rule 2 of the order)";
+        << "Why: the 2020 Steam folder holds dll.xml (rule 1 of the order)\n";
     QTest::newRow("the Store edition's folder")
         << QStringList { store, steam } << true << QStringList { "where" } << store + "exe.xml"
-        << "the Store edition's folder exists, without exe.xml (rule 3 of the order)";
+        << "Why: the 2020 Store folder exists, without exe.xml (rule 3 of the order)\n";
     QTest::newRow("the Steam edition's folder")
         << QStringList { steam } << true << QStringList { "where" } << steam + "exe.xml"
-        << "the Steam edition's folder exists, without exe.xml (rule 4 of the order)";
+        << "Why: the 2020 Steam folder exists, without exe.xml (rule 3 of the order)\n";
     QTest::newRow("no folder, Local AppData set")
         << QStringList() << true << QStringList { "where" } << store + "exe.xml"
         << "(rule 5";
@@ -536,6 +569,69 @@ void tst_Cli::where_data()
     QTest::newRow("--file") << QStringList { store + "exe.xml" } << true
                             << QStringList { "--file", "%FILE%", "where" } << "<file>"
                             << "named with --file";
+
+    // The order across both simulators: each row names the simulator and the rule.
+    const QString store2024 = QStringLiteral(
+        "users/me/AppData/Local/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalCache/");
+    const QString steam2024
+        = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator 2024/");
+    QTest::newRow("2024: the Store file before the 2020 folders")
+        << QStringList { store, steam, store2024 + "exe.xml", steam2024 + "exe.xml" } << true
+        << QStringList { "where" } << store2024 + "exe.xml"
+        << "Why: the 2024 Store folder holds exe.xml (rule 2 of the order)\n";
+    QTest::newRow("2024: the Steam file")
+        << QStringList { store, store2024, steam2024 + "exe.xml" } << true
+        << QStringList { "where" } << steam2024 + "exe.xml"
+        << "Why: the 2024 Steam folder holds exe.xml (rule 2 of the order)\n";
+    QTest::newRow("2024: the Steam dll.xml, the 2020 folder holding only exe.xml")
+        << QStringList { store + "exe.xml", steam2024 + "dll.xml" } << true
+        << QStringList { "-d", "where" } << steam2024 + "dll.xml"
+        << "Why: the 2024 Steam folder holds dll.xml (rule 2 of the order)\n";
+    QTest::newRow("2024: the Store folder")
+        << QStringList { store2024, steam2024 } << true << QStringList { "where" }
+        << store2024 + "exe.xml"
+        << "Why: the 2024 Store folder exists, without exe.xml (rule 4 of the order)\n";
+    QTest::newRow("2024: the Steam folder")
+        << QStringList { steam2024 } << true << QStringList { "where" } << steam2024 + "exe.xml"
+        << "Why: the 2024 Steam folder exists, without exe.xml (rule 4 of the order)\n";
+    QTest::newRow("2020: a folder before the 2024 folders")
+        << QStringList { steam, store2024 } << true << QStringList { "where" } << steam + "exe.xml"
+        << "Why: the 2020 Steam folder exists, without exe.xml (rule 3 of the order)\n";
+    QTest::newRow("no folder: the 2020 Store folder, in full")
+        << QStringList() << true << QStringList { "where" } << store + "exe.xml"
+        << "Why: no folder of either simulator exists, and Local AppData is set: the 2020 Store "
+           "folder (rule 5 of the order)\n";
+    QTest::newRow("no Local AppData: the program's folder, in full")
+        << QStringList() << false << QStringList { "where" } << "<program>"
+        << "Why: no folder of either simulator exists, and Local AppData is not set: the "
+           "program's own folder, for the 2020 simulator (rule 6 of the order)\n";
+
+    // --sim: only that simulator's folders count, as with the window's -2020 and -2024.
+    QTest::newRow("--sim 2024 passes over the 2020 file")
+        << QStringList { store + "exe.xml", steam2024 } << true
+        << QStringList { "--sim", "2024", "where" } << steam2024 + "exe.xml"
+        << "Why: the 2024 Steam folder exists, without exe.xml (rule 4 of the order; --sim 2024: "
+           "only the 2024 simulator's folders count)\n";
+    QTest::newRow("--sim 2020 passes over the 2024 file")
+        << QStringList { store2024 + "exe.xml", steam } << true
+        << QStringList { "where", "--sim", "2020" } << steam + "exe.xml"
+        << "Why: the 2020 Steam folder exists, without exe.xml (rule 3 of the order; --sim 2020: "
+           "only the 2020 simulator's folders count)\n";
+    QTest::newRow("--sim 2024 with -d: its dll.xml")
+        << QStringList { store + "dll.xml", store2024 + "exe.xml", steam2024 + "dll.xml" } << true
+        << QStringList { "-d", "--sim", "2024", "where" } << steam2024 + "dll.xml"
+        << "Why: the 2024 Steam folder holds dll.xml (rule 2 of the order; --sim 2024: only the "
+           "2024 simulator's folders count)\n";
+    QTest::newRow("--sim 2024, no folder of it: its own Store folder")
+        << QStringList { store + "exe.xml", steam } << true
+        << QStringList { "--sim", "2024", "where" } << store2024 + "exe.xml"
+        << "Why: no folder of the 2024 simulator exists, and Local AppData is set: the 2024 Store "
+           "folder (rule 5 of the order; --sim 2024: only the 2024 simulator's folders count)\n";
+    QTest::newRow("--sim 2024, no Local AppData: the program's folder")
+        << QStringList() << false << QStringList { "--sim", "2024", "where" } << "<program>"
+        << "Why: no folder of the 2024 simulator exists, and Local AppData is not set: the "
+           "program's own folder, for the 2024 simulator (rule 6 of the order; --sim 2024: only "
+           "the 2024 simulator's folders count)\n";
 }
 
 void tst_Cli::where()
@@ -567,13 +663,12 @@ void tst_Cli::where()
     const QString file = QDir(m_folder).filePath("exe.xml");
     QString local;
     if (expected == QLatin1String("<program>"))
-        local = QString::fromStdWString(system->programFolder()) + "exe.xml";
+        local = system->programFolder() + "exe.xml";
     else if (expected == QLatin1String("<file>"))
         local = file;
     else
         local = m_registry->localPath(expected);
-    const QString windows = QString::fromStdWString(
-        system->windowsPath(QDir::toNativeSeparators(local).toStdWString()));
+    const QString windows = system->windowsPath(QDir::toNativeSeparators(local));
     const QMap<QString, QByteArray> before = contents(m_dir->path());
 
     const Result result = runCli(withFile(arguments, file), *system, m_dataFolder);
@@ -591,6 +686,405 @@ void tst_Cli::where()
     QCOMPARE(contents(m_dir->path()), before);
 }
 
+void tst_Cli::fileStates_data()
+{
+    // "<C>/..." stands for a place on drive C:, as the simulator names it.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text"); // what list prints
+    QTest::addColumn<QJsonValue>("json"); // what list --json gives as fileExists
+
+    QTest::newRow("a drive path whose file is there") << "<C>/Addon/present.exe"
+                                                      << "file found" << QJsonValue(true);
+    QTest::newRow("a drive path whose file is not there") << "<C>/Addon/gone.exe"
+                                                          << "file not found" << QJsonValue(false);
+    QTest::newRow("a drive path naming a folder") << "<C>/Addon"
+                                                  << "file not found" << QJsonValue(false);
+    // Never looked up, as the window never marks them.
+    QTest::newRow("a network path") << "\\\\server\\share\\addon.exe"
+                                    << "file not looked up" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("a network path with slashes")
+        << "//server/share/addon.exe"
+        << "file not looked up" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("a relative path") << "Addon\\present.exe"
+                                     << "file not looked up" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("a drive without its root")
+        << "C:Addon\\present.exe"
+        << "file not looked up" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("an empty Path") << ""
+                                   << "file not looked up" << QJsonValue(QJsonValue::Null);
+}
+
+void tst_Cli::fileStates()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QFETCH(QJsonValue, json);
+
+    QVERIFY(QDir().mkpath(m_registry->localPath("Addon")));
+    writeBytes(m_registry->localPath("Addon/present.exe"), "MZ");
+    if (path.startsWith(QLatin1String("<C>/")))
+        path = m_registry->windowsPath(path.mid(4));
+    QByteArray bytes = Base;
+    bytes.replace("C:\\Alpha\\alpha.exe", path.toUtf8());
+    const QString file = QDir(m_folder).filePath("exe.xml");
+    writeBytes(file, bytes);
+
+    const Result listed
+        = runCli(withFile({ "--file", "%FILE%", "list" }, file), *m_system, m_dataFolder);
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.err, QString());
+    QCOMPARE(listed.out.split(u'\n').constFirst(),
+        QStringLiteral("1\tAlpha\tenabled\t%1\t%2").arg(path, text));
+
+    const Result listedJson
+        = runCli(withFile({ "--file", "%FILE%", "list", "--json" }, file), *m_system, m_dataFolder);
+    QCOMPARE(listedJson.exitCode, 0);
+    const QJsonObject alpha
+        = QJsonDocument::fromJson(listedJson.out.toUtf8()).array().at(0).toObject();
+    QCOMPARE(alpha.value("Path").toString(), path);
+    QVERIFY(alpha.contains("fileExists"));
+    QCOMPARE(alpha.value("fileExists"), json);
+}
+
+void tst_Cli::listLooksUpFilesInThePrefixOfTheLaunchFile()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Proton prefixes are a Linux matter");
+#else
+    // Both simulators under Proton, each in its own prefix; the launch file is the 2024 one.
+    // Its entry's file is on the 2024 prefix's drive C: only, and a Path given as a Linux path
+    // there is drive C: too: both are read through the prefix that holds the launch file, as
+    // the window reads them, not through the one searched first.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString homePath = QDir(home.path()).canonicalPath();
+    const QString compatdata = homePath + "/.local/share/Steam/steamapps/compatdata/";
+    const QString prefix2020 = compatdata + "1250410/pfx";
+    const QString prefix2024 = compatdata + "2537590/pfx";
+    const QByteArray userReg
+        = "WINE REGISTRY Version 2\n"
+          ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+          "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+          "Shell Folders] 1797311591\n"
+          "\"AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Roaming\"\n"
+          "\"Local AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Local\"\n";
+    const QString steam2024
+        = prefix2024 + "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator 2024";
+    for (const QString &folder :
+        { prefix2020 + "/drive_c", steam2024, prefix2024 + "/drive_c/Addon" })
+        QVERIFY(QDir().mkpath(folder));
+    writeBytes(prefix2020 + "/user.reg", userReg);
+    writeBytes(prefix2024 + "/user.reg", userReg);
+    writeBytes(prefix2024 + "/drive_c/Addon/present.exe", "MZ");
+    const QString launchFile = steam2024 + "/exe.xml";
+    writeBytes(launchFile,
+        layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Name>Here</Name>",
+            "    <Path>C:\\Addon\\present.exe</Path>", "  </Launch.Addon>", FOOTER }));
+
+    const EnvironmentGuard guard { "WINEPREFIX", "HOME" };
+    qunsetenv("WINEPREFIX");
+    qputenv("HOME", QFile::encodeName(homePath));
+    const std::unique_ptr<platform::System> system = platform::createSystem();
+    QCOMPARE(system->launchSystems().size(), size_t(2));
+
+    const Result listed = runCli({ "trelvane-cli", "list" }, *system, m_dataFolder);
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out, QString("1\tHere\tenabled\tC:\\Addon\\present.exe\tfile found\n"));
+
+    const Result added = runCli({ "trelvane-cli", "add", "--name", "Other", "--path",
+                                    prefix2024 + "/drive_c/Addon/other.exe" },
+        *system, m_dataFolder);
+    QCOMPARE(added.exitCode, 0);
+    QVERIFY2(
+        readBytes(launchFile).contains("<Path>C:\\Addon\\other.exe</Path>"), readBytes(launchFile));
+#endif
+}
+
+void tst_Cli::damagedFileIsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // On drive C:, found by the order; empty: the file named with --file.
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("repairCommand"); // "%FILE%" stands for the file's path
+
+    const QString named = QStringLiteral("trelvane-cli --file \"%FILE%\" repair");
+    QTest::newRow("list") << QStringList { "--file", "%FILE%", "list" } << "" << named;
+    QTest::newRow("list --json") << QStringList { "--file", "%FILE%", "list", "--json" } << ""
+                                 << named;
+    QTest::newRow("add") << QStringList { "--file", "%FILE%", "add", "--name", "Gamma", "--path",
+        "C:\\Gamma\\gamma.exe" }
+                         << "" << named;
+    QTest::newRow("add of an entry that is there") << QStringList { "--file", "%FILE%", "add",
+        "--name", "Beta", "--path", "C:\\Beta\\beta.exe", "--disabled" }
+                                                   << "" << named;
+    QTest::newRow("enable") << QStringList { "--file", "%FILE%", "enable", "Beta" } << "" << named;
+    QTest::newRow("disable") << QStringList { "--file", "%FILE%", "disable", "Alpha" } << ""
+                             << named;
+    QTest::newRow("remove") << QStringList { "--file", "%FILE%", "remove", "Alpha" } << "" << named;
+    QTest::newRow("remove of a Name that is not there")
+        << QStringList { "--file", "%FILE%", "remove", "Nobody" } << "" << named;
+    // The selectors given come back in the command, so that it repairs the same file.
+    QTest::newRow("-d, found by the order")
+        << QStringList { "-d", "remove", "Alpha" }
+        << "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/"
+           "dll.xml"
+        << "trelvane-cli -d repair";
+    QTest::newRow("--sim 2024 and -d, found by the order")
+        << QStringList { "disable", "Alpha", "--sim", "2024", "-d" }
+        << "users/me/AppData/Roaming/Microsoft Flight Simulator 2024/dll.xml"
+        << "trelvane-cli -d --sim 2024 repair";
+}
+
+void tst_Cli::damagedFileIsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, place);
+    QFETCH(QString, repairCommand);
+
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+        m_registry->windowsPath("users/me/AppData/Local"));
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+        m_registry->windowsPath("users/me/AppData/Roaming"));
+    const std::unique_ptr<platform::System> system = m_registry->system();
+    QString path = QDir(m_folder).filePath("exe.xml");
+    if (!place.isEmpty()) {
+        path = m_registry->localPath(place);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    }
+    writeBytes(path, Damaged);
+    const QMap<QString, QByteArray> before = contents(m_dir->path());
+    const QMap<QString, QByteArray> driveBefore = contents(m_registry->driveC());
+
+    const Result result = runCli(withFile(arguments, path), *system, m_dataFolder);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.out, QString());
+    const QString native = QDir::toNativeSeparators(path);
+    QCOMPARE(result.err,
+        QStringLiteral("%1 is damaged from line 6 on; nothing was changed. To repair it, keeping "
+                       "the damaged file as a copy: %2\n")
+            .arg(native, QString(repairCommand).replace(QLatin1String("%FILE%"), native)));
+    // Not a byte written anywhere: no copy, no history, no backup.
+    QCOMPARE(contents(m_dir->path()), before);
+    QCOMPARE(contents(m_registry->driveC()), driveBefore);
+}
+
+void tst_Cli::repair_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the launch file, or Missing
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("after"); // the repaired file, or Unchanged / Missing
+    QTest::addColumn<int>("damagedLine"); // of a repaired file
+    QTest::addColumn<int>("entries"); // recovered from it
+    QTest::addColumn<QString>("message"); // a part of the output or error when nothing is written
+
+    const QStringList repair { "--file", "%FILE%", "repair" };
+    const QByteArray cutEntry = "  <Launch.Addon>\r\n    <Disabled>True</Disabled>\r\n    <Na";
+
+    QTest::newRow("an entry's end tag missing") << Damaged << repair << 0 << Base << 6 << 2 << "";
+    QTest::newRow("an entry after the root's end")
+        << layout({ HEADER("exe.xml"), ALPHA, FOOTER, BETA }) << repair << 0 << Base << 15 << 2
+        << "";
+    QTest::newRow("an end tag written <\\Path>")
+        << QByteArray(Base).replace("alpha.exe</Path>", "alpha.exe<\\Path>") << repair << 0 << Base
+        << 10 << 2 << "";
+    QTest::newRow("cut off inside an entry")
+        << layout({ HEADER("exe.xml"), ALPHA }).chopped(2) + cutEntry << repair << 0
+        << layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Disabled>True</Disabled>",
+               "  </Launch.Addon>", FOOTER })
+        << 16 << 2 << "";
+    QTest::newRow("the header alone, the root's end missing")
+        << layout({ HEADER("exe.xml") }) << repair << 0 << layout({ HEADER("exe.xml"), FOOTER })
+        << 5 << 0 << "";
+    QTest::newRow("dll.xml with a browser's line above the root")
+        << "This XML file does not appear to have any style information associated with it. The "
+           "document tree is shown below.\r\n"
+            + DllBase
+        << QStringList { "-d", "--file", "%FILE%", "repair" } << 0 << DllBase << 1 << 1 << "";
+
+    // Nothing to repair: nothing is written.
+    QTest::newRow("a sound file") << Base << repair << 0 << Unchanged << 0 << 0
+                                  << "exe.xml is not damaged; nothing was written.";
+    QTest::newRow("a sound file in another layout")
+        << Handwritten << repair << 0 << Unchanged << 0 << 0 << "is not damaged";
+    QTest::newRow("a missing file") << Missing << repair << 0 << Missing << 0 << 0
+                                    << "does not exist: there is nothing to repair";
+    QTest::newRow("nothing of a launch file in it")
+        << QByteArray("not xml") << repair << 2 << Unchanged << 0 << 0
+        << "Nothing of it could be recovered; nothing was changed.";
+    QTest::newRow("binary bytes") << QByteArray("\x00\x01\xff\xfe<\x00", 6) << repair << 2
+                                  << Unchanged << 0 << 0 << "Could not read";
+}
+
+void tst_Cli::repair()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, after);
+    QFETCH(int, damagedLine);
+    QFETCH(int, entries);
+    QFETCH(QString, message);
+
+    const bool dll = arguments.contains(QLatin1String("-d"));
+    const QString name = dll ? QStringLiteral("dll") : QStringLiteral("exe");
+    const QString path = QDir(m_folder).filePath(name + ".xml");
+    if (before != Missing)
+        writeBytes(path, before);
+    const QMap<QString, QByteArray> folderBefore = contents(m_dir->path());
+
+    const Result result = runCli(withFile(arguments, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, exitCode);
+    if (after == Unchanged || after == Missing) {
+        QVERIFY2((exitCode == 0 ? result.out : result.err).contains(message),
+            qPrintable(result.out + result.err));
+        QCOMPARE((exitCode == 0 ? result.err : result.out), QString());
+        QCOMPARE(contents(m_dir->path()), folderBefore);
+        QCOMPARE(QFileInfo::exists(path), after != Missing);
+        return;
+    }
+
+    // The repaired list in the written layout, beside it the damaged file as it was, and the
+    // damaged file in the history too: the same save as the window's Yes after such a read.
+    QCOMPARE(readBytes(path), after);
+    const QStringList copies
+        = QDir(m_folder).entryList({ name + ".unreadable-*.xml" }, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = QDir(m_folder).filePath(copies.constFirst());
+    QCOMPARE(readBytes(copy), before);
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    const QStringList versions = FileHistory(QDir(m_dataFolder).filePath("history")).versions(path);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(readBytes(versions.constFirst()), before);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out,
+        QStringLiteral("Repaired %1, which was damaged from line %2 on; add-on entries recovered: "
+                       "%3. The damaged file is kept as %4.\n")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(damagedLine)
+            .arg(entries)
+            .arg(QDir::toNativeSeparators(copy)));
+
+    // Repaired means sound: a second run finds nothing to do and writes nothing.
+    const QMap<QString, QByteArray> repaired = contents(m_dir->path());
+    const Result again = runCli(withFile(arguments, path), *m_system, m_dataFolder);
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.out.contains("is not damaged; nothing was written."), qPrintable(again.out));
+    QCOMPARE(contents(m_dir->path()), repaired);
+}
+
+void tst_Cli::simChoosesTheFile_data()
+{
+    // Both simulators' exe.xml: the 2020 one sound, the 2024 one damaged.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("after2020"); // the 2020 Store folder's exe.xml, or Unchanged
+    QTest::addColumn<QByteArray>("after2024"); // the 2024 Steam folder's exe.xml, or Unchanged
+    QTest::addColumn<QByteArray>("dll2024"); // the 2024 Steam folder's dll.xml, or Missing
+
+    const QByteArray alphaDisabled
+        = QByteArray(Base).replace("<Disabled>False</Disabled>\r\n    <ManualLoad>False"
+                                   "</ManualLoad>\r\n    <Name>Alpha",
+            "<Disabled>True</Disabled>\r\n    <ManualLoad>False</ManualLoad>\r\n    <Name>Alpha");
+    QTest::newRow("without --sim: the 2020 file, found first")
+        << QStringList { "disable", "Alpha" } << 0 << alphaDisabled << Unchanged << Missing;
+    QTest::newRow("--sim 2020") << QStringList { "--sim", "2020", "disable", "Alpha" } << 0
+                                << alphaDisabled << Unchanged << Missing;
+    QTest::newRow("--sim 2024: its damaged file is refused") << QStringList { "--sim", "2024",
+        "disable", "Alpha" } << 2 << Unchanged << Unchanged << Missing;
+    QTest::newRow("--sim 2024 repair")
+        << QStringList { "--sim", "2024", "repair" } << 0 << Unchanged << Base << Missing;
+    QTest::newRow("repair without --sim: the 2020 file is sound")
+        << QStringList { "repair" } << 0 << Unchanged << Unchanged << Missing;
+    QTest::newRow("--sim 2024 -d add: a new dll.xml in its folder")
+        << QStringList { "--sim", "2024", "-d", "add", "--name", "Dial", "--path",
+               "C:\\Dial\\dial.dll" }
+        << 0 << Unchanged << Unchanged
+        << layout({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Dial</Name>",
+               "    <Path>C:\\Dial\\dial.dll</Path>", "  </Launch.Addon>", FOOTER });
+}
+
+void tst_Cli::simChoosesTheFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, after2020);
+    QFETCH(QByteArray, after2024);
+    QFETCH(QByteArray, dll2024);
+
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+        m_registry->windowsPath("users/me/AppData/Local"));
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+        m_registry->windowsPath("users/me/AppData/Roaming"));
+    const QString file2020
+        = m_registry->localPath("users/me/AppData/Local/Packages/"
+                                "Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/exe.xml");
+    const QString folder2024
+        = m_registry->localPath("users/me/AppData/Roaming/Microsoft Flight Simulator 2024");
+    QVERIFY(QDir().mkpath(QFileInfo(file2020).path()));
+    QVERIFY(QDir().mkpath(folder2024));
+    writeBytes(file2020, Base);
+    writeBytes(folder2024 + "/exe.xml", Damaged);
+    const std::unique_ptr<platform::System> system = m_registry->system();
+
+    QStringList command { "trelvane-cli" };
+    command << arguments;
+    const Result result = runCli(command, *system, m_dataFolder);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.out + result.err));
+    QCOMPARE(readBytes(file2020), after2020 == Unchanged ? Base : after2020);
+    QCOMPARE(readBytes(folder2024 + "/exe.xml"), after2024 == Unchanged ? Damaged : after2024);
+    if (dll2024 == Missing)
+        QVERIFY(!QFileInfo::exists(folder2024 + "/dll.xml"));
+    else
+        QCOMPARE(readBytes(folder2024 + "/dll.xml"), dll2024);
+}
+
+void tst_Cli::germanRepairMessages()
+{
+    QTranslator translator;
+    QVERIFY(loadGermanTranslation(translator));
+    QCoreApplication::installTranslator(&translator);
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    const QString native = QDir::toNativeSeparators(path);
+    writeBytes(path, Damaged);
+    const Result refused
+        = runCli(withFile({ "--file", path, "enable", "Beta" }, path), *m_system, m_dataFolder);
+    const Result repaired
+        = runCli(withFile({ "--file", path, "repair" }, path), *m_system, m_dataFolder);
+    const Result sound
+        = runCli(withFile({ "--file", path, "repair" }, path), *m_system, m_dataFolder);
+    const Result where
+        = runCli({ "trelvane-cli", "--sim", "2024", "where" }, *m_system, m_dataFolder);
+    const Result usage = runCli({ "trelvane-cli", "--sim", "2", "where" }, *m_system, m_dataFolder);
+    QCoreApplication::removeTranslator(&translator);
+
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err,
+        native
+            + " ist ab Zeile 6 beschädigt; es wurde nichts geändert. Zum Reparieren, wobei die "
+              "beschädigte Datei als Kopie aufbewahrt wird: trelvane-cli --file \""
+            + native + "\" repair\n");
+    QCOMPARE(repaired.exitCode, 0);
+    QVERIFY2(repaired.out.startsWith(native
+                 + " wurde repariert, die Datei war ab Zeile 6 beschädigt; wiederhergestellte "
+                   "AddOn-Einträge: 2. Die beschädigte Datei ist als "),
+        qPrintable(repaired.out));
+    QCOMPARE(sound.out, native + " ist nicht beschädigt; es wurde nichts geschrieben.\n");
+    QVERIFY2(where.out.contains("\nWarum: kein Ordner des Simulators 2024 ist vorhanden, und Local "
+                                "AppData ist nicht gesetzt: der Ordner des Programms selbst, für "
+                                "den Simulator 2024 (Regel 6 der Reihenfolge; --sim 2024: nur die "
+                                "Ordner des Simulators 2024 zählen)\n"),
+        qPrintable(where.out));
+    QCOMPARE(usage.exitCode, 1);
+    QVERIFY2(usage.err.startsWith("Die Option --sim erwartet 2020 oder 2024, nicht \"2\".\n"),
+        qPrintable(usage.err));
+}
+
 void tst_Cli::programExitCodes_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -602,6 +1096,16 @@ void tst_Cli::programExitCodes_data()
                           << "";
     QTest::newRow("version") << QStringList { "--version" } << 0 << "1."
                              << "";
+    QTest::newRow("help names --sim") << QStringList { "--help" } << 0 << "--sim <year>"
+                                      << "";
+    QTest::newRow("help names repair")
+        << QStringList { "--help" } << 0 << "\n  repair               writes what can be read"
+        << "";
+    QTest::newRow("repair of a sound file") << QStringList { "--file", "%FILE%", "repair" } << 0
+                                            << "is not damaged; nothing was written"
+                                            << "";
+    QTest::newRow("--sim of another year") << QStringList { "--sim", "2025", "where" } << 1 << ""
+                                           << "2020 or 2024";
     QTest::newRow("usage") << QStringList { "list", "extra" } << 1 << ""
                            << "extra";
     QTest::newRow("list") << QStringList { "--file", "%FILE%", "list" } << 0 << "1\tAlpha\tenabled"

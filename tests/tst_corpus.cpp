@@ -1,4 +1,5 @@
 #include "addonstructure.h"
+#include "filebytes.h"
 #include "launchfilereader.h"
 #include "treedump.h"
 
@@ -59,9 +60,7 @@ void tst_Corpus::readsToTheStoredTree()
     const QString storedPath = DataDir + QStringLiteral("/trees/") + file + QStringLiteral(".txt");
     if (qEnvironmentVariableIntValue("TRELVANE_WRITE_TREES") == 1) {
         QDir().mkpath(QFileInfo(storedPath).path());
-        QFile out(storedPath);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(actual);
+        writeBytes(storedPath, actual);
     }
     QFile stored(storedPath);
     QVERIFY2(stored.open(QIODevice::ReadOnly), qPrintable(storedPath + " is missing"));

@@ -1,26 +1,14 @@
 #include "addonstructure.h"
+#include "filebytes.h"
 #include "filehistory.h"
 #include "launchfile.h"
+#include "treedump.h"
 
 #include <QtTest>
 
 #include <cerrno>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot open " + path.toUtf8() + ">");
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A clock that starts at a fixed local time and moves on by the given seconds at each reading.
 std::function<QDateTime()> steppingClock(int secondsPerReading)
@@ -103,7 +91,7 @@ void tst_FileHistory::keep()
     for (const QByteArray &content : contents) {
         QFile::remove(launchPath);
         if (!content.isNull())
-            QVERIFY(writeBytes(launchPath, content));
+            writeBytes(launchPath, content);
         QString error;
         QVERIFY2(history.keepBeforeReplacing(launchPath, replacement, &error), qPrintable(error));
     }
@@ -128,7 +116,7 @@ void tst_FileHistory::newestTwentyDistinct()
     history.setClock(steppingClock(60));
     QCOMPARE(FileHistory::DefaultLimit, 20);
     for (int n = 1; n <= 21; ++n) {
-        QVERIFY(writeBytes(launchPath, "version " + QByteArray::number(n)));
+        writeBytes(launchPath, "version " + QByteArray::number(n));
         QString error;
         QVERIFY2(history.keepBeforeReplacing(launchPath, "new", &error), qPrintable(error));
         QCOMPARE(history.versions(launchPath).size(), qMin(n, 20));
@@ -148,7 +136,7 @@ void tst_FileHistory::sameSecond()
     FileHistory history(dir.filePath(QStringLiteral("history")));
     history.setClock(steppingClock(0));
     for (const char *content : { "first", "second", "third" }) {
-        QVERIFY(writeBytes(launchPath, content));
+        writeBytes(launchPath, content);
         QVERIFY(history.keepBeforeReplacing(launchPath, "new", nullptr));
     }
     const QStringList versions = history.versions(launchPath);
@@ -177,10 +165,10 @@ void tst_FileHistory::folderCannotBeMade()
 {
     QTemporaryDir dir;
     const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
-    QVERIFY(writeBytes(launchPath, "A"));
+    writeBytes(launchPath, "A");
     // A file where the history root should be.
     const QString root = dir.filePath(QStringLiteral("history"));
-    QVERIFY(writeBytes(root, "not a folder"));
+    writeBytes(root, "not a folder");
     FileHistory history(root);
     QString error;
     QVERIFY(!history.keepBeforeReplacing(launchPath, "N", &error));
@@ -203,14 +191,14 @@ void tst_FileHistory::errorsNameTheSystemsReason()
 
     QTemporaryDir dir;
     const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
-    QVERIFY(writeBytes(launchPath, "A"));
+    writeBytes(launchPath, "A");
     const QString root = dir.filePath(QStringLiteral("history"));
     FileHistory history(root);
     if (inTheWay == QLatin1String("root")) {
-        QVERIFY(writeBytes(root, "not a folder"));
+        writeBytes(root, "not a folder");
     } else {
         QVERIFY(QDir().mkpath(root));
-        QVERIFY(writeBytes(history.folderFor(launchPath), "not a folder"));
+        writeBytes(history.folderFor(launchPath), "not a folder");
     }
     QString error;
     QVERIFY(!history.keepBeforeReplacing(launchPath, "N", &error));
@@ -240,16 +228,16 @@ void tst_FileHistory::saveKeepsReplacedBytes()
     const QByteArray original = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n"
                                 "  <Descr>Original</Descr>\r\n"
                                 "</SimBase.Document>\r\n\r\n";
-    QVERIFY(writeBytes(launchPath, original));
+    writeBytes(launchPath, original);
     LaunchFile file(launchPath);
     file.setHistory(FileHistory(dir.filePath(QStringLiteral("history"))));
     AddonStructure structure;
     QCOMPARE(file.load(structure).outcome, LoadReport::Outcome::Loaded);
-    structure.setValue(structure.nodeAt(0), QStringLiteral("Changed once"));
+    structure.setValue(nodeAt(structure, 0), QStringLiteral("Changed once"));
     QString error;
     QVERIFY2(file.save(structure, &error), qPrintable(error));
     const QByteArray once = readBytes(launchPath);
-    structure.setValue(structure.nodeAt(0), QStringLiteral("Changed twice"));
+    structure.setValue(nodeAt(structure, 0), QStringLiteral("Changed twice"));
     QVERIFY2(file.save(structure, &error), qPrintable(error));
 
     QStringList versions = file.history().versions(launchPath);
@@ -264,13 +252,13 @@ void tst_FileHistory::failedHistoryStopsTheSave()
 {
     QTemporaryDir dir;
     const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
-    QVERIFY(writeBytes(launchPath, "<SimBase.Document Type=\"Launch\" version=\"1,0\"/>"));
+    writeBytes(launchPath, "<SimBase.Document Type=\"Launch\" version=\"1,0\"/>");
     const QString root = dir.filePath(QStringLiteral("history"));
-    QVERIFY(writeBytes(root, "not a folder"));
+    writeBytes(root, "not a folder");
     LaunchFile file(launchPath);
     file.setHistory(FileHistory(root));
     AddonStructure structure;
-    structure.buildDefaultStructure();
+    structure.buildDefaultStructure(QStringLiteral("exe.xml"));
     QString error;
     QVERIFY(!file.save(structure, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));

@@ -1227,7 +1227,7 @@ void tst_Form1::editorForNode()
     if (visible.contains(QLatin1String("Label2")))
         QCOMPARE(run.label("Label2")->text(), name);
     // Selecting shows the values; it changes none of them.
-    QCOMPARE(run.structure().nodeValues(),
+    QCOMPARE(nodeValues(run.structure()),
         (QStringList { "Launch", "exe.xml", "yes", "TRUE", "", "False", "False",
             "Kestrow Panel Bridge", "C:\\Addons\\Kestrow\\PanelBridge.exe", "-fast", "1", "",
             "True", "C:\\Tools\\Nameless.exe" }));
@@ -1373,14 +1373,14 @@ void tst_Form1::newAddOnTwice()
 
     const int first = 4;
     const int second = first + 1 + children;
-    QCOMPARE(run.structure().nodeCount(), second + 1 + children);
+    QCOMPARE(nodeCount(run.structure()), second + 1 + children);
     QCOMPARE(run.topLevel().mid(4), QStringList({ "Launch.Addon=AddOn", "Launch.Addon=AddOn" }));
     QStringList expected { "", "True", "False", "AddOn", "" };
     if (children == 6)
         expected << ""
                  << "True";
-    QCOMPARE(run.structure().nodeValues().mid(first, 1 + children), expected);
-    QCOMPARE(run.structure().nodeValues().mid(second), expected);
+    QCOMPARE(nodeValues(run.structure()).mid(first, 1 + children), expected);
+    QCOMPARE(nodeValues(run.structure()).mid(second), expected);
 
     QCOMPARE(run.tree()->currentIndex(), run.node(second));
     QVERIFY(run.tree()->isExpanded(run.node(second)));
@@ -1427,9 +1427,9 @@ void tst_Form1::deleteAddOn()
     QTest::mouseClick(run.button("Button2"), Qt::LeftButton);
 
     QCOMPARE(run.topLevel(), topLevel);
-    QCOMPARE(run.structure().nodeValues(), values);
+    QCOMPARE(nodeValues(run.structure()), values);
     QCOMPARE(run.tree()->currentIndex(), run.node(0));
-    for (int i = 0; i < run.structure().nodeCount(); ++i)
+    for (int i = 0; i < nodeCount(run.structure()); ++i)
         QVERIFY(!run.tree()->isExpanded(run.node(i)));
     QCOMPARE(run.tree()->verticalScrollBar()->value(), 0);
     QCOMPARE(QApplication::focusWidget(), run.tree());
@@ -1498,7 +1498,7 @@ void tst_Form1::browse()
     const auto &dialog = m_dialogs.openDialogs.first();
     QCOMPARE(dialog.nameFilters, QStringList({ "exe-Files (*.exe)", "dll-Files (*.dll)" }));
     QCOMPARE(dialog.selectedNameFilter, filter);
-    QCOMPARE(run.structure().nodeValues().mid(4), entry);
+    QCOMPARE(nodeValues(run.structure()).mid(4), entry);
     QCOMPARE(run.edit()->text(), entry.at(4));
     QCOMPARE(run.visibleEditors(), QStringList({ "Edit1", "Button3" }));
 }
@@ -1667,7 +1667,7 @@ void tst_Form1::clearStructure()
     // After a read, the path of the file as the simulator names it.
     const QString loaded = prefix.windowsPath(SimulatorCache + QStringLiteral("exe.xml"));
     const QString filename = fullPath ? loaded : QStringLiteral("exe.xml");
-    QCOMPARE(run.structure().nodeValues(), QStringList({ "Launch", filename, "False", "False" }));
+    QCOMPARE(nodeValues(run.structure()), QStringList({ "Launch", filename, "False", "False" }));
     QCOMPARE(run.topLevel(), QStringList({ "Descr", "Filename", "Disabled", "Launch.ManualLoad" }));
     QCOMPARE(run.tree()->currentIndex(), run.node(0));
     QCOMPARE(QApplication::focusWidget(), run.tree());
@@ -2478,7 +2478,9 @@ void tst_Form1::errorInEventHandling()
 
 void tst_Form1::errorInFormCreate()
 {
-    BrokenSystem system;
+    // A system whose registry breaks on first use.
+    FakeSystem system(QStringLiteral("/nonexistent"));
+    system.breakRegistry(QStringLiteral("The registry cannot be read."));
     TForm1 form(QString(), system, m_dialogs);
     QCOMPARE(m_dialogs.errors, QStringList { "The registry cannot be read." });
     form.show();

@@ -1,5 +1,6 @@
-#include "keyvalues.h"
-#include "protonprefix.h"
+#include "filebytes.h"
+#include "wine/keyvalues.h"
+#include "wine/protonprefix.h"
 
 #include <QtTest>
 
@@ -223,9 +224,8 @@ void tst_KeyValues::steamLibraries()
     QVERIFY(QFile::link(home + QStringLiteral("/libs/1"), home + QStringLiteral("/libs/alias")));
     const auto writeList = [&home](const QString &steam, const QStringList &folders) {
         QVERIFY(QDir().mkpath(home + u'/' + steam + QStringLiteral("/steamapps")));
-        QFile file(home + u'/' + steam + QStringLiteral("/steamapps/libraryfolders.vdf"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(libraryFile(home, folders)) > 0);
+        writeBytes(home + u'/' + steam + QStringLiteral("/steamapps/libraryfolders.vdf"),
+            libraryFile(home, folders));
     };
     writeList(QStringLiteral(".steam/steam"), dotSteam);
     writeList(QStringLiteral(".local/share/Steam"), localShare);

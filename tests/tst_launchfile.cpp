@@ -103,7 +103,7 @@ void tst_LaunchFile::init()
 void tst_LaunchFile::goldenDefaultWithAddon()
 {
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     s.appendAddonEntry(LaunchMode::Exe);
 
     const QByteArray golden
@@ -258,7 +258,7 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack()
     QFETCH(QString, named);
 
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QModelIndex entry = s.appendAddonEntry(LaunchMode::Dll);
     s.appendChild(entry, label, value);
 
@@ -396,7 +396,7 @@ void tst_LaunchFile::corpusRoundTrip()
     QString rootName;
     QString error;
     QVERIFY2(loadTreeFromXml(readBytes(path), first, &rootName, &error), qPrintable(error));
-    QVERIFY(first.nodeCount() > 0);
+    QVERIFY(nodeCount(first) > 0);
     const QByteArray written = format(first);
 
     AddonStructure second;
@@ -428,7 +428,7 @@ void tst_LaunchFile::corpusMalformed()
     QCOMPARE(report.outcome, LoadReport::Outcome::Recovered);
     QVERIFY(report.recoveredEntries > 0);
     QVERIFY(report.damagedLine > 1);
-    QVERIFY(s.nodeCount() > 0);
+    QVERIFY(nodeCount(s) > 0);
     QVERIFY(!QFile::exists(file.backupPath()));
 }
 
@@ -451,7 +451,6 @@ void tst_LaunchFile::loadWritesBackupOfTheBytesRead()
     QCOMPARE(report.header, QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
     QVERIFY(report.backupError.isEmpty());
     QCOMPARE(readBytes(file.backupPath()), original);
-    QCOMPARE(s.launchFileName(), path);
     QCOMPARE(dumpTree(s), QStringList({ "Descr=Launch", "Filename=dll.xml" }));
     QCOMPARE(readBytes(path), original);
 }
@@ -472,13 +471,12 @@ void tst_LaunchFile::loadUnreadable()
     writeBytes(path, bytes);
     LaunchFile file(path);
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const LoadReport report = file.load(s);
 
     QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
     QVERIFY(report.header.isEmpty());
-    QCOMPARE(s.nodeCount(), 0);
-    QCOMPARE(s.launchFileName(), QStringLiteral("exe.xml"));
+    QCOMPARE(nodeCount(s), 0);
     QVERIFY(!QFile::exists(file.backupPath()));
     QCOMPARE(readBytes(path), bytes);
 }
@@ -530,7 +528,6 @@ void tst_LaunchFile::loadRecovered()
     QCOMPARE(report.damagedLine, damagedLine);
     QVERIFY2(!report.reason.isEmpty(), "the reader's reason stays with the report");
     QVERIFY(!QFile::exists(file.backupPath()));
-    QCOMPARE(s.launchFileName(), path);
     QCOMPARE(readBytes(path), bytes);
 
     QString error;
@@ -575,7 +572,7 @@ void tst_LaunchFile::saveFailsWithPathAndReason()
     const QString path = m_dir->filePath(name);
     LaunchFile file(path);
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     QString error;
     QVERIFY(!file.save(s, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
@@ -613,7 +610,7 @@ void tst_LaunchFile::unreadableFileIsKeptBeforeItIsReplaced()
     AddonStructure s;
     QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Recovered);
     s.clear();
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
 
     QString error;
     QVERIFY2(file.save(s, &error), qPrintable(error));
@@ -638,7 +635,7 @@ void tst_LaunchFile::emptyUnreadableFileIsNotKept()
     LaunchFile file(path);
     AddonStructure s;
     QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Unreadable);
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     QString error;
     QVERIFY2(file.save(s, &error), qPrintable(error));
     QVERIFY(file.unreadableCopyPath().isEmpty());
@@ -688,7 +685,7 @@ void tst_LaunchFile::unreadableReason()
         limit ? LoadReport::Outcome::Unreadable : LoadReport::Outcome::Recovered);
     QVERIFY2(report.reason.contains(reason), qPrintable(report.reason));
     if (limit)
-        QCOMPARE(s.nodeCount(), 0);
+        QCOMPARE(nodeCount(s), 0);
     QVERIFY(!QFile::exists(file.backupPath()));
 }
 
@@ -743,7 +740,7 @@ void tst_LaunchFile::versionOnDiskBeforeSave()
     if (!beforeSave.isNull())
         writeBytes(path, beforeSave);
     s.clear();
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
 
     QString error;
     QString notice;
@@ -840,7 +837,7 @@ void tst_LaunchFile::writeDuringTheSaveIsKept()
     if (file.exists())
         QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
     else
-        s.buildDefaultStructure();
+        s.buildDefaultStructure(QStringLiteral("exe.xml"));
     s.appendAddonEntry(LaunchMode::Exe);
 
     int calls = 0;

@@ -1,4 +1,5 @@
 #include "addonstructure.h"
+#include "filebytes.h"
 #include "launchfile.h"
 #include "launchfilereader.h"
 #include "markuplimits.h"
@@ -6,6 +7,7 @@
 
 #include <QtTest>
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 // Reading launch file bytes into the structure: what becomes a node, what becomes a value, and
@@ -205,6 +207,13 @@ void tst_LaunchFileReader::declaredEncodings_data()
         << declared("ISO-8859-15", "C:\\\xA4\xFC\xBD.exe") << QStringLiteral("C:\\€üœ.exe");
     QTest::newRow("US-ASCII") << declared("US-ASCII", "C:\\Tool.exe")
                               << QStringLiteral("C:\\Tool.exe");
+    // An encoding only Qt knows (through ICU; not every Qt has it): the declaration is read as
+    // ASCII, what follows it in the encoding it names.
+    const QByteArray latin2Path = "C:\\\xA3\xF3"
+                                  "d\xBC\\Tool.exe";
+    if (QStringDecoder("ISO-8859-2").isValid())
+        QTest::newRow("ISO-8859-2, decoded by Qt")
+            << declared("ISO-8859-2", latin2Path) << QStringLiteral("C:\\Łódź\\Tool.exe");
     QTest::newRow("UTF-8 declared") << declared("UTF-8", path.toUtf8()) << path;
     QTest::newRow("UTF-8 with byte-order mark")
         << "\xEF\xBB\xBF" + declared("UTF-8", path.toUtf8()) << path;
@@ -295,7 +304,7 @@ void tst_LaunchFileReader::refuses()
     QFETCH(QByteArray, file);
 
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     s.setRootType(QStringLiteral("Before"));
     const QStringList before = dumpTree(s);
     QString rootName;
@@ -349,7 +358,7 @@ void tst_LaunchFileReader::refusesHostileMarkup()
     QFETCH(QString, reason);
 
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QStringList before = dumpTree(s);
     QString rootName;
     QString error;
@@ -390,9 +399,9 @@ void tst_LaunchFileReader::elementLimit()
     QString error;
     QCOMPARE(loadTreeFromXml(file, s, &rootName, &error), nodes >= 0);
     if (nodes >= 0) {
-        QCOMPARE(s.nodeCount(), nodes);
+        QCOMPARE(nodeCount(s), nodes);
     } else {
-        QCOMPARE(s.nodeCount(), 0);
+        QCOMPARE(nodeCount(s), 0);
         QCOMPARE(error, QStringLiteral("more than 1000000 elements"));
     }
 }
@@ -402,18 +411,14 @@ void tst_LaunchFileReader::launchFileBeyondTheElementLimitIsUnreadable()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("exe.xml"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    const QByteArray bytes = Root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1) + End;
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
+    writeBytes(path, Root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1) + End);
 
     AddonStructure s;
     LaunchFile launchFile(path);
     const LoadReport report = launchFile.load(s);
     QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
     QCOMPARE(report.reason, QStringLiteral("more than 1000000 elements"));
-    QCOMPARE(s.nodeCount(), 0);
+    QCOMPARE(nodeCount(s), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFileReader)

@@ -262,7 +262,7 @@ void tst_LaunchFileRecovery::nothingFound()
     QFETCH(QByteArray, bytes);
 
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     const QStringList before = dumpTree(s);
     Recovery recovery;
     QVERIFY(!recoverTreeFromXml(bytes, s, &recovery));
@@ -295,7 +295,7 @@ void tst_LaunchFileRecovery::readerLimitsStay()
 
     AddonStructure s;
     QVERIFY(!recoverTreeFromXml(bytes, s, nullptr));
-    QCOMPARE(s.nodeCount(), 0);
+    QCOMPARE(nodeCount(s), 0);
 }
 
 void tst_LaunchFileRecovery::realDamagedFiles_data()
@@ -505,10 +505,10 @@ void tst_LaunchFileRecovery::repairedFileIsWrittenInTheLayout()
 void tst_LaunchFileRecovery::failureLeavesTheStructure()
 {
     AddonStructure s;
-    s.buildDefaultStructure();
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
     s.setRootType(QStringLiteral("Mine"));
     QVERIFY(!recoverTreeFromXml(QByteArray("\x01\x02\x03"), s, nullptr));
-    QCOMPARE(s.nodeCount(), 4);
+    QCOMPARE(nodeCount(s), 4);
     QCOMPARE(s.rootType(), QStringLiteral("Mine"));
 }
 

@@ -8,6 +8,7 @@
 #include "safefile.h"
 
 #include "testfiles.h"
+#include "treedump.h"
 
 #include <QtTest>
 
@@ -77,7 +78,7 @@ namespace {
 void fill(AddonStructure &structure, int entries)
 {
     structure.clear();
-    structure.buildDefaultStructure();
+    structure.buildDefaultStructure(QStringLiteral("exe.xml"));
     for (int i = 0; i < entries; ++i)
         structure.appendAddonEntry(LaunchMode::Exe);
 }
@@ -570,7 +571,7 @@ void tst_LaunchFileSafety::hostileLaunchFile()
     const LoadReport report = file.load(s);
     QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
     QCOMPARE(report.reason, QStringLiteral("not a regular file"));
-    QCOMPARE(s.nodeCount(), 0);
+    QCOMPARE(nodeCount(s), 0);
     QVERIFY(!QFileInfo::exists(file.backupPath()));
 }
 
@@ -676,7 +677,7 @@ void tst_LaunchFileSafety::memoryRunsOutWhileReading()
     QVERIFY(failed);
     QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
     QCOMPARE(report.reason, QStringLiteral("out of memory while reading"));
-    QCOMPARE(s.nodeCount(), 0);
+    QCOMPARE(nodeCount(s), 0);
     QVERIFY(!QFileInfo::exists(file.backupPath()));
 
     fill(s, 0);
@@ -711,8 +712,8 @@ void tst_LaunchFileSafety::memoryRunsOutWhileSaving()
     s.appendAddonEntry(LaunchMode::Exe);
     const QStringList tree = [&] {
         QStringList lines;
-        for (int i = 0; i < s.nodeCount(); ++i)
-            lines << s.label(s.nodeAt(i)) + u'=' + s.value(s.nodeAt(i));
+        for (int i = 0; i < nodeCount(s); ++i)
+            lines << s.label(nodeAt(s, i)) + u'=' + s.value(nodeAt(s, i));
         return lines;
     }();
     const QString outOfMemory = QString::fromLocal8Bit(std::strerror(ENOMEM));
@@ -760,8 +761,8 @@ void tst_LaunchFileSafety::memoryRunsOutWhileSaving()
                 file.setHistory(FileHistory(path(QStringLiteral("history"))));
         }
         QStringList now;
-        for (int i = 0; i < s.nodeCount(); ++i)
-            now << s.label(s.nodeAt(i)) + u'=' + s.value(s.nodeAt(i));
+        for (int i = 0; i < nodeCount(s); ++i)
+            now << s.label(nodeAt(s, i)) + u'=' + s.value(nodeAt(s, i));
         QCOMPARE(now, tree);
     }
     QVERIFY(failures > 5);

@@ -1,5 +1,5 @@
 #include "startup.h"
-#include "winesystem.h"
+#include "wine/winesystem.h"
 
 #include "environmentguard.h"
 

@@ -292,7 +292,6 @@ void tst_Platform::bothSimulators()
     const startup::Settings settings = startup::settle(options, *system);
     QCOMPARE(normalized(settings.launchPath), normalized(location.folder) + "exe.xml");
     QCOMPARE(settings.simulator, simulator);
-    QCOMPARE(settings.launchRule, rule);
 }
 
 void tst_Platform::browseFolder_data()
@@ -362,7 +361,7 @@ void tst_Platform::programFolderIsTheExecutablesOwn()
 {
     TestRegistry testRegistry;
     const std::unique_ptr<platform::System> system = testRegistry.system();
-    QCOMPARE(normalized(QString::fromStdWString(system->programFolder())), programFolder());
+    QCOMPARE(normalized(system->programFolder()), programFolder());
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)

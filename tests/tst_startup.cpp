@@ -1,6 +1,7 @@
+#include "filebytes.h"
 #include "startup.h"
 #include "treedump.h"
-#include "winesystem.h"
+#include "wine/winesystem.h"
 
 #include <QtTest>
 
@@ -44,12 +45,10 @@ void tst_Startup::init()
 
 void tst_Startup::writeRegistry(const QString &fileName, const QByteArray &sections)
 {
-    QFile file(m_prefix->filePath(fileName));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-        "#arch=win64\n\n"
-        + sections);
+    const QByteArray header
+        = "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+          "#arch=win64\n\n";
+    writeBytes(m_prefix->filePath(fileName), header + sections);
 }
 
 platform::WineSystem tst_Startup::system() const
@@ -213,7 +212,6 @@ void tst_Startup::settleComposesThePath()
         "\"Local AppData\"=\"C:\\\\users\\\\J\\xfcrgen\\\\AppData\\\\Local\"\n\n");
     const startup::Settings settings = startup::settle(startOption, system());
 
-    QCOMPARE(settings.startOption, startOption);
     QCOMPARE(settings.launchFileName, fileName);
     QCOMPARE(settings.launchPath,
         m_prefix->filePath(QStringLiteral("drive_c/users/Jürgen/AppData/Local/Packages/"
@@ -225,8 +223,8 @@ void tst_Startup::settleComposesThePath()
                        R"(Microsoft.FlightSimulator_8wekyb3d8bbwe\LocalCache\)")
             + fileName);
     QCOMPARE(settings.browseFolder, std::optional<QString>(ProgramFolder));
-    QCOMPARE(settings.systemLangId, 0x0409);
-    QVERIFY(!settings.german);
+    QCOMPARE(system().systemDefaultLangId(), 0x0409);
+    QVERIFY(!startup::isGerman(system().systemDefaultLangId()));
 }
 
 void tst_Startup::messagesNameTheShortFileName()
@@ -297,11 +295,8 @@ void tst_Startup::firstLoad()
         "\"Local AppData\"=\"C:\\\\Local\"\n\n");
     const startup::Settings settings = startup::settle(startOption, system());
     QVERIFY(QDir().mkpath(QFileInfo(settings.launchPath).path()));
-    if (file != "<none>") {
-        QFile launch(settings.launchPath);
-        QVERIFY(launch.open(QIODevice::WriteOnly));
-        launch.write(file);
-    }
+    if (file != "<none>")
+        writeBytes(settings.launchPath, file);
 
     LaunchFile launchFile;
     AddonStructure structure;
@@ -317,7 +312,7 @@ void tst_Startup::firstLoad()
     // Clear Structure later puts the full path into "Filename" only after a file was read (in
     // whole or in part), as the simulator names it.
     const bool read = backup || message.contains(u'\n');
-    QCOMPARE(structure.launchFileName(),
+    QCOMPARE(result.defaultFilename,
         read ? QStringLiteral(R"(C:\Local\Packages\Microsoft.FlightSimulator_8wekyb3d8bbwe\)"
                               R"(LocalCache\)")
                 + settings.launchFileName

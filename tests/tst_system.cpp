@@ -51,8 +51,8 @@ void tst_System::exists()
         ? QString()
         : QDir::toNativeSeparators(m_dir.path() + u'/' + path);
     const auto system = platform::createSystem();
-    QCOMPARE(system->fileExists(local.toStdWString()), file);
-    QCOMPARE(system->folderExists(local.toStdWString()), folder);
+    QCOMPARE(system->fileExists(local), file);
+    QCOMPARE(system->folderExists(local), folder);
 }
 
 // The tests run without a Wine prefix: a path is written as Windows names it, which on Windows
@@ -67,7 +67,7 @@ void tst_System::windowsPathOutsideThePrefix()
 #else
     const QString expected = QStringLiteral("Z:") + QString(local).replace(u'/', u'\\');
 #endif
-    QCOMPARE(QString::fromStdWString(system->windowsPath(local.toStdWString())), expected);
+    QCOMPARE(system->windowsPath(local), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_System)

@@ -1,4 +1,5 @@
-#include "wineregistry.h"
+#include "filebytes.h"
+#include "wine/wineregistry.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,11 +39,7 @@ bool tst_WineRegistry::loadText(
     WineRegistry &registry, const QByteArray &body, const QByteArray &header)
 {
     const QString fileName = m_dir.filePath(QStringLiteral("user%1.reg").arg(++m_files));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(header + body) != header.size() + body.size())
-        qFatal("cannot write %s", qPrintable(fileName));
-    file.close();
+    writeBytes(fileName, header + body);
     return registry.load(fileName);
 }
 

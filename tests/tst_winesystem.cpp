@@ -1,32 +1,19 @@
-#include "winesystem.h"
+#include "wine/winesystem.h"
 
 #include "environmentguard.h"
+#include "filebytes.h"
 #include <QTemporaryDir>
 
 #include <QtTest>
 
 #include <sys/stat.h>
 
-using platform::KeyPath;
 using platform::RootKey;
 using platform::WineSystem;
 
 Q_DECLARE_METATYPE(platform::RootKey)
 
 namespace {
-
-KeyPath keyPath(const QStringList &names)
-{
-    KeyPath path;
-    for (const QString &name : names)
-        path.push_back(name.toStdWString());
-    return path;
-}
-
-QString toQt(const std::wstring &text)
-{
-    return QString::fromStdWString(text);
-}
 
 void makeFolder(const QString &path)
 {
@@ -152,7 +139,7 @@ void tst_WineSystem::keyExists()
     QFETCH(bool, exists);
 
     const WineSystem system(m_registryPrefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
-    QCOMPARE(system.keyExists(root, keyPath(path)), exists);
+    QCOMPARE(system.keyExists(root, path), exists);
 }
 
 void tst_WineSystem::readString_data()
@@ -196,28 +183,26 @@ void tst_WineSystem::readString()
     QFETCH(QString, value);
 
     const WineSystem system(m_registryPrefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
-    const auto read = system.readString(root, keyPath(path), name.toStdWString());
+    const auto read = system.readString(root, path, name);
     QCOMPARE(read.has_value(), found);
     if (found)
-        QCOMPARE(toQt(*read), value);
+        QCOMPARE(*read, value);
 }
 
-// Wine stores a character outside the basic plane as two UTF-16 escapes; the program gets it as
-// one character in a wide string, however wide wchar_t is.
+// Wine stores a character outside the basic plane as two UTF-16 escapes; the program gets them
+// as the one character they stand for.
 void tst_WineSystem::characterOutsideTheBasicPlane()
 {
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
-    QFile file(prefix.filePath(QStringLiteral("user.reg")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("WINE REGISTRY Version 2\n\n[Software] 1\n\"Name\"=\"a\\xd83d\\xde00b\"\n");
-    file.close();
+    writeBytes(prefix.filePath(QStringLiteral("user.reg")),
+        "WINE REGISTRY Version 2\n\n[Software] 1\n\"Name\"=\"a\\xd83d\\xde00b\"\n");
 
     const WineSystem system(prefix.path(), QString(), QString());
-    const auto read = system.readString(RootKey::CurrentUser, { L"Software" }, L"Name");
+    const auto read = system.readString(RootKey::CurrentUser, { "Software" }, "Name");
     QVERIFY(read);
-    QCOMPARE(toQt(*read), QString::fromUcs4(U"a\U0001F600b"));
-    QCOMPARE(*read, QString::fromUcs4(U"a\U0001F600b").toStdWString());
+    QCOMPARE(*read, QString::fromUcs4(U"a\U0001F600b"));
+    QCOMPARE(read->toUcs4(), QList<uint>({ U'a', U'\U0001F600', U'b' }));
 }
 
 void tst_WineSystem::missingPrefixIsAnEmptyRegistry_data()
@@ -240,11 +225,8 @@ void tst_WineSystem::missingPrefixIsAnEmptyRegistry_data()
     for (int level = 1; level <= 513; ++level)
         tooDeep += "\\\\k" + QByteArray::number(level);
     tooDeep += "] 1\n\"Path\"=\"C:\\\\x\"\n\n";
-    for (const char *name : { "/user.reg", "/system.reg" }) {
-        QFile file(deep + QLatin1String(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(tooDeep), tooDeep.size());
-    }
+    for (const char *name : { "/user.reg", "/system.reg" })
+        writeBytes(deep + QLatin1String(name), tooDeep);
     QTest::newRow("registry files with a key deeper than Windows allows") << deep;
 }
 
@@ -255,9 +237,9 @@ void tst_WineSystem::missingPrefixIsAnEmptyRegistry()
     const WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
     for (const RootKey root : { RootKey::CurrentUser, RootKey::LocalMachine }) {
         QVERIFY(system.keyExists(root, {}));
-        QVERIFY(!system.keyExists(root, { L"Software" }));
-        QVERIFY(!system.readString(root, { L"Software" }, L"Path"));
-        QVERIFY(!system.readString(root, {}, L""));
+        QVERIFY(!system.keyExists(root, { "Software" }));
+        QVERIFY(!system.readString(root, { "Software" }, "Path"));
+        QVERIFY(!system.readString(root, {}, ""));
     }
 }
 
@@ -308,7 +290,7 @@ void tst_WineSystem::programFolder()
     QFETCH(QString, expected);
 
     const WineSystem system(m_plainPrefix, QStringLiteral("C"), folder);
-    QCOMPARE(toQt(system.programFolder()), expected);
+    QCOMPARE(system.programFolder(), expected);
 }
 
 void tst_WineSystem::localPath_data()
@@ -360,6 +342,13 @@ void tst_WineSystem::localPath_data()
     QTest::newRow(".. at the root of a drive without a link")
         << linked << R"(E:\..\..\x)" << linked + "/dosdevices/e:/x";
     QTest::newRow("only ..") << plain << R"(C:\..)" << plain + "/drive_c/";
+    // The system reads a name only up to a NUL: "..\0x" would otherwise climb as ".." does.
+    QTest::newRow("a path ends at a NUL")
+        << plain << QString(R"(C:\users\x\AppData)") + QChar(u'\0') + R"(\..\..\..\..\etc)"
+        << plain + "/drive_c/users/x/AppData";
+    const QString climbing = QString(R"(..)") + QChar(u'\0') + R"(x\)";
+    QTest::newRow("NUL after ..") << linked << R"(C:\users\)" + climbing.repeated(4) + "etc"
+                                  << linked + "/cdrive/";
     QTest::newRow("path from the root is on drive C:")
         << plain << R"(\users\x\)" << plain + "/drive_c/users/x/";
     QTest::newRow("path from the root with ..")
@@ -404,7 +393,7 @@ void tst_WineSystem::localPath()
     QFETCH(QString, expected);
 
     const WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
-    QCOMPARE(toQt(system.localPath(windowsPath.toStdWString())), expected);
+    QCOMPARE(system.localPath(windowsPath), expected);
 }
 
 Q_DECLARE_METATYPE(tst_WineSystem::Direction)
@@ -460,6 +449,9 @@ void tst_WineSystem::windowsPath_data()
         << R"(C:\users\x\Documents\a.exe)" << Both;
     QTest::newRow("dots resolved") << plain << plain + "/drive_c/users/./x/../x/a.exe"
                                    << R"(C:\users\x\a.exe)" << ToWindows;
+    QTest::newRow("a path ends at a NUL")
+        << plain << plain + "/drive_c/users/x" + QChar(u'\0') + "/../../../.."
+        << R"(C:\users\x)" << ToWindows;
     QTest::newRow("empty") << plain << ""
                            << "" << Both;
 
@@ -481,9 +473,9 @@ void tst_WineSystem::windowsPath()
 
     const WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
     if (direction != ToLocal)
-        QCOMPARE(toQt(system.windowsPath(localPath.toStdWString())), windowsPath);
+        QCOMPARE(system.windowsPath(localPath), windowsPath);
     if (direction != ToWindows)
-        QCOMPARE(toQt(system.localPath(windowsPath.toStdWString())), localPath);
+        QCOMPARE(system.localPath(windowsPath), localPath);
 }
 
 void tst_WineSystem::fileAndFolderExist()
@@ -494,14 +486,14 @@ void tst_WineSystem::fileAndFolderExist()
     QVERIFY(bridge.open(QIODevice::WriteOnly));
     bridge.close();
 
-    QVERIFY(system.fileExists(file.toStdWString()));
-    QVERIFY(!system.folderExists(file.toStdWString()));
+    QVERIFY(system.fileExists(file));
+    QVERIFY(!system.folderExists(file));
     const QString folder = m_linkedPrefix + QStringLiteral("/dosdevices/d:/Games/");
-    QVERIFY(system.folderExists(folder.toStdWString()));
-    QVERIFY(!system.fileExists(folder.toStdWString()));
+    QVERIFY(system.folderExists(folder));
+    QVERIFY(!system.fileExists(folder));
     for (const QString &missing : { m_linkedPrefix + QStringLiteral("/none"), QString() }) {
-        QVERIFY(!system.fileExists(missing.toStdWString()));
-        QVERIFY(!system.folderExists(missing.toStdWString()));
+        QVERIFY(!system.fileExists(missing));
+        QVERIFY(!system.folderExists(missing));
     }
     QVERIFY(bridge.remove());
 }
@@ -570,15 +562,15 @@ void tst_WineSystem::fromEnvironmentPrefix()
         : m_registryPrefix;
     QCOMPARE(system->prefix(), expected);
     const auto read = system->readString(RootKey::CurrentUser,
-        { L"Software", L"Microsoft", L"Windows", L"CurrentVersion", L"Explorer", L"Shell Folders" },
-        L"Local AppData");
+        { "Software", "Microsoft", "Windows", "CurrentVersion", "Explorer", "Shell Folders" },
+        "Local AppData");
     QVERIFY(read);
-    QCOMPARE(toQt(*read), QStringLiteral(R"(C:\users\steamuser\AppData\Local)"));
+    QCOMPARE(*read, QStringLiteral(R"(C:\users\steamuser\AppData\Local)"));
 }
 
 void tst_WineSystem::fromEnvironmentProgramFolder()
 {
-    const QString folder = toQt(WineSystem::fromEnvironment()->programFolder());
+    const QString folder = WineSystem::fromEnvironment()->programFolder();
     QCOMPARE(folder, QCoreApplication::applicationDirPath() + u'/');
     QVERIFY(
         QFileInfo::exists(folder + QFileInfo(QCoreApplication::applicationFilePath()).fileName()));

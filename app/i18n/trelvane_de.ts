@@ -231,32 +231,6 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
 <context>
     <name>cli</name>
     <message>
-        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
-
-Commands:
-  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
-  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] [--manual-load]
-                       adds an entry, or updates the entries of that Name
-  enable NAME          enables the entries of that Name
-  disable NAME         disables the entries of that Name
-  remove NAME          removes the entries of that Name
-  where                the launch file that would be edited, and why
-
-Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, 3 the write failed, 4 no entry with that Name.</source>
-        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
-
-Befehle:
-  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
-  add --name NAME --path PFAD [--args TEXT] [--disabled] [--new-console] [--manual-load]
-                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
-  enable NAME          aktiviert die Einträge dieses Namens
-  disable NAME         deaktiviert die Einträge dieses Namens
-  remove NAME          entfernt die Einträge dieses Namens
-  where                die Startdatei, die bearbeitet würde, und warum
-
-Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt oder nicht lesbar, 3 das Schreiben ist fehlgeschlagen, 4 kein Eintrag dieses Namens.</translation>
-    </message>
-    <message>
         <source>Edit dll.xml instead of exe.xml.</source>
         <translation>dll.xml statt exe.xml bearbeiten.</translation>
     </message>
@@ -305,10 +279,6 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
         <translation>add: der Simulator startet den Eintrag nicht selbst.</translation>
     </message>
     <message>
-        <source>list, add, enable, disable, remove or where.</source>
-        <translation>list, add, enable, disable, remove oder where.</translation>
-    </message>
-    <message>
         <source>command [NAME]</source>
         <translation>Befehl [NAME]</translation>
     </message>
@@ -355,30 +325,6 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     <message>
         <source>named with --file</source>
         <translation>mit --file angegeben</translation>
-    </message>
-    <message>
-        <source>the Store edition&apos;s folder holds %1 (rule 1 of the order)</source>
-        <translation>der Ordner der Store-Ausgabe enthält %1 (Regel 1 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>the Steam edition&apos;s folder holds %1 (rule 2 of the order)</source>
-        <translation>der Ordner der Steam-Ausgabe enthält %1 (Regel 2 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>the Store edition&apos;s folder exists, without %1 (rule 3 of the order)</source>
-        <translation>der Ordner der Store-Ausgabe ist vorhanden, ohne %1 (Regel 3 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>the Steam edition&apos;s folder exists, without %1 (rule 4 of the order)</source>
-        <translation>der Ordner der Steam-Ausgabe ist vorhanden, ohne %1 (Regel 4 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>neither edition&apos;s folder exists, and Local AppData is set: the Store edition&apos;s folder (rule 5 of the order)</source>
-        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist gesetzt: der Ordner der Store-Ausgabe (Regel 5 der Reihenfolge)</translation>
-    </message>
-    <message>
-        <source>neither edition&apos;s folder exists, and Local AppData is not set: the program&apos;s own folder (rule 6 of the order)</source>
-        <translation>keiner der Ordner der Ausgaben ist vorhanden, und Local AppData ist nicht gesetzt: der Ordner des Programms selbst (Regel 6 der Reihenfolge)</translation>
     </message>
     <message>
         <source>Windows path: %1</source>
@@ -469,8 +415,116 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
         <translation>Befehle und Optionen zeigt &quot;%1 --help&quot;.</translation>
     </message>
     <message>
-        <source>%1 is damaged from line %2 on; nothing was changed.</source>
-        <translation>%1 ist ab Zeile %2 beschädigt; es wurde nichts geändert.</translation>
+        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
+
+Commands:
+  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
+  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] [--manual-load]
+                       adds an entry, or updates the entries of that Name
+  enable NAME          enables the entries of that Name
+  disable NAME         disables the entries of that Name
+  remove NAME          removes the entries of that Name
+  where                the launch file that would be edited, and why
+  repair               writes what can be read of a damaged launch file, keeping the damaged file as a copy
+
+Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, 3 the write failed, 4 no entry with that Name.</source>
+        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
+
+Befehle:
+  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
+  add --name NAME --path PFAD [--args TEXT] [--disabled] [--new-console] [--manual-load]
+                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
+  enable NAME          aktiviert die Einträge dieses Namens
+  disable NAME         deaktiviert die Einträge dieses Namens
+  remove NAME          entfernt die Einträge dieses Namens
+  where                die Startdatei, die bearbeitet würde, und warum
+  repair               schreibt, was von einer beschädigten Startdatei lesbar ist, und bewahrt die beschädigte Datei als Kopie auf
+
+Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt oder nicht lesbar, 3 das Schreiben ist fehlgeschlagen, 4 kein Eintrag dieses Namens.</translation>
+    </message>
+    <message>
+        <source>The simulator whose launch file to edit: 2020 or 2024. Without it the first launch file found decides, as in the window.</source>
+        <translation>Der Simulator, dessen Startdatei bearbeitet wird: 2020 oder 2024. Ohne diese Option entscheidet die erste gefundene Startdatei, wie im Fenster.</translation>
+    </message>
+    <message>
+        <source>year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>list, add, enable, disable, remove, where or repair.</source>
+        <translation>list, add, enable, disable, remove, where oder repair.</translation>
+    </message>
+    <message>
+        <source>The option --sim takes 2020 or 2024, not &quot;%1&quot;.</source>
+        <translation>Die Option --sim erwartet 2020 oder 2024, nicht &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>The options --sim and --file do not go together: --file names the launch file itself.</source>
+        <translation>Die Optionen --sim und --file passen nicht zusammen: --file nennt die Startdatei selbst.</translation>
+    </message>
+    <message>
+        <source>the %1 Store folder holds %2</source>
+        <translation>der Store-Ordner von %1 enthält %2</translation>
+    </message>
+    <message>
+        <source>the %1 Steam folder holds %2</source>
+        <translation>der Steam-Ordner von %1 enthält %2</translation>
+    </message>
+    <message>
+        <source>the %1 Store folder exists, without %2</source>
+        <translation>der Store-Ordner von %1 ist vorhanden, ohne %2</translation>
+    </message>
+    <message>
+        <source>the %1 Steam folder exists, without %2</source>
+        <translation>der Steam-Ordner von %1 ist vorhanden, ohne %2</translation>
+    </message>
+    <message>
+        <source>no folder of the %1 simulator exists, and Local AppData is set: the %1 Store folder</source>
+        <translation>kein Ordner des Simulators %1 ist vorhanden, und Local AppData ist gesetzt: der Store-Ordner von %1</translation>
+    </message>
+    <message>
+        <source>no folder of either simulator exists, and Local AppData is set: the %1 Store folder</source>
+        <translation>kein Ordner der beiden Simulatoren ist vorhanden, und Local AppData ist gesetzt: der Store-Ordner von %1</translation>
+    </message>
+    <message>
+        <source>no folder of the %1 simulator exists, and Local AppData is not set: the program&apos;s own folder, for the %1 simulator</source>
+        <translation>kein Ordner des Simulators %1 ist vorhanden, und Local AppData ist nicht gesetzt: der Ordner des Programms selbst, für den Simulator %1</translation>
+    </message>
+    <message>
+        <source>no folder of either simulator exists, and Local AppData is not set: the program&apos;s own folder, for the %1 simulator</source>
+        <translation>kein Ordner der beiden Simulatoren ist vorhanden, und Local AppData ist nicht gesetzt: der Ordner des Programms selbst, für den Simulator %1</translation>
+    </message>
+    <message>
+        <source>%1 (rule %2 of the order; --sim %3: only the %3 simulator&apos;s folders count)</source>
+        <translation>%1 (Regel %2 der Reihenfolge; --sim %3: nur die Ordner des Simulators %3 zählen)</translation>
+    </message>
+    <message>
+        <source>%1 (rule %2 of the order)</source>
+        <translation>%1 (Regel %2 der Reihenfolge)</translation>
+    </message>
+    <message>
+        <source>file not looked up</source>
+        <translation>Datei nicht geprüft</translation>
+    </message>
+    <message>
+        <source>%1 is damaged from line %2 on; nothing was changed. To repair it, keeping the damaged file as a copy: %3</source>
+        <translation>%1 ist ab Zeile %2 beschädigt; es wurde nichts geändert. Zum Reparieren, wobei die beschädigte Datei als Kopie aufbewahrt wird: %3</translation>
+    </message>
+    <message>
+        <source>%1 does not exist: there is nothing to repair; nothing was written.</source>
+        <translation>%1 gibt es nicht: es gibt nichts zu reparieren; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 is not damaged; nothing was written.</source>
+        <translation>%1 ist nicht beschädigt; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Nothing of it could be recovered; nothing was changed.</source>
+        <translation>Nichts davon konnte wiederhergestellt werden; es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Repaired %1, which was damaged from line %2 on; add-on entries recovered: %3. The damaged file is kept as %4.</source>
+        <translation>%1 wurde repariert, die Datei war ab Zeile %2 beschädigt; wiederhergestellte AddOn-Einträge: %3. Die beschädigte Datei ist als %4 aufbewahrt.</translation>
     </message>
 </context>
 <context>

@@ -8,10 +8,12 @@
 #include "addonstructure.h"
 #include "application.h"
 #include "dialogs.h"
+#include "fakesystem.h"
+#include "filebytes.h"
 #include "form1.h"
 #include "system.h"
-#include "testfiles.h"
 #include "testregistry.h"
+#include "treedump.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -117,9 +119,7 @@ public:
     {
         const QString path = drivePath(relative);
         QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
+        writeBytes(path, bytes);
     }
     void writeLaunchFile(const QByteArray &bytes, const QString &name = QStringLiteral("exe.xml"))
     {
@@ -171,7 +171,7 @@ public:
     QPushButton *button(const char *name) { return control<QPushButton>(name); }
     AddonStructure &structure() { return *static_cast<AddonStructure *>(tree()->model()); }
 
-    QModelIndex node(int absoluteIndex) { return structure().nodeAt(absoluteIndex); }
+    QModelIndex node(int absoluteIndex) { return nodeAt(structure(), absoluteIndex); }
     QString value(int absoluteIndex) { return structure().value(node(absoluteIndex)); }
     void select(int absoluteIndex) { tree()->setCurrentIndex(node(absoluteIndex)); }
     // Clicks a node as the user does; the tree takes the focus on the press.
@@ -246,27 +246,6 @@ private:
 
 // Calls the handler with the modal box as soon as it is open.
 void whenModalBoxOpens(std::function<void(QWidget *)> handler);
-
-// A system whose registry breaks on first use.
-class BrokenSystem : public platform::System
-{
-public:
-    bool keyExists(platform::RootKey, const platform::KeyPath &) const override
-    {
-        throw std::runtime_error("The registry cannot be read.");
-    }
-    std::optional<std::wstring> readString(
-        platform::RootKey, const platform::KeyPath &, const std::wstring &) const override
-    {
-        throw std::runtime_error("The registry cannot be read.");
-    }
-    unsigned short systemDefaultLangId() const override { return 0x0409; }
-    std::wstring programFolder() const override { return L"/nonexistent/"; }
-    std::wstring localPath(const std::wstring &path) const override { return path; }
-    std::wstring windowsPath(const std::wstring &path) const override { return path; }
-    bool fileExists(const std::wstring &) const override { return false; }
-    bool folderExists(const std::wstring &) const override { return false; }
-};
 
 // Throws from its event handler, as an event handler of the program might.
 class Thrower : public QObject

@@ -13,18 +13,27 @@
 #endif
 #include <windows.h>
 
+namespace {
+
+// A QString as the wide, NUL-terminated text that Win32 takes.
+LPCWSTR wide(const QString &text)
+{
+    return reinterpret_cast<LPCWSTR>(text.utf16());
+}
+
+} // namespace
+
 struct TestRegistry::Private
 {
     QTemporaryDir folder;
-    std::wstring base; // below the real HKEY_CURRENT_USER
+    QString base; // below the real HKEY_CURRENT_USER
     HKEY roots[2] = { nullptr, nullptr };
     bool valid = false;
 
     HKEY create(platform::RootKey root, const QString &keyPath) const
     {
         HKEY key = nullptr;
-        const std::wstring path = keyPath.toStdWString();
-        if (RegCreateKeyExW(roots[root == platform::RootKey::CurrentUser ? 0 : 1], path.c_str(), 0,
+        if (RegCreateKeyExW(roots[root == platform::RootKey::CurrentUser ? 0 : 1], wide(keyPath), 0,
                 nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
             != ERROR_SUCCESS)
             return nullptr;
@@ -36,14 +45,14 @@ TestRegistry::TestRegistry()
     : d(std::make_unique<Private>())
 {
     QDir(d->folder.path()).mkpath(QStringLiteral("drive_c"));
-    d->base = (QStringLiteral("Software\\Trelvane tests\\")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces))
-                  .toStdWString();
-    const wchar_t *names[2] = { L"\\HKEY_CURRENT_USER", L"\\HKEY_LOCAL_MACHINE" };
+    d->base = QStringLiteral("Software\\Trelvane tests\\")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString names[2]
+        = { QStringLiteral("\\HKEY_CURRENT_USER"), QStringLiteral("\\HKEY_LOCAL_MACHINE") };
     d->valid = true;
     for (int i = 0; i < 2; ++i) {
-        const std::wstring path = d->base + names[i];
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+        const QString path = d->base + names[i];
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, wide(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                 &d->roots[i], nullptr)
             != ERROR_SUCCESS)
             d->valid = false;
@@ -63,7 +72,7 @@ TestRegistry::~TestRegistry()
         if (root)
             RegCloseKey(root);
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, d->base.c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, wide(d->base));
 }
 
 bool TestRegistry::isValid() const
@@ -83,9 +92,8 @@ void TestRegistry::setString(
     HKEY key = d->create(root, keyPath);
     if (!key)
         return;
-    const std::wstring data = value.toStdWString();
-    RegSetValueExW(key, name.toStdWString().c_str(), 0, REG_SZ,
-        reinterpret_cast<const BYTE *>(data.c_str()), DWORD((data.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key, wide(name), 0, REG_SZ, reinterpret_cast<const BYTE *>(wide(value)),
+        DWORD((value.size() + 1) * sizeof(char16_t)));
     RegCloseKey(key);
 }
 
@@ -96,8 +104,8 @@ void TestRegistry::setDword(
     if (!key)
         return;
     const DWORD data = value;
-    RegSetValueExW(key, name.toStdWString().c_str(), 0, REG_DWORD,
-        reinterpret_cast<const BYTE *>(&data), sizeof data);
+    RegSetValueExW(
+        key, wide(name), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof data);
     RegCloseKey(key);
 }
 

@@ -31,12 +31,12 @@ public:
     // for the launch file (launchSystems).
     static std::unique_ptr<WineSystem> fromEnvironment();
 
-    bool keyExists(RootKey root, const KeyPath &path) const override;
-    std::optional<std::wstring> readString(
-        RootKey root, const KeyPath &path, const std::wstring &name) const override;
+    bool keyExists(RootKey root, const QStringList &path) const override;
+    std::optional<QString> readString(
+        RootKey root, const QStringList &path, const QString &name) const override;
     // German (0x0407) for a locale of the German language, English (US, 0x0409) for any other.
     unsigned short systemDefaultLangId() const override;
-    std::wstring programFolder() const override;
+    QString programFolder() const override;
     // "C:\x\" becomes "<prefix>/drive_c/x/" (through dosdevices/c:). ".." never rises above
     // the drive's root, as on Windows; "\x" is on drive C:. A drive without a link in dosdevices
     // and a network path ("\\server\share\x") map to where Wine would look for their link,
@@ -44,14 +44,14 @@ public:
     // the user made it. A relative path only has its backslashes turned into slashes. A path
     // longer than MaxPathLength, which Windows cannot open, maps to where it would be without
     // the disk being asked how its folders are spelt: nothing is found there. The work grows
-    // with the path's length, never with its square.
-    std::wstring localPath(const std::wstring &windowsPath) const override;
+    // with the path's length, never with its square. A path ends at its first NUL character.
+    QString localPath(const QString &windowsPath) const override;
     // As Wine names a file: the drive whose folder holds the path most closely (C: for drive_c),
     // with the rest of the path after it; Z:\ and the whole path when no drive holds it. A
     // relative path counts from the current folder. The work grows with the path's length.
-    std::wstring windowsPath(const std::wstring &localPath) const override;
-    bool fileExists(const std::wstring &localPath) const override;
-    bool folderExists(const std::wstring &localPath) const override;
+    QString windowsPath(const QString &localPath) const override;
+    bool fileExists(const QString &localPath) const override;
+    bool folderExists(const QString &localPath) const override;
     std::vector<const System *> launchSystems() const override;
 
     QString prefix() const { return m_prefix; }

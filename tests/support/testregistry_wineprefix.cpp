@@ -1,7 +1,8 @@
 // The test registry as a Wine prefix: user.reg and system.reg written whole on every change.
 #include "testregistry.h"
 
-#include "winesystem.h"
+#include "filebytes.h"
+#include "wine/winesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,9 +45,6 @@ int slot(platform::RootKey root)
 void TestRegistry::Private::write(platform::RootKey root) const
 {
     const bool user = root == platform::RootKey::CurrentUser;
-    QFile file(prefix.filePath(user ? QStringLiteral("user.reg") : QStringLiteral("system.reg")));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     QString text = QStringLiteral("WINE REGISTRY Version 2\n;; All keys relative to ")
         + (user ? QStringLiteral("\\\\User\\\\S-1-5-21-0-0-0-1000") : QStringLiteral("\\\\Machine"))
         + QStringLiteral("\n\n#arch=win64\n\n");
@@ -57,7 +55,8 @@ void TestRegistry::Private::write(platform::RootKey root) const
             text += line + u'\n';
         text += u'\n';
     }
-    file.write(text.toLatin1());
+    writeBytes(prefix.filePath(user ? QStringLiteral("user.reg") : QStringLiteral("system.reg")),
+        text.toLatin1());
 }
 
 TestRegistry::TestRegistry()

@@ -24,15 +24,6 @@ namespace {
 constexpr unsigned short LangGerman = 0x0407;
 constexpr unsigned short LangEnglishUs = 0x0409;
 
-QStringList toQt(const KeyPath &path)
-{
-    QStringList names;
-    names.reserve(qsizetype(path.size()));
-    for (const std::wstring &name : path)
-        names.append(QString::fromStdWString(name));
-    return names;
-}
-
 bool isDriveLetter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -188,6 +179,16 @@ QString resolveDots(QStringView path)
     return resolved;
 }
 
+// A path ends at its first NUL, for Windows as for the system's calls: a name such as "..\0x"
+// must not be taken as a name of its own while the disk is asked about "..".
+QString untilNul(QString path)
+{
+    const qsizetype nul = path.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        path.truncate(nul);
+    return path;
+}
+
 QString executableFolder()
 {
     if (QCoreApplication::instance())
@@ -258,18 +259,15 @@ const WineRegistry &WineSystem::registry(RootKey root) const
     return root == RootKey::CurrentUser ? m_currentUser : m_localMachine;
 }
 
-bool WineSystem::keyExists(RootKey root, const KeyPath &path) const
+bool WineSystem::keyExists(RootKey root, const QStringList &path) const
 {
-    return registry(root).keyExists(toQt(path));
+    return registry(root).keyExists(path);
 }
 
-std::optional<std::wstring> WineSystem::readString(
-    RootKey root, const KeyPath &path, const std::wstring &name) const
+std::optional<QString> WineSystem::readString(
+    RootKey root, const QStringList &path, const QString &name) const
 {
-    const auto value = registry(root).readString(toQt(path), QString::fromStdWString(name));
-    if (!value)
-        return std::nullopt;
-    return value->toStdWString();
+    return registry(root).readString(path, name);
 }
 
 unsigned short WineSystem::systemDefaultLangId() const
@@ -280,9 +278,9 @@ unsigned short WineSystem::systemDefaultLangId() const
     return german ? LangGerman : LangEnglishUs;
 }
 
-std::wstring WineSystem::programFolder() const
+QString WineSystem::programFolder() const
 {
-    return m_programFolder.toStdWString();
+    return m_programFolder;
 }
 
 // Wine keeps a drive as the link dosdevices/<letter>: (c: to ../drive_c, z: to /). A prefix
@@ -299,9 +297,9 @@ QString WineSystem::driveFolder(QChar letter) const
     return link;
 }
 
-std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
+QString WineSystem::localPath(const QString &windowsPath) const
 {
-    QString path = QString::fromStdWString(windowsPath);
+    QString path = untilNul(windowsPath);
     path.replace(u'\\', u'/');
     // Windows opens no path longer than its limit, so such a path names no file there: the disk
     // is not asked how its folders are spelt.
@@ -329,7 +327,7 @@ std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
         const QString share = resolveDots(names.first(shareEnd));
         const QString rest = count > 2 ? resolveDots(names.sliced(shareEnd)) : QString();
         const QString unc = m_prefix + QStringLiteral("/dosdevices/unc");
-        return mapped(unc, (share == u"/" ? QString() : share) + rest).toStdWString();
+        return mapped(unc, (share == u"/" ? QString() : share) + rest);
     }
 
     QChar letter;
@@ -342,13 +340,13 @@ std::wstring WineSystem::localPath(const std::wstring &windowsPath) const
         letter = u'c';
         rest = path;
     } else {
-        return path.toStdWString(); // relative to the working folder, as on Windows
+        return path; // relative to the working folder, as on Windows
     }
 
     QString drive = driveFolder(letter);
     if (drive.endsWith(u'/'))
         drive.chop(1); // z: is the root folder
-    return mapped(drive, resolveDots(rest)).toStdWString();
+    return mapped(drive, resolveDots(rest));
 }
 
 // The folder a drive letter stands for, as the reverse mapping knows it: the target of its
@@ -366,11 +364,11 @@ QString WineSystem::driveRoot(QChar letter) const
     return canonical.isEmpty() ? driveC : canonical;
 }
 
-std::wstring WineSystem::windowsPath(const std::wstring &localPath) const
+QString WineSystem::windowsPath(const QString &localPath) const
 {
-    const QString given = QString::fromStdWString(localPath);
+    const QString given = untilNul(localPath);
     if (given.isEmpty())
-        return std::wstring();
+        return QString();
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));
 
     struct Drive
@@ -436,19 +434,19 @@ std::wstring WineSystem::windowsPath(const std::wstring &localPath) const
     if (rest.startsWith(u'/'))
         rest.remove(0, 1);
     QString windows = letter + QStringLiteral(":\\") + rest.replace(u'/', u'\\');
-    if (given.endsWith(u'/') && !windows.endsWith(u'\\'))
+    if (localPath.endsWith(u'/') && !windows.endsWith(u'\\'))
         windows += u'\\';
-    return windows.toStdWString();
+    return windows;
 }
 
-bool WineSystem::fileExists(const std::wstring &localPath) const
+bool WineSystem::fileExists(const QString &localPath) const
 {
-    return !localPath.empty() && QFileInfo(QString::fromStdWString(localPath)).isFile();
+    return !localPath.isEmpty() && QFileInfo(localPath).isFile();
 }
 
-bool WineSystem::folderExists(const std::wstring &localPath) const
+bool WineSystem::folderExists(const QString &localPath) const
 {
-    return !localPath.empty() && QFileInfo(QString::fromStdWString(localPath)).isDir();
+    return !localPath.isEmpty() && QFileInfo(localPath).isDir();
 }
 
 std::unique_ptr<System> createSystem()

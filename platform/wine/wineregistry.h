@@ -32,6 +32,8 @@ public:
     // larger than MaxFileSize, not a Wine registry file, with a key deeper than MaxKeyDepth or
     // with more than MaxEntries keys and values leaves the registry empty and returns false.
     bool load(const QString &fileName);
+    // Reads the bytes of such a file, with the same limits; false leaves the registry empty.
+    bool loadText(const QByteArray &text);
 
     // Key paths hold one name per element below the file's root key. Names compare without
     // regard to case. The root itself (an empty path) always exists.

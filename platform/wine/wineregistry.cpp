@@ -313,7 +313,15 @@ bool WineRegistry::load(const QString &fileName)
     }
     // The file may have grown since it was checked.
     const QByteArray text = file.read(MaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError || text.size() > MaxFileSize)
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    return loadText(text);
+}
+
+bool WineRegistry::loadText(const QByteArray &text)
+{
+    clear();
+    if (text.size() > MaxFileSize)
         return false;
 
     // Wine itself refuses a file without its header line, so the program would see no keys.

@@ -1,0 +1,280 @@
+// Hostile inputs met before the window shows, each at two sizes beside a floor measured in the same
+// run: reading the same bytes and counting their separators, keeping nothing. Each must
+// grow with its input, never with its square:
+// - a Local AppData value of many path parts, read from user.reg and mapped onto the prefix and
+//   back;
+// - a libraryfolders.vdf that lists very many folders;
+// - a user.reg of keys nested as deep as Windows allows;
+// - a launch file of nothing but empty elements, whose tree's memory is counted against the
+//   file's size.
+#include "addonstructure.h"
+#include "launchfile.h"
+#include "launchfiledata.h"
+#include "protonprefix.h"
+#include "wineregistry.h"
+#include "winesystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+QTemporaryDir &runFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+// A file of the run; made once per name.
+QString writtenFile(const QString &name, const std::function<QByteArray()> &make)
+{
+    static std::map<QString, QString> made;
+    auto found = made.find(name);
+    if (found != made.end())
+        return found->second;
+    const QString path = runFolder().filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(make()) < 0 || !file.flush())
+        qFatal("cannot write %s", qPrintable(path));
+    made.emplace(name, path);
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+// The floor: the file read and its separators counted, one pass over the bytes.
+void splitFloor(benchmark::State &state, const QString &path, char separator)
+{
+    for (auto _ : state) {
+        const QByteArray bytes = readAll(path);
+        benchmark::DoNotOptimize(bytes.count(separator));
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+const QStringList shellFolders { QStringLiteral("Software"), QStringLiteral("Microsoft"),
+    QStringLiteral("Windows"), QStringLiteral("CurrentVersion"), QStringLiteral("Explorer"),
+    QStringLiteral("Shell Folders") };
+
+// A prefix whose Local AppData holds that many path parts below the user's folder.
+QString longValuePrefix(int parts)
+{
+    const QString userReg = writtenFile(QStringLiteral("long-%1/user.reg").arg(parts), [parts] {
+        return "WINE REGISTRY Version 2\n\n"
+               "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell "
+               "Folders] 0\n\"Local AppData\"=\"C:\\\\users\\\\steamuser"
+            + QByteArray("\\\\part").repeated(parts) + "\"\n";
+    });
+    const QString prefix = QFileInfo(userReg).path();
+    QDir(prefix).mkpath(QStringLiteral("drive_c/users/steamuser"));
+    return prefix;
+}
+
+void BM_LongLocalAppData(benchmark::State &state)
+{
+    const QString prefix = longValuePrefix(int(state.range(0)));
+    for (auto _ : state) {
+        const platform::WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/"));
+        const auto value = system.readString(platform::RootKey::CurrentUser,
+            { L"Software", L"Microsoft", L"Windows", L"CurrentVersion", L"Explorer",
+                L"Shell Folders" },
+            L"Local AppData");
+        if (!value)
+            state.SkipWithError("the value did not read");
+        const std::wstring local = system.localPath(*value);
+        benchmark::DoNotOptimize(system.windowsPath(local).size());
+    }
+    state.SetBytesProcessed(
+        state.iterations() * QFile(prefix + QStringLiteral("/user.reg")).size());
+}
+
+void BM_LongLocalAppDataFloor(benchmark::State &state)
+{
+    splitFloor(state, longValuePrefix(int(state.range(0))) + QStringLiteral("/user.reg"), '\\');
+}
+
+// A home whose Steam lists that many library folders, each in a block of its own as Steam
+// writes them.
+QString manyLibrariesHome(int folders)
+{
+    const QString vdf = writtenFile(
+        QStringLiteral("libraries-%1/.local/share/Steam/steamapps/libraryfolders.vdf").arg(folders),
+        [folders] {
+            QByteArray text = "\"libraryfolders\"\n{\n";
+            for (int i = 0; i < folders; ++i)
+                text += "\t\"" + QByteArray::number(i) + "\"\n\t{\n\t\t\"path\"\t\t\"/mnt/l/"
+                    + QByteArray::number(i) + "\"\n\t}\n";
+            return text + "}\n";
+        });
+    const auto listed = platform::parseLibraryFolders(readAll(vdf));
+    if (!listed || listed->size() != folders)
+        qFatal("the generated libraryfolders.vdf does not list its folders");
+    return runFolder().filePath(QStringLiteral("libraries-%1").arg(folders));
+}
+
+void BM_ManyLibraryFolders(benchmark::State &state)
+{
+    const QString home = manyLibrariesHome(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::steamLibraryFolders(home).size());
+}
+
+void BM_ManyLibraryFoldersFloor(benchmark::State &state)
+{
+    splitFloor(state,
+        manyLibrariesHome(int(state.range(0)))
+            + QStringLiteral("/.local/share/Steam/steamapps/libraryfolders.vdf"),
+        '"');
+}
+
+// A user.reg of about that many KiB of sections whose keys are 511 levels deep. Two such paths
+// take turns, so that no section shares its path with the one before.
+QString deepKeysFile(int kib)
+{
+    return writtenFile(QStringLiteral("deep-%1.reg").arg(kib), [kib] {
+        const QByteArray below
+            = QByteArray("\\\\k").repeated(platform::WineRegistry::MaxKeyDepth - 2);
+        QByteArray text = "WINE REGISTRY Version 2\n\n";
+        for (int i = 0; text.size() < qsizetype(kib) * 1024; ++i) {
+            text += (i % 2 ? "[a" : "[b") + below + "\\\\n" + QByteArray::number(i)
+                + "] 0\n\"v\"=\"x\"\n\n";
+        }
+        return text;
+    });
+}
+
+void BM_DeepKeys(benchmark::State &state)
+{
+    const QString path = deepKeysFile(int(state.range(0)));
+    for (auto _ : state) {
+        platform::WineRegistry registry;
+        if (!registry.load(path))
+            state.SkipWithError("the registry did not read");
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+void BM_DeepKeysFloor(benchmark::State &state)
+{
+    splitFloor(state, deepKeysFile(int(state.range(0))), '\\');
+}
+
+QString emptyElementsFile(int elements)
+{
+    return writtenFile(QStringLiteral("empty-%1/exe.xml").arg(elements), [elements] {
+        return "<SimBase.Document Type=\"Launch\" version=\"1,0\">"
+            + QByteArray("<a/>").repeated(elements) + "</SimBase.Document>";
+    });
+}
+
+QString plainFile(int entries)
+{
+    return writtenFile(QStringLiteral("plain-%1/exe.xml").arg(entries),
+        [entries] { return generatedLaunchFile(entries); });
+}
+
+// The bytes the C library hands out at this moment (the benchmark runs in one thread, so all of
+// it comes from the main arena).
+qint64 allocatedBytes()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+// The program's read of the file into the structure, as at start-up (no backup), and the memory
+// the structure holds afterwards for each byte of the file.
+void readLaunchFile(benchmark::State &state, const QString &path)
+{
+    {
+        const qint64 before = allocatedBytes();
+        AddonStructure structure;
+        LaunchFile file(path);
+        file.setWritesBackup(false);
+        if (file.load(structure).outcome != LoadReport::Outcome::Loaded)
+            state.SkipWithError("the file did not read");
+        state.counters["tree_bytes_per_file_byte"]
+            = double(allocatedBytes() - before) / double(QFile(path).size());
+    }
+    for (auto _ : state) {
+        auto structure = std::make_unique<AddonStructure>();
+        LaunchFile file(path);
+        file.setWritesBackup(false);
+        benchmark::DoNotOptimize(file.load(*structure).outcome);
+        state.PauseTiming();
+        structure.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+// The floor: Qt's parser over every token of the same file, keeping nothing.
+void xmlFloor(benchmark::State &state, const QString &path)
+{
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open the file");
+        QXmlStreamReader xml(&file);
+        qint64 tokens = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            ++tokens;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+void BM_EmptyElements(benchmark::State &state)
+{
+    readLaunchFile(state, emptyElementsFile(int(state.range(0))));
+}
+
+void BM_EmptyElementsFloor(benchmark::State &state)
+{
+    xmlFloor(state, emptyElementsFile(int(state.range(0))));
+}
+
+// For comparison: the memory of a launch file as the simulator's users have them.
+void BM_PlainEntries(benchmark::State &state)
+{
+    readLaunchFile(state, plainFile(int(state.range(0))));
+}
+
+void BM_PlainEntriesFloor(benchmark::State &state)
+{
+    xmlFloor(state, plainFile(int(state.range(0))));
+}
+
+BENCHMARK(BM_LongLocalAppData)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLocalAppDataFloor)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// 80 000 folders make about 3.4 MB, below the 4 MiB a libraryfolders.vdf may have.
+BENCHMARK(BM_ManyLibraryFolders)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyLibraryFoldersFloor)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepKeys)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepKeysFloor)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyElements)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyElementsFloor)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainEntries)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainEntriesFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
