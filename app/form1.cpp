@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "structurecommands.h"
 #include "system.h"
+#include "ui_form1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,11 +31,9 @@
 
 #include <exception>
 #include <functional>
-#include <limits>
 
 namespace {
 
-const char exeCaption[] = "FS2020 Trelvane (exe.xml)";
 const char dllCaption[] = "FS2020 Trelvane (dll.xml)";
 const char exeCaption2024[] = "FS2024 Trelvane (exe.xml)";
 const char dllCaption2024[] = "FS2024 Trelvane (dll.xml)";
@@ -150,36 +149,41 @@ TForm1::~TForm1()
 
 void TForm1::createControls()
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromLatin1(exeCaption));
+    // The controls, their fixed places (no layout: resizing the window moves nothing), fonts,
+    // visible texts and keyboard order come from the form; the rest is set here.
+    Ui::TForm1 form;
+    form.setupUi(this);
+    Label3 = form.Label3;
+    Label1 = form.Label1;
+    Image1 = form.Image1;
+    tree = form.tree;
+    Edit1 = form.Edit1;
+    CheckBox1 = form.CheckBox1;
+    Button3 = form.Button3;
+    Button2 = form.Button2;
+    Label2 = form.Label2;
+    Button1 = form.Button1;
+    Button5 = form.Button5;
+    Button4 = form.Button4;
+
     setWindowIcon(spannerIcon());
     // MS Sans Serif 8 pt (11 pixels at 96 dpi); where it is missing, a font of similar width, so
     // that the captions fit their fixed buttons. Points, not pixels: the font grows with the
-    // screen's resolution and the user's scaling, as the window does.
+    // screen's resolution and the user's scaling, as the window does. (A form holds one family.)
     QFont windowFont;
     windowFont.setFamilies({ QStringLiteral("MS Sans Serif"),
         QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
         QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans") });
     windowFont.setPointSize(8);
     setFont(windowFont);
-    resize(529, 250);
 
-    // Fixed places, no layout: resizing the window moves nothing.
-    const auto place
-        = [this](QWidget *control, const char *name, int left, int top, int width, int height) {
-              control->setObjectName(QString::fromLatin1(name));
-              control->setGeometry(left, top, width, height);
-          };
-
-    tree = new QTreeView(this);
-    place(tree, "tree", 0, 43, 217, 208);
+    // The editors follow the model's own reports. These come before the tree's, so that the
+    // selection lets go of rows before the tree moves it to a neighbour.
+    connect(m_structure, &QAbstractItemModel::dataChanged, this, &TForm1::showChangedValue);
+    connect(
+        m_structure, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::releaseRemovedRows);
+    connect(m_structure, &QAbstractItemModel::modelAboutToBeReset, this, &TForm1::forgetSelection);
     tree->setModel(m_structure);
-    tree->setHeaderHidden(true);
-    tree->setRootIsDecorated(true);
-    tree->setIndentation(19);
-    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree->setDragDropMode(QAbstractItemView::NoDragDrop);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
     auto *branchStyle = new BranchLineStyle;
     branchStyle->setParent(tree);
     tree->setStyle(branchStyle);
@@ -189,61 +193,9 @@ void TForm1::createControls()
         tree->style()->standardIcon(QStyle::SP_MessageBoxWarning),
         tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
 
-    Label3 = new QLabel(this);
-    place(Label3, "Label3", 0, 5, 369, 13);
-    QPalette maroon = Label3->palette();
-    maroon.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
-    Label3->setPalette(maroon);
-
-    Label1 = new QLabel(this);
-    place(Label1, "Label1", 0, 24, 457, 13);
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
-
-    Image1 = new ClickableImage(this);
-    place(Image1, "Image1", 448, 16, 73, 33);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
-    Image1->setScaledContents(true);
-    Image1->setCursor(Qt::PointingHandCursor);
-
-    Edit1 = new QLineEdit(this);
-    place(Edit1, "Edit1", 223, 66, 259, 21);
-    // A value longer than QLineEdit's default limit would be cut when a node is merely selected.
-    Edit1->setMaxLength(std::numeric_limits<int>::max());
-
-    CheckBox1 = new QCheckBox(this);
-    place(CheckBox1, "CheckBox1", 223, 68, 259, 17);
-
-    Button3 = new QPushButton(this);
-    place(Button3, "Button3", 488, 66, 33, 21);
-    Button2 = new QPushButton(this);
-    place(Button2, "Button2", 223, 187, 83, 25);
-    Label2 = new QLabel(this);
-    place(Label2, "Label2", 312, 192, 113, 13);
-    Button1 = new QPushButton(this);
-    place(Button1, "Button1", 223, 218, 83, 25);
-    Button5 = new QPushButton(this);
-    place(Button5, "Button5", 431, 187, 90, 25);
-    Button4 = new QPushButton(this);
-    place(Button4, "Button4", 431, 218, 90, 25);
-
-    for (QWidget *hidden : { static_cast<QWidget *>(Edit1), static_cast<QWidget *>(CheckBox1),
-             static_cast<QWidget *>(Button3), static_cast<QWidget *>(Button2),
-             static_cast<QWidget *>(Label2) })
-        hidden->hide();
-
-    setTabOrder(tree, Edit1);
-    setTabOrder(Edit1, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, CheckBox1);
-    setTabOrder(CheckBox1, Button3);
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, Button5);
-
-    applyTexts();
-    applyAccessibleTexts();
-
+    Image1->setAccessibleName(tr("Web page of %1").arg(QLatin1String(makerName)));
+    Image1->setAccessibleDescription(
+        tr("Opens %1 in the web browser. F1 opens it too.").arg(QLatin1String(webAddress)));
     // The logo takes no focus; the platform's help key opens the same page from the keyboard.
     auto *openWebPage = new QShortcut(QKeySequence::HelpContents, this);
     openWebPage->setObjectName(QStringLiteral("openWebPage"));
@@ -285,60 +237,11 @@ void TForm1::createControls()
     showTreeHighlight(false);
 }
 
-void TForm1::applyTexts()
-{
-    Button1->setText(tr("New AddOn"));
-    Button1->setToolTip(tr("Adds entries for a new addon"));
-    Button2->setText(tr("Del AddOn"));
-    Button2->setToolTip(tr("Removes entries of the specified addon"));
-    Button3->setText(QStringLiteral("->"));
-    Button3->setToolTip(tr("Opens a window to search the addon"));
-    Button4->setText(tr("Exit"));
-    Button4->setToolTip(tr("Closes the program with a request for saving the structure"));
-    Button5->setText(tr("Clear Structure"));
-    Button5->setToolTip(tr("Clears the structure and defines a new"));
-    Label3->setText(tr("Hint for making changes in dll.xml"));
-    Label3->setToolTip(tr("Create a new link.\nAdd the start option -d in the properties of the "
-                          "link at the end of the command line"));
-}
-
-// What assistive technology reads for each control; the visible texts stay as they are. The
-// tree, the text box and the check box are named after what they show in treeChange and
-// FormCreate.
-void TForm1::applyAccessibleTexts()
-{
-    tree->setAccessibleDescription(
-        tr("The elements of the launch file. Select one to edit its value."));
-    Edit1->setAccessibleName(tr("Value"));
-    Edit1->setAccessibleDescription(
-        tr("The selected element's value. Every change is kept at once."));
-    CheckBox1->setAccessibleDescription(
-        tr("Ticked means True. The value is kept when the box loses the focus."));
-    Button3->setAccessibleName(tr("Browse for the add-on's file"));
-    Label1->setAccessibleDescription(tr("Header of the launch file"));
-    Label2->setAccessibleDescription(tr("Name of the selected add-on"));
-    Image1->setAccessibleName(tr("Web page of %1").arg(QLatin1String(makerName)));
-    Image1->setAccessibleDescription(
-        tr("Opens %1 in the web browser. F1 opens it too.").arg(QLatin1String(webAddress)));
-}
-
-// The value of the last "Name" child of an add-on entry, as the label beside "Del AddOn" shows it.
-QString TForm1::addonName(const QModelIndex &entry) const
-{
-    QString name;
-    for (int row = 0; entry.isValid() && row < m_structure->rowCount(entry); ++row) {
-        const QModelIndex child = m_structure->index(row, 0, entry);
-        if (asciiLower(m_structure->label(child)) == QLatin1String("name"))
-            name = m_structure->value(child);
-    }
-    return name;
-}
-
 // "Path (Alpha)" for a node of the add-on entry named Alpha; the label alone elsewhere.
 QString TForm1::nodeTitle(const QModelIndex &node) const
 {
     const QString label = m_structure->label(node);
-    const QString name = addonName(node.parent());
+    const QString name = m_structure->entryName(node.parent());
     return name.isEmpty() ? label : QStringLiteral("%1 (%2)").arg(label, name);
 }
 
@@ -423,45 +326,75 @@ void TForm1::treeChange()
     if (!node.isValid())
         return;
 
-    Edit1->setText(m_structure->value(node));
     Edit1->setVisible(!m_structure->hasChildren(node));
-
     const QString label = asciiLower(m_structure->label(node));
     if (isBooleanLabel(label)) {
         CheckBox1->show();
         CheckBox1->setText(m_structure->label(node));
-        CheckBox1->setChecked(false);
-        if (isTrue(m_structure->value(node)))
-            CheckBox1->setChecked(true);
         Edit1->hide();
     }
     if (label == QLatin1String("path"))
         Button3->show();
     if (label == QLatin1String("launch.addon")) {
         Button2->show();
-        for (int row = 0; row < m_structure->rowCount(node); ++row) {
-            const QModelIndex child = m_structure->index(row, 0, node);
-            if (asciiLower(m_structure->label(child)) == QLatin1String("name")) {
-                Label2->show();
-                Label2->setText(m_structure->value(child));
-            }
-        }
-        const QString name = addonName(node);
-        // Without a name, the button's tooltip describes it.
-        Button2->setAccessibleDescription(
-            name.isEmpty() ? QString() : tr("Removes the entries of the add-on %1").arg(name));
+        // An entry without a "Name" shows no name.
+        Label2->setVisible(m_structure->childByLabel(node, u"name").isValid());
     }
+    showValue(node);
 
     const QString title = nodeTitle(node);
     Edit1->setAccessibleName(tr("Value of %1").arg(title));
     CheckBox1->setAccessibleName(title);
 }
 
+// Loads the selected node's value into its editors: the text box, the check box, and for an
+// add-on entry the name beside "Del AddOn". Loading the text box is no typing.
+void TForm1::showValue(const QModelIndex &node)
+{
+    const QString value = m_structure->value(node);
+    if (Edit1->text() != value) { // the same text again would move the cursor to its end
+        const QSignalBlocker loading(Edit1);
+        Edit1->setText(value);
+    }
+    const QString label = asciiLower(m_structure->label(node));
+    if (isBooleanLabel(label))
+        CheckBox1->setChecked(isTrue(value));
+    if (label == QLatin1String("launch.addon")) {
+        const QString name = m_structure->entryName(node);
+        Label2->setText(name);
+        // Without a name, the button's tooltip describes it.
+        Button2->setAccessibleDescription(
+            name.isEmpty() ? QString() : tr("Removes the entries of the add-on %1").arg(name));
+    }
+}
+
+// A change of the model that the editors show: a value typed, ticked, chosen, undone or redone,
+// or the Name of the selected entry.
+void TForm1::showChangedValue(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    const QModelIndex node = selectedNode();
+    if (node.isValid() && node.parent() == topLeft.parent() && node.row() >= topLeft.row()
+        && node.row() <= bottomRight.row())
+        showValue(node);
+}
+
+// Lets go of the selected node before its rows go, so that no neighbour becomes current while
+// the structure is half changed.
+void TForm1::releaseRemovedRows(const QModelIndex &parent, int first, int last)
+{
+    for (QModelIndex node = selectedNode(); node.isValid(); node = node.parent()) {
+        if (node.parent() == parent && node.row() >= first && node.row() <= last) {
+            forgetSelection();
+            return;
+        }
+    }
+}
+
 void TForm1::Edit1Change(const QString &text)
 {
     const QModelIndex node = selectedNode();
     if (node.isValid())
-        changeValue(node, text, !m_settingPathFromBrowse);
+        changeValue(node, text, true);
 }
 
 void TForm1::CheckBox1Enter()
@@ -483,8 +416,8 @@ void TForm1::CheckBox1Exit()
 
 void TForm1::Button1Click()
 {
-    m_undoStack->push(new AddEntryCommand(
-        *m_structure, structureView(), m_settings.mode, rowPathOf(selectedNode())));
+    m_undoStack->push(
+        new AddEntryCommand(*m_structure, m_settings.mode, rowPathOf(selectedNode())));
     const QModelIndex entry = m_structure->index(m_structure->rowCount() - 1, 0);
     Edit1->hide();
     CheckBox1->hide();
@@ -500,10 +433,8 @@ void TForm1::Button2Click()
 {
     const QModelIndex node = selectedNode();
     if (m_structure->hasChildren(node)
-        && asciiLower(m_structure->label(node)) == QLatin1String("launch.addon")) {
-        forgetSelection();
-        m_undoStack->push(new RemoveEntryCommand(*m_structure, structureView(), rowPathOf(node)));
-    }
+        && asciiLower(m_structure->label(node)) == QLatin1String("launch.addon"))
+        m_undoStack->push(new RemoveEntryCommand(*m_structure, rowPathOf(node)));
     const QModelIndex first = m_structure->index(0, 0); // absolute index 0
     if (first.isValid())
         tree->setCurrentIndex(first);
@@ -540,13 +471,13 @@ void TForm1::Button3Click()
         const QModelIndex pathNode = selectedNode();
         // The path, name and state are one step to undo.
         m_undoStack->beginMacro(QStringLiteral("Browse"));
-        m_settingPathFromBrowse = true;
-        // The simulator reads the path as Windows names it, also when it runs under Wine.
-        Edit1->setText(pathSystem().windowsPath(QDir::toNativeSeparators(chosen)));
-        m_settingPathFromBrowse = false;
+        // The simulator reads the path as Windows names it, also when it runs under Wine. The
+        // text box shows it as the model reports the change.
+        changeValue(pathNode, pathSystem().windowsPath(QDir::toNativeSeparators(chosen)));
         const QString ChosenFileName = QFileInfo(chosen).fileName();
         // Only the last extension goes: Gauge.Bridge.exe is named Gauge.Bridge.
         const QString name = QFileInfo(ChosenFileName).completeBaseName();
+        // Every "Name" and every "Disabled" beside the Path, should the entry list one twice.
         const QModelIndex entry = pathNode.parent();
         for (int row = 0; entry.isValid() && row < m_structure->rowCount(entry); ++row) {
             const QModelIndex sibling = m_structure->index(row, 0, entry);
@@ -592,10 +523,8 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
-    const RowPath selectedBefore = rowPathOf(selectedNode());
-    forgetSelection();
     m_undoStack->push(
-        new ClearCommand(*m_structure, structureView(), selectedBefore, m_defaultFilename));
+        new ClearCommand(*m_structure, rowPathOf(selectedNode()), m_defaultFilename));
     Button2->hide();
     Label2->hide();
     Edit1->hide();
@@ -607,20 +536,13 @@ void TForm1::Button5Click()
 }
 
 // Changes a node's value as one step on the undo stack. A value that stays the same (a node merely
-// selected) is no step. While a step is undone or redone, the editors that the window reloads
-// change nothing.
+// selected) is no step.
 void TForm1::changeValue(const QModelIndex &node, const QString &value, bool typing)
 {
     const QString old = m_structure->value(node);
-    if (m_replaying || old == value)
+    if (old == value)
         return;
-    m_undoStack->push(
-        new SetValueCommand(*m_structure, structureView(), rowPathOf(node), old, value, typing));
-}
-
-StructureView TForm1::structureView()
-{
-    return { [this] { forgetSelection(); }, [this](const RowPath &path) { showNode(path); } };
+    m_undoStack->push(new SetValueCommand(*m_structure, rowPathOf(node), old, value, typing));
 }
 
 // After an undo or redo: the node selected and its editor loaded afresh, as if the user had just
@@ -637,24 +559,37 @@ void TForm1::showNode(const RowPath &path)
 
 void TForm1::undo()
 {
-    replay([this] { m_undoStack->undo(); });
+    leaveCheckBox();
+    QWidget *focused = QApplication::focusWidget();
+    if (m_undoStack->canUndo()) {
+        m_undoStack->undo();
+        // The stack now stands on the step just undone.
+        showNode(shownAfterUndo(*m_undoStack->command(m_undoStack->index())));
+    }
+    keepFocus(focused);
 }
 
 void TForm1::redo()
 {
-    replay([this] { m_undoStack->redo(); });
+    leaveCheckBox();
+    QWidget *focused = QApplication::focusWidget();
+    if (m_undoStack->canRedo()) {
+        m_undoStack->redo();
+        showNode(shownAfterRedo(*m_undoStack->command(m_undoStack->index() - 1)));
+    }
+    keepFocus(focused);
 }
 
-void TForm1::replay(const std::function<void()> &step)
+// A check box change not stored yet is a step of its own, stored before an undo or redo.
+void TForm1::leaveCheckBox()
 {
-    // A check box change not stored yet is a step of its own, stored before the undo.
     if (CheckBox1->hasFocus())
         tree->setFocus();
-    QWidget *focused = QApplication::focusWidget();
-    m_replaying = true;
-    step();
-    m_replaying = false;
-    // The focus stays where it was unless its control is gone; then the tree has it.
+}
+
+// The focus stays where it was unless its control is gone; then the tree has it.
+void TForm1::keepFocus(QWidget *focused)
+{
     if (!focused || !focused->isVisible())
         tree->setFocus();
 }

@@ -7,7 +7,6 @@
 #include <QPersistentModelIndex>
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class AddonStructure;
@@ -21,7 +20,6 @@ class QPushButton;
 class QSessionManager;
 class QTreeView;
 class QUndoStack;
-struct StructureView;
 class QuitWatcher;
 
 namespace platform {
@@ -56,32 +54,34 @@ protected:
 
 private:
     void createControls();
-    void applyTexts();
-    void applyAccessibleTexts();
-    QString addonName(const QModelIndex &entry) const;
     QString nodeTitle(const QModelIndex &node) const;
 
-    void FormCreate(const startup::StartOptions &options, const platform::System &system);
-    void FormCloseQuery(bool &canClose);
-    void treeChange();
-    void Edit1Change(const QString &text);
-    void CheckBox1Enter();
-    void CheckBox1Exit();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Image1Click();
+    // The handlers, named after their control and event.
+    void FormCreate(const startup::StartOptions &options, const platform::System &system); // start
+    void FormCloseQuery(bool &canClose); // the close question; Yes saves
+    void treeChange(); // a node selected: its editors shown and loaded
+    void Edit1Change(const QString &text); // a value typed
+    void CheckBox1Enter(); // the check box takes the focus: its node is captured
+    void CheckBox1Exit(); // the check box loses the focus: its value is stored
+    void Button1Click(); // New AddOn
+    void Button2Click(); // Del AddOn
+    void Button3Click(); // "->": browse for the add-on's file
+    void Button4Click(); // Exit
+    void Button5Click(); // Clear Structure
+    void Image1Click(); // the logo: the maker's web page
     std::optional<QString> browseStartFolder() const;
     void commitData(QSessionManager &manager);
 
+    void showValue(const QModelIndex &node);
+    void showChangedValue(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void releaseRemovedRows(const QModelIndex &parent, int first, int last);
+
     void changeValue(const QModelIndex &node, const QString &value, bool typing = false);
-    StructureView structureView();
     void showNode(const QList<int> &path);
     void undo();
     void redo();
-    void replay(const std::function<void()> &step);
+    void leaveCheckBox();
+    void keepFocus(QWidget *focused);
 
     QModelIndex selectedNode() const;
     void keepCurrentSelected();
@@ -109,25 +109,22 @@ private:
     bool m_endingSession = false;
     QuitWatcher *m_quitWatcher = nullptr;
     QUndoStack *m_undoStack = nullptr;
-    // Set while a step is undone or redone, and while Browse puts the chosen path into the text
-    // box (which is not typing).
-    bool m_replaying = false;
-    bool m_settingPathFromBrowse = false;
     // The open dialog's filter as the user left it.
     QString m_openDialogFilter;
 
-    QLabel *Label3 = nullptr;
-    QLabel *Label1 = nullptr;
-    ClickableImage *Image1 = nullptr;
-    QTreeView *tree = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QPushButton *Button3 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button5 = nullptr;
-    QPushButton *Button4 = nullptr;
+    // The controls, made by the form (form1.ui) under these object names.
+    QLabel *Label3 = nullptr; // the hint on dll.xml (exe mode only)
+    QLabel *Label1 = nullptr; // the header line: the file's root element, or why it is new
+    ClickableImage *Image1 = nullptr; // the maker's logo, a link to its web page
+    QTreeView *tree = nullptr; // the launch file's elements
+    QLineEdit *Edit1 = nullptr; // the selected node's value, of any length
+    QCheckBox *CheckBox1 = nullptr; // the value of a boolean setting, in Edit1's place
+    QPushButton *Button3 = nullptr; // "->" beside a Path
+    QPushButton *Button2 = nullptr; // Del AddOn, for a selected entry
+    QLabel *Label2 = nullptr; // the selected entry's Name, beside Del AddOn
+    QPushButton *Button1 = nullptr; // New AddOn
+    QPushButton *Button5 = nullptr; // Clear Structure
+    QPushButton *Button4 = nullptr; // Exit
 };
 
 #endif // FORM1_H

@@ -19,20 +19,24 @@ QModelIndex indexAt(const AddonStructure &structure, const RowPath &path)
     return node;
 }
 
-namespace {
-
-// The first node, which Del AddOn and Clear Structure select.
-RowPath firstNode(const AddonStructure &structure)
+// A macro undoes its commands from the last to the first and redoes them from the first.
+RowPath shownAfterUndo(const QUndoCommand &step)
 {
-    return structure.rowCount() > 0 ? RowPath { 0 } : RowPath {};
+    if (const auto *command = dynamic_cast<const StructureCommand *>(&step))
+        return command->shownAfterUndo();
+    return step.childCount() > 0 ? shownAfterUndo(*step.child(0)) : RowPath();
 }
 
-} // namespace
+RowPath shownAfterRedo(const QUndoCommand &step)
+{
+    if (const auto *command = dynamic_cast<const StructureCommand *>(&step))
+        return command->shownAfterRedo();
+    return step.childCount() > 0 ? shownAfterRedo(*step.child(step.childCount() - 1)) : RowPath();
+}
 
-SetValueCommand::SetValueCommand(AddonStructure &structure, const StructureView &view,
-    const RowPath &node, const QString &oldValue, const QString &newValue, bool typing)
+SetValueCommand::SetValueCommand(AddonStructure &structure, const RowPath &node,
+    const QString &oldValue, const QString &newValue, bool typing)
     : m_structure(structure)
-    , m_view(view)
     , m_node(node)
     , m_old(oldValue)
     , m_new(newValue)
@@ -56,87 +60,60 @@ bool SetValueCommand::mergeWith(const QUndoCommand *other)
 void SetValueCommand::redo()
 {
     m_structure.setValue(indexAt(m_structure, m_node), m_new);
-    if (!m_first)
-        m_view.show(m_node);
-    m_first = false;
 }
 
 void SetValueCommand::undo()
 {
     m_structure.setValue(indexAt(m_structure, m_node), m_old);
-    m_view.show(m_node);
 }
 
-AddEntryCommand::AddEntryCommand(AddonStructure &structure, const StructureView &view,
-    LaunchMode mode, const RowPath &selectedBefore)
+AddEntryCommand::AddEntryCommand(
+    AddonStructure &structure, LaunchMode mode, const RowPath &selectedBefore)
     : m_structure(structure)
-    , m_view(view)
     , m_mode(mode)
     , m_selectedBefore(selectedBefore)
 { }
 
 void AddEntryCommand::redo()
 {
-    if (!m_first)
-        m_view.release();
     m_row = m_structure.appendAddonEntry(m_mode).row();
-    if (!m_first)
-        m_view.show({ m_row });
-    m_first = false;
 }
 
 void AddEntryCommand::undo()
 {
-    m_view.release();
     m_structure.removeSubtree(m_structure.index(m_row, 0));
-    m_view.show(m_selectedBefore);
 }
 
-RemoveEntryCommand::RemoveEntryCommand(
-    AddonStructure &structure, const StructureView &view, const RowPath &entry)
+RemoveEntryCommand::RemoveEntryCommand(AddonStructure &structure, const RowPath &entry)
     : m_structure(structure)
-    , m_view(view)
     , m_entry(entry)
 { }
 
 void RemoveEntryCommand::redo()
 {
-    m_view.release();
     m_taken = m_structure.takeSubtree(indexAt(m_structure, m_entry));
-    if (!m_first)
-        m_view.show(firstNode(m_structure));
-    m_first = false;
 }
 
 void RemoveEntryCommand::undo()
 {
-    m_view.release();
     m_structure.insertSubtree(indexAt(m_structure, m_entry.mid(0, m_entry.size() - 1)),
         m_entry.last(), std::move(m_taken));
-    m_view.show(m_entry);
 }
 
-ClearCommand::ClearCommand(AddonStructure &structure, const StructureView &view,
-    const RowPath &selectedBefore, const QString &filename)
+ClearCommand::ClearCommand(
+    AddonStructure &structure, const RowPath &selectedBefore, const QString &filename)
     : m_structure(structure)
-    , m_view(view)
     , m_selectedBefore(selectedBefore)
     , m_filename(filename)
 { }
 
 void ClearCommand::redo()
 {
-    m_view.release();
     m_taken = m_structure.replaceTree(nullptr);
     m_structure.buildDefaultStructure(m_filename);
-    if (!m_first)
-        m_view.show(firstNode(m_structure));
-    m_first = false;
 }
 
 void ClearCommand::undo()
 {
-    m_view.release();
     m_structure.replaceTree(std::move(m_taken));
-    m_view.show(m_selectedBefore);
 }

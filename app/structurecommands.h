@@ -6,9 +6,7 @@
 #include <QList>
 #include <QUndoCommand>
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 // A node named by its rows from the top level down. The undo stack replays commands in order, so
 // a path recorded when a command ran names the same node when it is undone or redone.
@@ -16,93 +14,98 @@ using RowPath = QList<int>;
 RowPath rowPathOf(const QModelIndex &node);
 QModelIndex indexAt(const AddonStructure &structure, const RowPath &path);
 
-// What a command asks of the window when it is undone or redone (not when it first runs: the
-// command's own handler shows its result then).
-struct StructureView
-{
-    // Lets go of the selection before rows go or come.
-    std::function<void()> release;
-    // Selects the node (none for an empty path) and shows its editor.
-    std::function<void(const RowPath &)> show;
-};
-
-// One node's value. Consecutive typing into the same node's text box is one step.
-class SetValueCommand : public QUndoCommand
+// One change to the structure as a step to undo. A command changes the model only, in redo()
+// (which QUndoStack::push runs the first time) and undo(); the views hear of it from the model.
+// It also names the node that a step is about, which the window selects once the step has been
+// undone or redone.
+class StructureCommand : public QUndoCommand
 {
 public:
-    SetValueCommand(AddonStructure &structure, const StructureView &view, const RowPath &node,
-        const QString &oldValue, const QString &newValue, bool typing);
+    virtual RowPath shownAfterUndo() const = 0;
+    virtual RowPath shownAfterRedo() const = 0;
+};
+
+// The node to select after a step of the undo stack (one command, or a macro of several) was
+// undone or redone: that of the command that ran last. Empty for a step of no StructureCommand.
+RowPath shownAfterUndo(const QUndoCommand &step);
+RowPath shownAfterRedo(const QUndoCommand &step);
+
+// One node's value. Consecutive typing into the same node's text box is one step.
+class SetValueCommand : public StructureCommand
+{
+public:
+    SetValueCommand(AddonStructure &structure, const RowPath &node, const QString &oldValue,
+        const QString &newValue, bool typing);
 
     int id() const override;
     bool mergeWith(const QUndoCommand *other) override;
     void redo() override;
     void undo() override;
+    RowPath shownAfterUndo() const override { return m_node; }
+    RowPath shownAfterRedo() const override { return m_node; }
 
 private:
     AddonStructure &m_structure;
-    StructureView m_view;
     RowPath m_node;
     QString m_old;
     QString m_new;
     bool m_typing;
-    bool m_first = true;
 };
 
 // New AddOn: the template of the mode appended at the top level.
-class AddEntryCommand : public QUndoCommand
+class AddEntryCommand : public StructureCommand
 {
 public:
-    AddEntryCommand(AddonStructure &structure, const StructureView &view, LaunchMode mode,
-        const RowPath &selectedBefore);
+    AddEntryCommand(AddonStructure &structure, LaunchMode mode, const RowPath &selectedBefore);
 
     void redo() override;
     void undo() override;
+    RowPath shownAfterUndo() const override { return m_selectedBefore; }
+    RowPath shownAfterRedo() const override { return { m_row }; }
 
 private:
     AddonStructure &m_structure;
-    StructureView m_view;
     LaunchMode m_mode;
     RowPath m_selectedBefore;
     int m_row = -1;
-    bool m_first = true;
 };
 
 // Del AddOn: the entry's subtree is taken out and kept, to go back at its row.
-class RemoveEntryCommand : public QUndoCommand
+class RemoveEntryCommand : public StructureCommand
 {
 public:
-    RemoveEntryCommand(AddonStructure &structure, const StructureView &view, const RowPath &entry);
+    RemoveEntryCommand(AddonStructure &structure, const RowPath &entry);
 
     void redo() override;
     void undo() override;
+    RowPath shownAfterUndo() const override { return m_entry; }
+    RowPath shownAfterRedo() const override { return { 0 }; } // the first node
 
 private:
     AddonStructure &m_structure;
-    StructureView m_view;
     RowPath m_entry;
     std::unique_ptr<AddonStructure::DetachedNode> m_taken;
-    bool m_first = true;
 };
 
 // Clear Structure: the old top-level nodes are kept whole while the default structure stands.
-class ClearCommand : public QUndoCommand
+class ClearCommand : public StructureCommand
 {
 public:
     // filename: the "Filename" of the default structure.
-    ClearCommand(AddonStructure &structure, const StructureView &view,
-        const RowPath &selectedBefore, const QString &filename);
+    ClearCommand(
+        AddonStructure &structure, const RowPath &selectedBefore, const QString &filename);
 
     void redo() override;
     void undo() override;
+    RowPath shownAfterUndo() const override { return m_selectedBefore; }
+    RowPath shownAfterRedo() const override { return { 0 }; } // the first node
 
 private:
     AddonStructure &m_structure;
-    StructureView m_view;
     RowPath m_selectedBefore;
     QString m_filename;
     // The old tree, taken out whole (one model reset, whatever its size).
     std::unique_ptr<AddonNode> m_taken;
-    bool m_first = true;
 };
 
 #endif // STRUCTURECOMMANDS_H

@@ -52,13 +52,7 @@ QModelIndexList entriesNamed(const AddonStructure &structure, const QString &nam
 
 QModelIndex setting(const AddonStructure &structure, const QModelIndex &entry, const QString &label)
 {
-    const QString wanted = asciiLower(label);
-    for (int row = structure.rowCount(entry) - 1; row >= 0; --row) {
-        const QModelIndex child = structure.index(row, 0, entry);
-        if (asciiLower(structure.label(child)) == wanted)
-            return child;
-    }
-    return {};
+    return structure.childByLabel(entry, label);
 }
 
 QString settingValue(

@@ -9,17 +9,16 @@
 
 namespace {
 
-// A label compared in ASCII lower case with a lower-case word, without making a copy: it runs for
-// every row the views paint.
-bool isLabel(const QString &label, QLatin1String lowerWord)
+// Two labels compared with ASCII letters in one case, without making a copy: it runs for every
+// row the views paint.
+bool sameLabel(QStringView label, QStringView other)
 {
-    if (label.size() != lowerWord.size())
+    if (label.size() != other.size())
         return false;
+    const auto lower
+        = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     for (qsizetype i = 0; i < label.size(); ++i) {
-        char16_t c = label.at(i).unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + (u'a' - u'A'));
-        if (c != lowerWord.at(i).unicode())
+        if (lower(label.at(i).unicode()) != lower(other.at(i).unicode()))
             return false;
     }
     return true;
@@ -27,7 +26,7 @@ bool isLabel(const QString &label, QLatin1String lowerWord)
 
 bool isEntry(const AddonNode &node)
 {
-    return isLabel(node.label(), QLatin1String("launch.addon"));
+    return sameLabel(node.label(), u"launch.addon");
 }
 
 // A Path as Windows compares it: letter case and / against \ do not matter.
@@ -78,6 +77,15 @@ AddonNode::AddonNode(QString label, QString value)
 { }
 
 AddonNode::~AddonNode() = default;
+
+const AddonNode *AddonNode::childByLabel(QStringView label) const
+{
+    for (int row = childCount() - 1; row >= 0; --row) {
+        if (sameLabel(child(row)->label(), label))
+            return child(row);
+    }
+    return nullptr;
+}
 
 AddonNode *AddonNode::appendChild(QString label, QString value)
 {
@@ -247,6 +255,17 @@ QString AddonStructure::value(const QModelIndex &node) const
     return n ? n->value() : QString();
 }
 
+QModelIndex AddonStructure::childByLabel(const QModelIndex &parent, QStringView label) const
+{
+    const AddonNode *p = parent.isValid() ? nodeOf(parent) : m_root.get();
+    return p ? indexOf(p->childByLabel(label)) : QModelIndex();
+}
+
+QString AddonStructure::entryName(const QModelIndex &entry) const
+{
+    return entry.isValid() ? value(childByLabel(entry, u"name")) : QString();
+}
+
 void AddonStructure::setValue(const QModelIndex &node, const QString &value)
 {
     AddonNode *n = mutableNodeOf(node);
@@ -257,7 +276,7 @@ void AddonStructure::setValue(const QModelIndex &node, const QString &value)
     AddonNode *parent = n->parent();
     if (parent != m_root.get()) {
         touched << parent;
-        if (isLabel(n->label(), QLatin1String("path")))
+        if (sameLabel(n->label(), u"path"))
             reindexEntry(*parent, touched);
     }
     rowsChanged(touched);
@@ -283,15 +302,10 @@ void AddonStructure::setFileCheck(FileCheck *check)
 AddonStructure::EntrySettings AddonStructure::entrySettings(const AddonNode &entry) const
 {
     EntrySettings settings;
-    for (int row = 0; row < entry.childCount(); ++row) {
-        const AddonNode *child = entry.child(row);
-        if (isLabel(child->label(), QLatin1String("name")))
-            settings.name = child;
-        else if (isLabel(child->label(), QLatin1String("path")))
-            settings.path = child;
-        else if (isLabel(child->label(), QLatin1String("disabled")))
-            settings.disabled = isLabel(child->value(), QLatin1String("true"));
-    }
+    settings.name = entry.childByLabel(u"name");
+    settings.path = entry.childByLabel(u"path");
+    const AddonNode *disabled = entry.childByLabel(u"disabled");
+    settings.disabled = disabled && sameLabel(disabled->value(), u"true");
     return settings;
 }
 

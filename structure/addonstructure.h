@@ -41,6 +41,9 @@ public:
     int row() const { return m_row; }
     int childCount() const { return m_children ? int(m_children->size()) : 0; }
     AddonNode *child(int row) const { return (*m_children)[size_t(row)].get(); }
+    // The last child with that label, ASCII letters compared in either case: a setting that an
+    // entry lists twice counts with its last value. nullptr when there is none.
+    const AddonNode *childByLabel(QStringView label) const;
 
     // Building a detached tree. The structure hands out its own nodes only as const, so these
     // never change a tree behind its views' back.
@@ -110,6 +113,13 @@ public:
 
     QString label(const QModelIndex &node) const;
     QString value(const QModelIndex &node) const;
+    // The last child of parent (invalid: the top level) with that label (see
+    // AddonNode::childByLabel); invalid when there is none.
+    QModelIndex childByLabel(const QModelIndex &parent, QStringView label) const;
+    // An add-on entry's name: the value of its last "Name" child, as the label beside "Del AddOn"
+    // shows it; empty when it has none, and for an invalid index. Asked of another node, the
+    // same for its "Name" child.
+    QString entryName(const QModelIndex &entry) const;
     // The views show no values, but an add-on entry's row shows its settings (tooltip, colour,
     // marks): dataChanged() goes out for the node and for its parent, and for every entry whose
     // "listed twice" mark the change of a Path turns on or off.

@@ -106,6 +106,8 @@ private slots:
     void replaceTreeTakesDetachedTree();
 
     void setValueReportsNodeAndEntry();
+    void childByLabel_data();
+    void childByLabel();
     void entryMarks_data();
     void entryMarks();
     void listedTwiceFollowsChanges();
@@ -455,6 +457,47 @@ void tst_AddonStructure::setValueReportsNodeAndEntry()
     s.setValue(s.index(0, 0), QStringLiteral("Changed"));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).value<QModelIndex>(), s.index(0, 0));
+}
+
+void tst_AddonStructure::childByLabel_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("row"); // -1: none
+
+    // The entry's children: Disabled, Name, NAME, Path, Ärger.
+    QTest::newRow("lower case finds the last of two") << "name" << 2;
+    QTest::newRow("mixed case") << "nAmE" << 2;
+    QTest::newRow("upper case") << "PATH" << 3;
+    QTest::newRow("only once") << "Disabled" << 0;
+    QTest::newRow("a prefix is not the label") << "Nam" << -1;
+    QTest::newRow("missing") << "CommandLine" << -1;
+    QTest::newRow("letters beyond ASCII keep their case") << QString::fromUtf8("ärger") << -1;
+    QTest::newRow("the same letters beyond ASCII") << QString::fromUtf8("Ärger") << 4;
+}
+
+// A setting is looked up by its label, ASCII letters in either case; one listed twice counts
+// with its last value, in the window, the row's tooltip and the console program alike.
+void tst_AddonStructure::childByLabel()
+{
+    QFETCH(QString, label);
+    QFETCH(int, row);
+
+    AddonStructure s;
+    const QModelIndex entry = s.appendTopLevel(QStringLiteral("Launch.Addon"), QString());
+    s.appendChild(entry, QStringLiteral("Disabled"), QStringLiteral("False"));
+    s.appendChild(entry, QStringLiteral("Name"), QStringLiteral("First"));
+    s.appendChild(entry, QStringLiteral("NAME"), QStringLiteral("Second"));
+    s.appendChild(entry, QStringLiteral("Path"), QStringLiteral("C:\\a.exe"));
+    s.appendChild(entry, QString::fromUtf8("Ärger"), QString());
+
+    const QModelIndex found = s.childByLabel(entry, label);
+    QCOMPARE(found.isValid() ? found.row() : -1, row);
+    if (found.isValid())
+        QCOMPARE(found.parent(), entry);
+    QCOMPARE(s.entryName(entry), QStringLiteral("Second"));
+    QCOMPARE(s.entryName(s.index(0, 0, entry)), QString()); // a node without a Name
+    QCOMPARE(s.childByLabel(QModelIndex(), QStringLiteral("LAUNCH.ADDON")), entry); // top level
+    QCOMPARE(s.entryName(QModelIndex()), QString());
 }
 
 void tst_AddonStructure::entryMarks_data()

@@ -1,364 +1,17 @@
-#include "addonstructure.h"
-#include "application.h"
-#include "dialogs.h"
-#include "fakesystem.h"
-#include "filebytes.h"
 #include "filehistory.h"
-#include "form1.h"
+#include "form1harness.h"
 #include "launchfilewriter.h"
-#include "system.h"
-#include "testregistry.h"
-#include "treedump.h"
 
 #include <QAccessible>
 #include <QAction>
-#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTranslator>
-#include <QTreeView>
 #include <QUndoStack>
-#include <QtTest>
 
 #include <algorithm>
-#include <functional>
-#include <optional>
-#include <stdexcept>
-
-namespace {
-
-// Answers the window's boxes from queues and records what they were asked.
-class ScriptedDialogs : public Dialogs
-{
-public:
-    struct OpenDialogState
-    {
-        QStringList nameFilters;
-        QString selectedNameFilter;
-        QString directory;
-        QStringList selectedFiles;
-    };
-
-    QList<QMessageBox::StandardButton> answers;
-    QStringList files; // an empty entry cancels the dialog
-    std::function<void(QFileDialog &)> whileFileDialogOpen;
-
-    QStringList questions;
-    QStringList messages;
-    QStringList errors;
-    QList<OpenDialogState> openDialogs;
-    int unanswered = 0;
-
-    QMessageBox::StandardButton askToSave(QWidget *, const QString &question) override
-    {
-        questions << question;
-        if (answers.isEmpty()) {
-            ++unanswered;
-            return QMessageBox::Cancel;
-        }
-        return answers.takeFirst();
-    }
-    void showMessage(QWidget *, const QString &text) override { messages << text; }
-    void showError(QWidget *, const QString &text) override { errors << text; }
-    QString chooseFile(QFileDialog &dialog) override
-    {
-        openDialogs << OpenDialogState { dialog.nameFilters(), dialog.selectedNameFilter(),
-            dialog.directory().absolutePath(), dialog.selectedFiles() };
-        if (whileFileDialogOpen)
-            whileFileDialogOpen(dialog);
-        if (files.isEmpty()) {
-            ++unanswered;
-            return {};
-        }
-        return files.takeFirst();
-    }
-};
-
-// The simulator's LocalCache folder, on drive C: of the test registry.
-const QString SimulatorCache = QStringLiteral(
-    "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
-
-// The 2024 edition's LocalCache folder beside it.
-const QString SimulatorCache2024 = QStringLiteral(
-    "users/me/AppData/Local/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalCache/");
-
-// How the window stores a path that the file dialog returns outside every drive of the prefix:
-// under Wine's Z: drive, which maps the root folder; as it is on Windows.
-QString storedPath(const QString &chosen)
-{
-#ifdef Q_OS_WIN
-    return QDir::toNativeSeparators(chosen);
-#else
-    return QStringLiteral("Z:") + QString(chosen).replace(u'/', u'\\');
-#endif
-}
-
-QByteArray fixture(const QString &name)
-{
-    return readBytes(QStringLiteral(TEST_DATA_DIR "/window/") + name);
-}
-
-// A registry that puts the simulator's LocalCache folder inside a temporary folder, seen by
-// the system the window is given (a Wine prefix, or stand-in keys on Windows).
-class Prefix
-{
-public:
-    explicit Prefix(bool withLaunchFolder = true)
-    {
-        m_registry.setString(platform::RootKey::CurrentUser,
-            QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
-            QStringLiteral("Local AppData"),
-            m_registry.windowsPath(QStringLiteral("users/me/AppData/Local")));
-        QDir().mkpath(drivePath(QStringLiteral("users/me")));
-        if (withLaunchFolder)
-            QDir().mkpath(launchFolder());
-    }
-
-    QString launchFolder() const { return m_registry.localPath(SimulatorCache); }
-    QString launchPath(const QString &name = QStringLiteral("exe.xml")) const
-    {
-        return launchFolder() + name;
-    }
-    // A place on drive C:, given relative to it.
-    QString drivePath(const QString &relative) const { return m_registry.localPath(relative); }
-    void writeFile(const QString &relative, const QByteArray &bytes) const
-    {
-        const QString path = drivePath(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        writeBytes(path, bytes);
-    }
-    void writeLaunchFile(const QByteArray &bytes, const QString &name = QStringLiteral("exe.xml"))
-    {
-        writeFile(SimulatorCache + name, bytes);
-    }
-    // Installs the first companion product with its folder on drive C:.
-    void installCompanion(const QString &folder)
-    {
-        QDir().mkpath(drivePath(folder));
-        m_registry.setString(platform::RootKey::LocalMachine,
-            QStringLiteral("Software\\Wow6432Node\\Kestrow Panel Suite FS2020"),
-            QStringLiteral("Path"), m_registry.windowsPath(folder));
-    }
-    // The Windows path the registry and the launch file use for a place on drive C:.
-    QString windowsPath(const QString &relative) const { return m_registry.windowsPath(relative); }
-
-private:
-    TestRegistry m_registry;
-};
-
-// One run of the program's window on the system of the current WINEPREFIX.
-class Run
-{
-public:
-    explicit Run(Dialogs &dialogs, const QString &startOption = {})
-        : m_system(platform::createSystem())
-        , form(startOption, *m_system, dialogs)
-    { }
-    Run(Dialogs &dialogs, const startup::StartOptions &options)
-        : m_system(platform::createSystem())
-        , form(options, *m_system, dialogs)
-    { }
-
-    bool showActive()
-    {
-        form.show();
-        QApplication::setActiveWindow(&form);
-        return QTest::qWaitForWindowActive(&form);
-    }
-
-    template <class T> T *control(const char *name)
-    {
-        return form.findChild<T *>(QString::fromLatin1(name));
-    }
-    QTreeView *tree() { return control<QTreeView>("tree"); }
-    QLineEdit *edit() { return control<QLineEdit>("Edit1"); }
-    QCheckBox *checkBox() { return control<QCheckBox>("CheckBox1"); }
-    QLabel *label(const char *name) { return control<QLabel>(name); }
-    QPushButton *button(const char *name) { return control<QPushButton>(name); }
-    AddonStructure &structure() { return *static_cast<AddonStructure *>(tree()->model()); }
-
-    QModelIndex node(int absoluteIndex) { return nodeAt(structure(), absoluteIndex); }
-    QString value(int absoluteIndex) { return structure().value(node(absoluteIndex)); }
-    void select(int absoluteIndex) { tree()->setCurrentIndex(node(absoluteIndex)); }
-    // Clicks a node as the user does; the tree takes the focus on the press.
-    void clickNode(int absoluteIndex)
-    {
-        const QModelIndex index = node(absoluteIndex);
-        tree()->scrollTo(index);
-        QTest::mouseClick(
-            tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
-    }
-    QStringList visibleEditors()
-    {
-        QStringList names;
-        for (const char *name : { "Edit1", "CheckBox1", "Button3", "Button2", "Label2" }) {
-            if (control<QWidget>(name)->isVisibleTo(&form))
-                names << QString::fromLatin1(name);
-        }
-        return names;
-    }
-    // Labels of the top-level nodes with the value of each one's "Name" child, if any.
-    QStringList topLevel()
-    {
-        QStringList rows;
-        AddonStructure &s = structure();
-        for (int row = 0; row < s.rowCount(); ++row) {
-            const QModelIndex top = s.index(row, 0);
-            QString text = s.label(top);
-            for (int child = 0; child < s.rowCount(top); ++child) {
-                if (s.label(s.index(child, 0, top)) == QLatin1String("Name"))
-                    text += u'=' + s.value(s.index(child, 0, top));
-            }
-            rows << text;
-        }
-        return rows;
-    }
-
-private:
-    std::unique_ptr<platform::System> m_system;
-
-public:
-    TForm1 form;
-};
-
-// The German texts, installed for as long as the object lives.
-class GermanTexts
-{
-public:
-    // Qt's own German texts as the program loads them, where they are installed.
-    GermanTexts()
-    {
-        m_qtLoaded = loadQtGermanTranslation(m_qtTranslator);
-        if (m_qtLoaded)
-            QCoreApplication::installTranslator(&m_qtTranslator);
-        m_loaded = loadGermanTranslation(m_translator);
-        if (m_loaded)
-            QCoreApplication::installTranslator(&m_translator);
-    }
-    ~GermanTexts()
-    {
-        QCoreApplication::removeTranslator(&m_translator);
-        QCoreApplication::removeTranslator(&m_qtTranslator);
-    }
-    bool loaded() const { return m_loaded; }
-    bool qtLoaded() const { return m_qtLoaded; }
-
-private:
-    QTranslator m_qtTranslator;
-    QTranslator m_translator;
-    bool m_qtLoaded = false;
-    bool m_loaded = false;
-};
-
-// Calls the handler with the modal box as soon as it is open.
-void whenModalBoxOpens(std::function<void(QWidget *)> handler)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, handler] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            handler(box);
-        }
-    });
-    poll->start();
-}
-
-class Thrower : public QObject
-{
-public:
-    std::function<void()> toThrow;
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::User)
-            toThrow();
-        return QObject::event(event);
-    }
-};
-
-// The Name of a top-level entry, or the label of another node.
-QString entryName(const AddonStructure &s, const QModelIndex &node)
-{
-    for (int row = 0; row < s.rowCount(node); ++row) {
-        const QModelIndex child = s.index(row, 0, node);
-        if (s.label(child) == QLatin1String("Name"))
-            return s.value(child);
-    }
-    return s.label(node);
-}
-
-QImage iconImage(const QVariant &icon)
-{
-    return icon.value<QIcon>().pixmap(16, 16).toImage();
-}
-
-// Each top-level entry as "Name:" and its marks as the tree shows them: "grey" in the disabled
-// text colour, "missing" and "twice" for the style's warning and information icons.
-QStringList marksShown(QTreeView *tree)
-{
-    const auto &s = *static_cast<const AddonStructure *>(tree->model());
-    const QColor grey = tree->palette().color(QPalette::Disabled, QPalette::Text);
-    const QImage warning = iconImage(tree->style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    const QImage information
-        = iconImage(tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    QStringList rows;
-    for (int row = 0; row < s.rowCount(); ++row) {
-        const QModelIndex top = s.index(row, 0);
-        if (s.label(top) != QLatin1String("Launch.Addon"))
-            continue;
-        QStringList marks;
-        const QVariant foreground = s.data(top, Qt::ForegroundRole);
-        if (foreground.isValid())
-            marks << (foreground.value<QColor>() == grey ? "grey" : "other colour");
-        const QVariant icon = s.data(top, Qt::DecorationRole);
-        if (icon.isValid()) {
-            const QImage image = iconImage(icon);
-            marks << (image == warning ? "missing" : image == information ? "twice" : "other icon");
-        }
-        rows << entryName(s, top) + u':' + marks.join(u'+');
-    }
-    return rows;
-}
-
-// Entries (by Name) and other nodes (by label) whose rows the structure reported changed, one
-// report per row; "<range>" for a report over several rows, "<reset>" for a reset.
-class ChangeRecorder
-{
-public:
-    explicit ChangeRecorder(AddonStructure &s)
-    {
-        QObject::connect(&s, &QAbstractItemModel::dataChanged, &m_context,
-            [this, &s](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                rows << (topLeft == bottomRight ? entryName(s, topLeft) : "<range>");
-            });
-        QObject::connect(&s, &QAbstractItemModel::modelReset, &m_context,
-            [this] { rows << QStringLiteral("<reset>"); });
-    }
-    QStringList rows;
-
-private:
-    QObject m_context;
-};
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
-} // namespace
 
 class tst_Form1 : public QObject
 {
@@ -436,6 +89,10 @@ private slots:
     void undoKeys_data();
     void undoKeys();
     void selectingIsNoStep();
+    void editorsFollowTheModel_data();
+    void editorsFollowTheModel();
+    void removedSelectionSelectsNoNeighbour_data();
+    void removedSelectionSelectsNoNeighbour();
 
     void closeQuestion_data();
     void closeQuestion();
@@ -2241,6 +1898,69 @@ void tst_Form1::selectingIsNoStep()
     pressKeys(QKeySequence::Undo);
     QCOMPARE(written(run.structure()), before);
     QCOMPARE(run.value(1), QStringLiteral("exe.xml"));
+}
+
+void tst_Form1::editorsFollowTheModel_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shownAfter");
+
+    // three-addons.xml: Disabled 2; Alpha 4 (Name 5, Path 6); Beta 7 (Name 8, Path 9).
+    QTest::newRow("the selected Path") << 9 << 9 << "C:\\Other\\b.exe"
+                                       << "Edit1=C:\\Other\\b.exe";
+    QTest::newRow("the selected entry's Name") << 7 << 8 << "Renamed"
+                                               << "Label2=Renamed";
+    QTest::newRow("the selected check box") << 2 << 2 << "True"
+                                            << "CheckBox1=Disabled on";
+    QTest::newRow("another entry's Path") << 9 << 6 << "C:\\x.exe"
+                                          << "Edit1=C:\\Beta\\beta.exe";
+}
+
+// A value changed in the model, not through an editor, shows in the editors at once; loading it
+// is no change of its own, so nothing goes on the undo stack.
+void tst_Form1::editorsFollowTheModel()
+{
+    QFETCH(int, selected);
+    QFETCH(int, changed);
+    QFETCH(QString, value);
+    QFETCH(QString, shownAfter);
+
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("three-addons.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(selected);
+    run.structure().setValue(run.node(changed), value);
+    QCOMPARE(shown(run), shownAfter);
+    QCOMPARE(run.value(changed), value);
+    auto *stack = run.form.findChild<QUndoStack *>();
+    QVERIFY(stack);
+    QCOMPARE(stack->count(), 0);
+}
+
+void tst_Form1::removedSelectionSelectsNoNeighbour_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("the entry") << 7;
+    QTest::newRow("a setting of it") << 9;
+}
+
+// The selected node or its entry removed from the model: no neighbour becomes the selected node.
+void tst_Form1::removedSelectionSelectsNoNeighbour()
+{
+    QFETCH(int, selected);
+
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("three-addons.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(selected);
+    run.structure().removeSubtree(run.node(7)); // Beta
+    QVERIFY(!run.tree()->currentIndex().isValid());
+    QVERIFY(!run.tree()->selectionModel()->hasSelection());
+    QCOMPARE(run.form.findChild<QUndoStack *>()->count(), 0);
 }
 
 void tst_Form1::closeQuestion_data()
