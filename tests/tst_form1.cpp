@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -2491,6 +2492,13 @@ void tst_Form1::errorInFormCreate()
 
 int main(int argc, char *argv[])
 {
+#ifndef Q_OS_WIN
+    // The test's data folder (~/.qttest) in a home of its own: every test empties the history
+    // there, and two runs from two build folders would otherwise empty each other's.
+    const QTemporaryDir home;
+    if (!home.isValid() || !qputenv("HOME", QFile::encodeName(home.path())))
+        qFatal("no temporary home: %s", qPrintable(home.errorString()));
+#endif
     Application app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);
