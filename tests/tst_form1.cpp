@@ -14,6 +14,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 class tst_Form1 : public QObject
 {
     Q_OBJECT
@@ -2149,11 +2153,24 @@ void tst_Form1::everyCloseAsksAgainAfterAFailedSave()
     QVERIFY(!request.isAccepted());
     QVERIFY(run.form.isVisible());
 
+#ifdef Q_OS_WIN
+    // On Windows' own platform (real windows, under Wine in an X server): the message that the
+    // title bar's close button sends.
+    if (QGuiApplication::platformName() == QLatin1String("windows")) {
+        answers << QMessageBox::Cancel;
+        QVERIFY(PostMessageW(reinterpret_cast<HWND>(run.form.winId()), WM_CLOSE, 0, 0));
+        QTRY_COMPARE(seen.size(), 5);
+        QCOMPARE(seen.last(), QStringLiteral("question"));
+        QVERIFY(run.form.isVisible());
+    }
+#endif
+
     // No ends it, and the file stays as it was.
+    const qsizetype asked = seen.size();
     answers << QMessageBox::No;
     QTest::mouseClick(run.button("Button4"), Qt::LeftButton);
     QTRY_VERIFY(!run.form.isVisible());
-    QCOMPARE(seen.size(), 5);
+    QCOMPARE(seen.size(), asked + 1);
     QCOMPARE(QFileInfo(prefix.launchPath()).isDir(), folderInTheWay);
 }
 
