@@ -13,12 +13,12 @@
 #include "wine/protonprefix.h"
 #include "wine/wineregistry.h"
 #include "wine/winesystem.h"
+#include "xmlfloor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
@@ -225,21 +225,9 @@ void readLaunchFile(benchmark::State &state, const QString &path)
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 
-// The floor: Qt's parser over every token of the same file, keeping nothing.
 void xmlFloor(benchmark::State &state, const QString &path)
 {
-    for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            state.SkipWithError("cannot open the file");
-        QXmlStreamReader xml(&file);
-        qint64 tokens = 0;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            ++tokens;
-        }
-        benchmark::DoNotOptimize(tokens);
-    }
+    parseEveryToken(state, path);
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 

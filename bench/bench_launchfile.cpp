@@ -6,11 +6,11 @@
 #include "launchfiledata.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
+#include "xmlfloor.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
@@ -78,20 +78,7 @@ void BM_Parse(benchmark::State &state)
 void BM_ReadFloor(benchmark::State &state)
 {
     const QString path = launchFilePath(int(state.range(0)));
-    for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            state.SkipWithError("cannot open the file");
-        QXmlStreamReader xml(&file);
-        qint64 tokens = 0;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            ++tokens;
-        }
-        if (xml.hasError())
-            state.SkipWithError("the generated file is not well-formed");
-        benchmark::DoNotOptimize(tokens);
-    }
+    parseEveryToken(state, path);
     setBytes(state, QFile(path).size());
 }
 

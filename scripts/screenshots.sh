@@ -55,18 +55,8 @@ A11YPID=$!
 
 # The registry names the user's Local AppData folder; the launch file lives below it.
 export WINEPREFIX=$WORK/prefix
-CACHE=$WINEPREFIX/drive_c/users/pilot/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache
-mkdir -p "$CACHE"
-cat >"$WINEPREFIX/user.reg" <<'EOF'
-WINE REGISTRY Version 2
-;; All keys relative to \\User\\S-1-5-21-0-0-0-1000
-
-#arch=win64
-
-[Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders] 1797311591
-"Local AppData"="C:\\users\\pilot\\AppData\\Local"
-
-EOF
+. ./scripts/fake-prefix.sh
+make_fake_prefix "$WINEPREFIX"
 # A companion product whose folder the open dialog starts in, with two add-on programs.
 ADDONS=$WINEPREFIX/drive_c/Addons/Kestrow
 mkdir -p "$ADDONS"

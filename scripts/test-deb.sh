@@ -62,18 +62,8 @@ fi
 export HOME=$WORK/home WINEPREFIX=$WORK/prefix XDG_RUNTIME_DIR=$WORK/runtime LC_ALL=C.UTF-8
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-CACHE=$WINEPREFIX/drive_c/users/pilot/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache
-mkdir -p "$CACHE"
-cat >"$WINEPREFIX/user.reg" <<'EOF'
-WINE REGISTRY Version 2
-;; All keys relative to \\User\\S-1-5-21-0-0-0-1000
-
-#arch=win64
-
-[Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders] 1797311591
-"Local AppData"="C:\\users\\pilot\\AppData\\Local"
-
-EOF
+. ./scripts/fake-prefix.sh
+make_fake_prefix "$WINEPREFIX"
 cp "$SAMPLE" "$CACHE/exe.xml"
 
 cd "$WORK"
