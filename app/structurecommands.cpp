@@ -109,7 +109,7 @@ ClearCommand::ClearCommand(
 
 void ClearCommand::redo()
 {
-    m_taken = m_structure.replaceTree(nullptr);
+    m_taken = m_structure.replaceTree({});
     m_structure.buildDefaultStructure(m_filename);
 }
 

@@ -84,7 +84,7 @@ public:
 private:
     AddonStructure &m_structure;
     RowPath m_entry;
-    std::unique_ptr<AddonStructure::DetachedNode> m_taken;
+    AddonTree m_taken;
 };
 
 // Clear Structure: the old top-level nodes are kept whole while the default structure stands.
@@ -105,7 +105,7 @@ private:
     RowPath m_selectedBefore;
     QString m_filename;
     // The old tree, taken out whole (one model reset, whatever its size).
-    std::unique_ptr<AddonNode> m_taken;
+    AddonTree m_taken;
 };
 
 #endif // STRUCTURECOMMANDS_H

@@ -21,11 +21,11 @@ namespace {
 // on the way that every node knows its parent and its row.
 template <typename Visit> int forEachNode(const AddonStructure &s, Visit visit)
 {
-    std::vector<std::pair<const AddonNode *, int>> stack;
+    std::vector<std::pair<AddonNode, int>> stack;
     const auto pushChildren = [&stack](const AddonNode &node, int place) {
         for (int row = node.childCount() - 1; row >= 0; --row) {
-            const AddonNode *child = node.child(row);
-            if (child->parent() != &node || child->row() != row)
+            const AddonNode child = node.child(row);
+            if (child.parent() != node || child.row() != row)
                 std::abort();
             stack.emplace_back(child, place);
         }
@@ -35,8 +35,8 @@ template <typename Visit> int forEachNode(const AddonStructure &s, Visit visit)
     while (!stack.empty()) {
         const auto [node, parent] = stack.back();
         stack.pop_back();
-        visit(*node, parent);
-        pushChildren(*node, count++);
+        visit(node, parent);
+        pushChildren(node, count++);
     }
     return count;
 }

@@ -1,15 +1,14 @@
 #ifndef ADDONSTRUCTURE_H
 #define ADDONSTRUCTURE_H
 
+#include "addontree.h"
+
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
-#include <memory>
-#include <utility>
-#include <vector>
 
 // Labels are element names: they are compared in ASCII lower case only, whatever the locale.
 QString asciiLower(const QString &text);
@@ -18,55 +17,6 @@ class FileCheck;
 
 // Which launch file a run edits: exe.xml (programs) or dll.xml (libraries).
 enum class LaunchMode { Exe, Dll };
-
-// One node of the launch file's tree: its element name (label), its value and its children in
-// order. It knows its parent and its row among its siblings, kept up to date on every insert and
-// remove, so that nothing has to search for it.
-//
-// A tree that is not in a model (a reader's tree under construction, a subtree taken out for
-// later) is built with appendChild(); a node inside an AddonStructure changes only through the
-// structure, so that the views hear of it.
-class AddonNode
-{
-public:
-    explicit AddonNode(QString label = {}, QString value = {});
-    AddonNode(const AddonNode &) = delete;
-    AddonNode &operator=(const AddonNode &) = delete;
-    ~AddonNode();
-
-    const QString &label() const { return m_label; }
-    const QString &value() const { return m_value; }
-    AddonNode *parent() const { return m_parent; }
-    // Position among the parent's children; 0 for a node without parent.
-    int row() const { return m_row; }
-    int childCount() const { return m_children ? int(m_children->size()) : 0; }
-    AddonNode *child(int row) const { return (*m_children)[size_t(row)].get(); }
-    // The last child with that label, ASCII letters compared in either case: a setting that an
-    // entry lists twice counts with its last value. nullptr when there is none.
-    const AddonNode *childByLabel(QStringView label) const;
-
-    // Building a detached tree. The structure hands out its own nodes only as const, so these
-    // never change a tree behind its views' back.
-    void setValue(QString value) { m_value = std::move(value); }
-    // Adds a node after the last child and returns it.
-    AddonNode *appendChild(QString label, QString value);
-    AddonNode *appendChild(std::unique_ptr<AddonNode> child);
-
-private:
-    friend class AddonStructure;
-
-    AddonNode *insertChild(int row, std::unique_ptr<AddonNode> child);
-    std::unique_ptr<AddonNode> takeChild(int row);
-    void renumberFrom(int row);
-
-    QString m_label;
-    QString m_value;
-    AddonNode *m_parent = nullptr;
-    int m_row = 0;
-    // Most nodes are leaves: they hold no list of children at all, not even an empty one.
-    using Children = std::vector<std::unique_ptr<AddonNode>>;
-    std::unique_ptr<Children> m_children;
-};
 
 // The launch file in memory: the tree of nodes that the window shows, each holding its own value,
 // plus the header of the document element. This class is the only code that changes a tree it
@@ -97,19 +47,16 @@ public:
     void removeSubtree(const QModelIndex &node);
     void clear();
 
-    // Takes the node with its subtree out of the tree and hands it over intact; nullptr for an
-    // invalid index. insertSubtree() puts such a subtree back under parent (invalid: top level)
-    // at row (0 to rowCount(parent)) and returns its index; invalid when parent or row is not
-    // one of this tree's.
-    // The name the undo steps keep a taken subtree under.
-    using DetachedNode = AddonNode;
-    std::unique_ptr<AddonNode> takeSubtree(const QModelIndex &node);
-    QModelIndex insertSubtree(
-        const QModelIndex &parent, int row, std::unique_ptr<AddonNode> subtree);
+    // Takes the node with its subtree out of the tree and hands it over intact, as the one
+    // top-level node of a tree of its own; an empty tree for an invalid index. insertSubtree()
+    // puts the top-level nodes of such a tree back under parent (invalid: top level) at row (0 to
+    // rowCount(parent)) and returns the index of the first; invalid when parent or row is not
+    // one of this tree's, or the tree is empty.
+    AddonTree takeSubtree(const QModelIndex &node);
+    QModelIndex insertSubtree(const QModelIndex &parent, int row, AddonTree subtree);
 
-    // Replaces the whole tree with the children of root (a detached tree; none: empty), in one
-    // model reset, and hands the old tree over the same way.
-    std::unique_ptr<AddonNode> replaceTree(std::unique_ptr<AddonNode> root);
+    // Replaces the whole tree with tree, in one model reset, and hands the old tree over.
+    AddonTree replaceTree(AddonTree tree);
 
     QString label(const QModelIndex &node) const;
     QString value(const QModelIndex &node) const;
@@ -135,8 +82,9 @@ public:
 
     // The root of the tree: its children are the top-level nodes. Read-only access for code that
     // walks the whole tree (the writer).
-    const AddonNode &root() const { return *m_root; }
-    const AddonNode *nodeOf(const QModelIndex &index) const;
+    AddonNode root() const { return m_tree.root(); }
+    // None for an invalid index or one of another model.
+    AddonNode nodeOf(const QModelIndex &index) const;
 
     // QAbstractItemModel: one column, the labels, read-only.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -154,6 +102,7 @@ public:
     QString addonToolTip(const QModelIndex &entry) const;
 
 private:
+    using NodeId = AddonTree::NodeId;
     struct EntrySettings;
     EntrySettings entrySettings(const AddonNode &entry) const;
     bool missingFile(const EntrySettings &settings) const;
@@ -162,19 +111,22 @@ private:
     // Entries by their Path as Windows compares it, for the "listed twice" mark. Built when a
     // view first asks for the marks, kept up to date from then on.
     void indexEntries() const;
-    void indexSubtree(const AddonNode &node, QList<const AddonNode *> &touched);
-    void unindexSubtree(const AddonNode &node, QList<const AddonNode *> &touched);
-    void reindexEntry(const AddonNode &entry, QList<const AddonNode *> &touched);
-    void addToIndex(const AddonNode &entry, QList<const AddonNode *> *touched) const;
-    void removeFromIndex(const AddonNode &entry, QList<const AddonNode *> &touched);
+    void indexSubtree(const AddonNode &node, QList<NodeId> &touched);
+    void unindexSubtree(const AddonNode &node, QList<NodeId> &touched);
+    void reindexEntry(const AddonNode &entry, QList<NodeId> &touched);
+    void addToIndex(const AddonNode &entry, QList<NodeId> *touched) const;
+    void removeFromIndex(const AddonNode &entry, QList<NodeId> &touched);
     void filesAnswered(const QStringList &paths);
-    void rowsChanged(const QList<const AddonNode *> &nodes);
+    void rowsChanged(const QList<NodeId> &nodes);
 
-    AddonNode *mutableNodeOf(const QModelIndex &index) const;
-    QModelIndex indexOf(const AddonNode *node) const;
-    QModelIndex insertNode(AddonNode *parent, int row, std::unique_ptr<AddonNode> node);
+    QModelIndex indexOf(const AddonNode &node) const;
+    // Puts the top-level nodes of subtree under parent at row, telling the views.
+    QModelIndex insertNodes(NodeId parent, int row, AddonTree subtree);
+    // After nodes were added under parent or taken from it: the parent entry's settings may have
+    // changed, and entries of the same Path their marks.
+    void parentChanged(NodeId parent, QList<NodeId> &touched);
 
-    std::unique_ptr<AddonNode> m_root; // invisible: its children are the top-level nodes
+    AddonTree m_tree;
     QString m_rootType = QStringLiteral("Launch");
     QString m_rootVersion = QStringLiteral("1,0");
 
@@ -183,8 +135,8 @@ private:
     QVariant m_listedTwiceIcon;
     QPointer<FileCheck> m_fileCheck;
     mutable bool m_entriesIndexed = false;
-    mutable QMultiHash<QString, const AddonNode *> m_entriesByPath;
-    mutable QHash<const AddonNode *, QString> m_pathKeyOf;
+    mutable QMultiHash<QString, NodeId> m_entriesByPath;
+    mutable QHash<NodeId, QString> m_pathKeyOf;
 };
 
 #endif // ADDONSTRUCTURE_H

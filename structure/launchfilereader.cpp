@@ -71,7 +71,7 @@ public:
 
     bool read(QString *error);
 
-    std::unique_ptr<AddonNode> takeTree() { return std::move(m_root); }
+    AddonTree takeTree() { return std::move(m_tree); }
     QString rootName;
     QString type;
     QString version;
@@ -87,10 +87,10 @@ private:
     }
 
     void readRootElement();
-    void addChild(QString label, QString value = {})
+    void addChild(const QString &label, QString value = {})
     {
         flushText();
-        m_open.back()->appendChild(std::move(label), std::move(value));
+        m_tree.appendChild(m_open.back(), label, std::move(value));
         ++m_nodes;
     }
     // The waiting text becomes a "#text" node of the innermost open element, with the text as its
@@ -98,7 +98,7 @@ private:
     void flushText()
     {
         if (m_textHasContent) {
-            m_open.back()->appendChild(QStringLiteral("#text"), m_text);
+            m_tree.appendChild(m_open.back(), QStringLiteral("#text"), m_text);
             ++m_nodes;
         }
         m_text.resize(0);
@@ -109,9 +109,9 @@ private:
     QXmlStreamReader m_xml;
     StringPool m_names { 64, 32 };
     StringPool m_values { 8, 8 }; // "True", "False" and the like
-    std::unique_ptr<AddonNode> m_root = std::make_unique<AddonNode>();
+    AddonTree m_tree;
     // The open elements, the document element first (stands for the invisible root).
-    std::vector<AddonNode *> m_open;
+    std::vector<AddonTree::NodeId> m_open;
     QString m_text; // character data of the innermost open element since its last child
     bool m_textHasContent = false;
     int m_nodes = 0; // in the tree so far
@@ -137,7 +137,7 @@ bool Reader::read(QString *error)
                     QStringLiteral("elements nested deeper than %1 levels")
                         .arg(MaxLaunchFileDepth));
             flushText();
-            m_open.push_back(m_open.back()->appendChild(m_names.get(m_xml.qualifiedName()), {}));
+            m_open.push_back(m_tree.appendChild(m_open.back(), m_names.get(m_xml.qualifiedName())));
             ++m_nodes;
             break;
         case QXmlStreamReader::EndElement:
@@ -188,7 +188,7 @@ void Reader::readRootElement()
     type = attributes.value(QStringLiteral("Type")).toString();
     hasVersion = attributes.hasAttribute(QStringLiteral("version"));
     version = attributes.value(QStringLiteral("version")).toString();
-    m_open.push_back(m_root.get());
+    m_open.push_back(AddonTree::RootId);
 }
 
 // An element holding nothing but one text is a leaf whose value is that text; anything else
@@ -196,9 +196,10 @@ void Reader::readRootElement()
 // children are the top-level nodes.
 void Reader::endElement()
 {
-    AddonNode *element = m_open.back();
-    if (element != m_root.get() && element->childCount() == 0 && m_textHasContent) {
-        element->setValue(m_values.get(m_text));
+    const AddonTree::NodeId element = m_open.back();
+    if (element != AddonTree::RootId && m_tree.node(element).childCount() == 0
+        && m_textHasContent) {
+        m_tree.setValue(element, m_values.get(m_text));
         m_text.resize(0);
         m_textHasContent = false;
     } else {

@@ -293,7 +293,7 @@ qsizetype estimatedSize(const AddonNode &node, int level)
     if (node.childCount() > 0)
         size += lead;
     for (int row = 0; row < node.childCount(); ++row)
-        size += estimatedSize(*node.child(row), level + 1);
+        size += estimatedSize(node.child(row), level + 1);
     return size;
 }
 
@@ -314,10 +314,10 @@ public:
                         "written to the launch file.")
                         .arg(attribute));
         }
-        const AddonNode &root = m_structure.root();
+        const AddonNode root = m_structure.root();
         qsizetype estimate = 100 + m_structure.rootType().size() + m_structure.rootVersion().size();
         for (int row = 0; row < root.childCount(); ++row)
-            estimate += estimatedSize(*root.child(row), 1);
+            estimate += estimatedSize(root.child(row), 1);
         // Some room for references and characters beyond ASCII.
         m_out.reserve(estimate + estimate / 16);
 
@@ -403,7 +403,7 @@ private:
     {
         bool afterText = false;
         for (int row = 0; row < node.childCount(); ++row) {
-            const AddonNode &child = *node.child(row);
+            const AddonNode child = node.child(row);
             const bool isText = kindOf(child.label()) == NodeKind::Text && child.childCount() == 0;
             // An empty text is nothing in the file, and takes no place in its layout either.
             if (isText && child.value().isEmpty())

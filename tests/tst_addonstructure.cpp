@@ -313,9 +313,9 @@ void tst_AddonStructure::takeAndInsertSubtree()
     const QModelIndex node = nodeAt(s, taken);
     const QString label = s.label(node);
     const int size = nodeCount(s);
-    std::unique_ptr<AddonStructure::DetachedNode> subtree = s.takeSubtree(node);
-    QVERIFY(subtree);
-    QCOMPARE(subtree->label(), label);
+    AddonTree subtree = s.takeSubtree(node);
+    QCOMPARE(subtree.root().childCount(), 1);
+    QCOMPARE(subtree.root().child(0).label(), label);
     QVERIFY(nodeCount(s) < size);
 
     // The parent is looked up after the take: absolute indexes past the taken node moved.
@@ -331,10 +331,10 @@ void tst_AddonStructure::takeAndInsertSubtree()
         QCOMPARE(nodeAt(s, taken), inserted);
 
     // Rows that are not the tree's are refused.
-    QVERIFY(!s.insertSubtree(
-                  QModelIndex(), s.rowCount() + 1, std::make_unique<AddonStructure::DetachedNode>())
-                 .isValid());
-    QVERIFY(!s.takeSubtree(QModelIndex()));
+    AddonTree one;
+    one.appendChild(AddonTree::RootId, QStringLiteral("X"));
+    QVERIFY(!s.insertSubtree(QModelIndex(), s.rowCount() + 1, std::move(one)).isValid());
+    QVERIFY(s.takeSubtree(QModelIndex()).isEmpty());
 }
 
 // Each node carries its row; after removals and insertions in the middle every row the model
@@ -347,7 +347,9 @@ void tst_AddonStructure::rowsFollowInsertAndRemove()
         s.appendAddonEntry(LaunchMode::Exe);
     s.removeSubtree(s.index(1, 0));
     s.removeSubtree(s.index(0, 0));
-    s.insertSubtree(QModelIndex(), 2, std::make_unique<AddonNode>(QStringLiteral("X")));
+    AddonTree x;
+    x.appendChild(AddonTree::RootId, QStringLiteral("X"));
+    s.insertSubtree(QModelIndex(), 2, std::move(x));
     s.removeSubtree(s.index(3, 0, s.index(0, 0)));
 
     QCOMPARE(s.rowCount(), 5);
@@ -355,11 +357,11 @@ void tst_AddonStructure::rowsFollowInsertAndRemove()
     QCOMPARE(s.rowCount(s.index(0, 0)), 5);
     for (int row = 0; row < s.rowCount(); ++row) {
         const QModelIndex top = s.index(row, 0);
-        QCOMPARE(s.nodeOf(top)->row(), row);
+        QCOMPARE(s.nodeOf(top).row(), row);
         QCOMPARE(s.parent(top), QModelIndex());
         for (int childRow = 0; childRow < s.rowCount(top); ++childRow) {
             const QModelIndex child = s.index(childRow, 0, top);
-            QCOMPARE(s.nodeOf(child)->row(), childRow);
+            QCOMPARE(s.nodeOf(child).row(), childRow);
             QCOMPARE(s.parent(child), top);
         }
     }
@@ -378,11 +380,12 @@ void tst_AddonStructure::subtreeTakenOutGoesBackIntact()
     const QStringList before = dumpTree(s);
     const QPersistentModelIndex name = s.index(2, 0, entry);
 
-    std::unique_ptr<AddonNode> taken = s.takeSubtree(entry);
-    QVERIFY(taken);
-    QCOMPARE(taken->parent(), nullptr);
-    QCOMPARE(taken->childCount(), 6);
-    QCOMPARE(taken->child(2)->value(), QStringLiteral("Gauge"));
+    AddonTree taken = s.takeSubtree(entry);
+    QCOMPARE(taken.root().childCount(), 1);
+    const AddonNode takenEntry = taken.root().child(0);
+    QCOMPARE(takenEntry.parent(), taken.root());
+    QCOMPARE(takenEntry.childCount(), 6);
+    QCOMPARE(takenEntry.child(2).value(), QStringLiteral("Gauge"));
     QCOMPARE(nodeCount(s), 4 + 5);
     QVERIFY(!name.isValid());
 
@@ -399,11 +402,16 @@ void tst_AddonStructure::insertSubtreeRefusesWhatIsNotItsOwn()
     AddonStructure other;
     other.buildDefaultStructure(QStringLiteral("exe.xml"));
 
-    QVERIFY(!s.insertSubtree(QModelIndex(), 5, std::make_unique<AddonNode>()).isValid());
-    QVERIFY(!s.insertSubtree(QModelIndex(), -1, std::make_unique<AddonNode>()).isValid());
-    QVERIFY(!s.insertSubtree(other.index(0, 0), 0, std::make_unique<AddonNode>()).isValid());
-    QVERIFY(!s.insertSubtree(QModelIndex(), 0, nullptr).isValid());
-    QVERIFY(!s.takeSubtree(other.index(0, 0)));
+    const auto oneNode = [] {
+        AddonTree tree;
+        tree.appendChild(AddonTree::RootId, QStringLiteral("X"));
+        return tree;
+    };
+    QVERIFY(!s.insertSubtree(QModelIndex(), 5, oneNode()).isValid());
+    QVERIFY(!s.insertSubtree(QModelIndex(), -1, oneNode()).isValid());
+    QVERIFY(!s.insertSubtree(other.index(0, 0), 0, oneNode()).isValid());
+    QVERIFY(!s.insertSubtree(QModelIndex(), 0, AddonTree()).isValid());
+    QVERIFY(s.takeSubtree(other.index(0, 0)).isEmpty());
     QCOMPARE(nodeCount(s), 4);
     QCOMPARE(nodeCount(other), 4);
 }
@@ -414,16 +422,15 @@ void tst_AddonStructure::replaceTreeTakesDetachedTree()
     QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
     s.buildDefaultStructure(QStringLiteral("exe.xml"));
 
-    auto root = std::make_unique<AddonNode>();
-    AddonNode *a = root->appendChild(QStringLiteral("A"), QString());
-    a->appendChild(QStringLiteral("A1"), QStringLiteral("a1"));
-    a->appendChild(QStringLiteral("A2"), QStringLiteral("a2"));
-    root->appendChild(QStringLiteral("B"), QStringLiteral("b"));
-    QCOMPARE(a->child(1)->row(), 1);
-    const std::unique_ptr<AddonNode> old = s.replaceTree(std::move(root));
-    QVERIFY(old);
-    QCOMPARE(old->childCount(), 4);
-    QCOMPARE(old->child(3)->label(), QStringLiteral("Launch.ManualLoad"));
+    AddonTree tree;
+    const AddonTree::NodeId a = tree.appendChild(AddonTree::RootId, QStringLiteral("A"));
+    tree.appendChild(a, QStringLiteral("A1"), QStringLiteral("a1"));
+    tree.appendChild(a, QStringLiteral("A2"), QStringLiteral("a2"));
+    tree.appendChild(AddonTree::RootId, QStringLiteral("B"), QStringLiteral("b"));
+    QCOMPARE(tree.node(a).child(1).row(), 1);
+    const AddonTree old = s.replaceTree(std::move(tree));
+    QCOMPARE(old.root().childCount(), 4);
+    QCOMPARE(old.root().child(3).label(), QStringLiteral("Launch.ManualLoad"));
 
     QCOMPARE(dumpTree(s), QStringList({ "A=", "  A1=a1", "  A2=a2", "B=b" }));
     QCOMPARE(nodeCount(s), 4);
@@ -596,7 +603,7 @@ void tst_AddonStructure::listedTwiceFollowsChanges()
 
     // A goes: B is the first of its Path.
     recorder.rows.clear();
-    std::unique_ptr<AddonNode> a = s.takeSubtree(s.index(4, 0));
+    AddonTree a = s.takeSubtree(s.index(4, 0));
     QCOMPARE(marksOf(s).mid(4), QStringList({ "B:", "C:twice" }));
     QVERIFY2(recorder.rows.contains(QStringLiteral("B")), qPrintable(recorder.rows.join(u',')));
 
@@ -619,14 +626,16 @@ void tst_AddonStructure::listedTwiceFollowsChanges()
     QVERIFY2(recorder.rows.contains(QStringLiteral("B")), qPrintable(recorder.rows.join(u',')));
 
     // A new tree starts afresh.
-    auto root = std::make_unique<AddonNode>();
-    AddonNode *first = root->appendChild(QStringLiteral("Launch.Addon"), QString());
-    first->appendChild(QStringLiteral("Name"), QStringLiteral("D"));
-    first->appendChild(QStringLiteral("Path"), QStringLiteral("C:\\x.exe"));
-    AddonNode *second = root->appendChild(QStringLiteral("launch.addon"), QString());
-    second->appendChild(QStringLiteral("Name"), QStringLiteral("E"));
-    second->appendChild(QStringLiteral("PATH"), QStringLiteral("C:\\X.exe"));
-    s.replaceTree(std::move(root));
+    AddonTree tree;
+    const AddonTree::NodeId first
+        = tree.appendChild(AddonTree::RootId, QStringLiteral("Launch.Addon"));
+    tree.appendChild(first, QStringLiteral("Name"), QStringLiteral("D"));
+    tree.appendChild(first, QStringLiteral("Path"), QStringLiteral("C:\\x.exe"));
+    const AddonTree::NodeId second
+        = tree.appendChild(AddonTree::RootId, QStringLiteral("launch.addon"));
+    tree.appendChild(second, QStringLiteral("Name"), QStringLiteral("E"));
+    tree.appendChild(second, QStringLiteral("PATH"), QStringLiteral("C:\\X.exe"));
+    s.replaceTree(std::move(tree));
     QCOMPARE(marksOf(s), QStringList({ "D:", "E:twice" }));
 }
 

@@ -1,0 +1,144 @@
+#ifndef ADDONTREE_H
+#define ADDONTREE_H
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <deque>
+#include <vector>
+
+class AddonTree;
+
+// Two labels (element names) compared with ASCII letters in one case, whatever the locale.
+bool sameLabel(QStringView label, QStringView other);
+
+// One node of an AddonTree, handed out by value: its element name (label), its value, its parent,
+// its row among its siblings and its children in order. A handle stays good while its node is in
+// the tree, whatever nodes around it come and go; a default-made one stands for no node.
+class AddonNode
+{
+public:
+    AddonNode() = default;
+
+    explicit operator bool() const { return m_tree != nullptr; }
+    bool operator==(const AddonNode &other) const
+    {
+        return m_tree == other.m_tree && m_id == other.m_id;
+    }
+    bool operator!=(const AddonNode &other) const { return !(*this == other); }
+
+    const QString &label() const;
+    const QString &value() const;
+    // None for the root.
+    AddonNode parent() const;
+    // Position among the parent's children; 0 for the root.
+    int row() const;
+    int childCount() const;
+    AddonNode child(int row) const;
+    // The last child with that label, ASCII letters compared in either case: a setting that an
+    // entry lists twice counts with its last value. None when there is none.
+    AddonNode childByLabel(QStringView label) const;
+
+    // The node's number in its tree, which the model keeps in its indexes.
+    quint32 id() const { return m_id; }
+
+private:
+    friend class AddonTree;
+    AddonNode(const AddonTree *tree, quint32 id)
+        : m_tree(tree)
+        , m_id(id)
+    { }
+
+    const AddonTree *m_tree = nullptr;
+    quint32 m_id = 0;
+};
+
+// A launch file's elements as a tree below an invisible root, whose children are the top-level
+// nodes. Every element is a node, and the smallest element, <a/>, takes four bytes of the file:
+// so a node is a record of five numbers in one table, naming its label, its value and its list of
+// children, rather than an object of its own. Element names repeat and are kept once each.
+//
+// A tree that is not in a model (a reader's tree under construction, a subtree taken out for
+// later) is changed through these functions directly; a tree inside an AddonStructure only
+// through the structure, so that the views hear of it.
+class AddonTree
+{
+public:
+    using NodeId = quint32;
+    static constexpr NodeId RootId = 0;
+    static constexpr NodeId NoNode = 0xFFFFFFFFu; // the root's parent
+
+    AddonTree();
+    // A tree moved from is left empty, ready for use.
+    AddonTree(AddonTree &&other);
+    AddonTree &operator=(AddonTree &&other);
+    AddonTree(const AddonTree &) = delete;
+    AddonTree &operator=(const AddonTree &) = delete;
+    ~AddonTree();
+
+    AddonNode root() const { return { this, RootId }; }
+    // None when id names no node of this tree.
+    AddonNode node(NodeId id) const { return contains(id) ? AddonNode(this, id) : AddonNode(); }
+    bool contains(NodeId id) const;
+    // No node below the root.
+    bool isEmpty() const { return root().childCount() == 0; }
+
+    // Adds a node after the last child of parent and returns it.
+    NodeId appendChild(NodeId parent, const QString &label, QString value = {});
+    // Adds a node at row (0 to the parent's child count) and returns it.
+    NodeId insertChild(NodeId parent, int row, const QString &label, QString value = {});
+    void setValue(NodeId node, QString value);
+
+    // Moves the node with its subtree out into a tree of its own, as its one top-level node.
+    AddonTree takeSubtree(NodeId node);
+    // Moves the top-level nodes of other, with their subtrees, under parent from row on, in their
+    // order, and returns the first of them (NoNode when other is empty). other is left empty.
+    NodeId insertTree(NodeId parent, int row, AddonTree &&other);
+
+    void swap(AddonTree &other);
+
+private:
+    friend class AddonNode;
+
+    // A node. Its label is an index into m_labels, or with OwnedLabel set into m_texts; its value
+    // and its list of children are indexes into m_texts and m_childLists, 0 for none.
+    struct Slot
+    {
+        quint32 label;
+        quint32 value;
+        NodeId parent;
+        quint32 row;
+        quint32 children;
+    };
+    static_assert(sizeof(Slot) == 5 * sizeof(quint32), "a node is five numbers, nothing more");
+    static constexpr quint32 OwnedLabel = 0x80000000u;
+    static constexpr quint32 FreeSlot = 0xFFFFFFFFu; // the label of a slot that holds no node
+    // Beyond this many different element names a name is kept with its node, so that a file of
+    // distinct names costs no table of them.
+    static constexpr int MaxSharedLabels = 256;
+
+    const Slot &slot(NodeId id) const { return m_slots[id]; }
+    const QString &labelOf(const Slot &slot) const;
+    const std::vector<NodeId> *childrenOf(const Slot &slot) const;
+
+    NodeId newNode(NodeId parent, int row, const QString &label, QString value);
+    quint32 labelIndex(const QString &label);
+    quint32 storeText(QString text);
+    void releaseText(quint32 index);
+    std::vector<NodeId> &childList(NodeId parent);
+    void renumberFrom(const std::vector<NodeId> &children, size_t row);
+    NodeId copySubtree(const AddonTree &from, NodeId node, NodeId parent, int row);
+    void release(NodeId node);
+
+    std::deque<Slot> m_slots; // a deque: it grows without moving, or copying, what it holds
+    std::vector<NodeId> m_freeSlots;
+    std::vector<QString> m_labels;
+    QHash<QString, quint32> m_labelIndex;
+    std::vector<QString> m_texts; // values and names kept with their node; [0] is empty
+    std::vector<quint32> m_freeTexts;
+    std::vector<std::vector<NodeId>> m_childLists; // [0] is never used
+    std::vector<quint32> m_freeChildLists;
+};
+
+#endif // ADDONTREE_H
