@@ -5,8 +5,10 @@
 //   back;
 // - a libraryfolders.vdf that lists very many folders;
 // - a user.reg of keys nested as deep as Windows allows;
-// - a launch file of nothing but empty elements, whose tree's memory is counted against the
-//   file's size.
+// - launch files of the smallest elements there are (empty, nested, each of a different name or
+//   a different short value) up to the number of elements a launch file may have, whose
+//   memory is counted against the file's size: the tree's after the read, and the most the
+//   read took.
 #include "addonstructure.h"
 #include "launchfile.h"
 #include "launchfiledata.h"
@@ -178,12 +180,40 @@ void BM_DeepKeysFloor(benchmark::State &state)
     splitFloor(state, deepKeysFile(int(state.range(0))), '\\');
 }
 
+// A launch file of elements elements, each made by element(i).
+QString elementsFile(const QString &shape, int elements, QByteArray (*element)(int))
+{
+    return writtenFile(QStringLiteral("%1-%2/exe.xml").arg(shape).arg(elements), [=] {
+        QByteArray text = "<SimBase.Document Type=\"Launch\" version=\"1,0\">";
+        for (int i = 0; i < elements; ++i)
+            text += element(i);
+        return text + "</SimBase.Document>";
+    });
+}
+
+// The smallest files for their number of nodes: empty elements, an element inside each, a
+// different name each (kept with their nodes, not shared), a different short value each.
 QString emptyElementsFile(int elements)
 {
-    return writtenFile(QStringLiteral("empty-%1/exe.xml").arg(elements), [elements] {
-        return "<SimBase.Document Type=\"Launch\" version=\"1,0\">"
-            + QByteArray("<a/>").repeated(elements) + "</SimBase.Document>";
-    });
+    return elementsFile(QStringLiteral("empty"), elements, [](int) { return QByteArray("<a/>"); });
+}
+
+QString nestedElementsFile(int elements)
+{
+    return elementsFile(
+        QStringLiteral("nested"), elements / 2, [](int) { return QByteArray("<a><a/></a>"); });
+}
+
+QString distinctNamesFile(int elements)
+{
+    return elementsFile(QStringLiteral("names"), elements,
+        [](int i) { return "<n" + QByteArray::number(i, 36) + "/>"; });
+}
+
+QString distinctValuesFile(int elements)
+{
+    return elementsFile(QStringLiteral("values"), elements,
+        [](int i) { return "<a>" + QByteArray::number(i, 36) + "</a>"; });
 }
 
 QString plainFile(int entries)
@@ -199,19 +229,47 @@ qint64 allocatedBytes()
     return qint64(mallinfo2().uordblks);
 }
 
-// The program's read of the file into the structure, as at start-up (no backup), and the memory
-// the structure holds afterwards for each byte of the file.
+// The process's resident memory now ("VmRSS") or at its highest since the last resetPeak()
+// ("VmHWM"), from /proc/self/status.
+qint64 residentBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong()
+                * 1024;
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+// The program's read of the file into the structure, as at start-up (no backup). Counted for
+// each byte of the file: the memory the structure holds afterwards, and the most the process
+// took beyond what it had before while reading (the bytes read and the parser's included).
 void readLaunchFile(benchmark::State &state, const QString &path)
 {
     {
+        malloc_trim(0);
         const qint64 before = allocatedBytes();
+        const qint64 residentBefore = residentBytes("VmRSS:");
+        resetPeak();
         AddonStructure structure;
         LaunchFile file(path);
         file.setWritesBackup(false);
         if (file.load(structure).outcome != LoadReport::Outcome::Loaded)
             state.SkipWithError("the file did not read");
-        state.counters["tree_bytes_per_file_byte"]
-            = double(allocatedBytes() - before) / double(QFile(path).size());
+        const double fileSize = double(QFile(path).size());
+        state.counters["tree_bytes_per_file_byte"] = double(allocatedBytes() - before) / fileSize;
+        state.counters["peak_bytes_per_file_byte"]
+            = double(residentBytes("VmHWM:") - residentBefore) / fileSize;
     }
     for (auto _ : state) {
         auto structure = std::make_unique<AddonStructure>();
@@ -241,6 +299,36 @@ void BM_EmptyElementsFloor(benchmark::State &state)
     xmlFloor(state, emptyElementsFile(int(state.range(0))));
 }
 
+void BM_NestedElements(benchmark::State &state)
+{
+    readLaunchFile(state, nestedElementsFile(int(state.range(0))));
+}
+
+void BM_NestedElementsFloor(benchmark::State &state)
+{
+    xmlFloor(state, nestedElementsFile(int(state.range(0))));
+}
+
+void BM_DistinctNames(benchmark::State &state)
+{
+    readLaunchFile(state, distinctNamesFile(int(state.range(0))));
+}
+
+void BM_DistinctNamesFloor(benchmark::State &state)
+{
+    xmlFloor(state, distinctNamesFile(int(state.range(0))));
+}
+
+void BM_DistinctValues(benchmark::State &state)
+{
+    readLaunchFile(state, distinctValuesFile(int(state.range(0))));
+}
+
+void BM_DistinctValuesFloor(benchmark::State &state)
+{
+    xmlFloor(state, distinctValuesFile(int(state.range(0))));
+}
+
 // For comparison: the memory of a launch file as the simulator's users have them.
 void BM_PlainEntries(benchmark::State &state)
 {
@@ -261,6 +349,12 @@ BENCHMARK(BM_DeepKeys)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepKeysFloor)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyElements)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyElementsFloor)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedElements)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedElementsFloor)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctNames)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctNamesFloor)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctValues)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctValuesFloor)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEntries)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEntriesFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 
