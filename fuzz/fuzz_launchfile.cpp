@@ -45,7 +45,7 @@ QStringList dump(const AddonStructure &s)
 {
     QStringList lines { s.rootType(), s.rootVersion() };
     forEachNode(s, [&lines](const AddonNode &node, int parent) {
-        QString value = node.value();
+        QString value = node.value().toString();
         // Blank values are written as empty elements.
         if (value.trimmed().isEmpty() && node.childCount() == 0)
             value.clear();
@@ -58,7 +58,7 @@ QStringList exactDump(const AddonStructure &s)
 {
     QStringList lines { s.rootType(), s.rootVersion() };
     forEachNode(s, [&lines](const AddonNode &node, int parent) {
-        lines << QString::number(parent) + u' ' + node.label() + u'=' + node.value();
+        lines << QString::number(parent) + u' ' + node.label() + u'=' + node.value().toString();
     });
     return lines;
 }

@@ -178,7 +178,7 @@ QString AddonStructure::label(const QModelIndex &node) const
 QString AddonStructure::value(const QModelIndex &node) const
 {
     const AddonNode n = nodeOf(node);
-    return n ? n.value() : QString();
+    return n ? n.value().toString() : QString();
 }
 
 QModelIndex AddonStructure::childByLabel(const QModelIndex &parent, QStringView label) const
@@ -238,7 +238,7 @@ AddonStructure::EntrySettings AddonStructure::entrySettings(const AddonNode &ent
 bool AddonStructure::missingFile(const EntrySettings &settings) const
 {
     return settings.path && !settings.path.value().isEmpty() && m_fileCheck
-        && m_fileCheck->fileState(settings.path.value()) == FileCheck::State::Missing;
+        && m_fileCheck->fileState(settings.path.value().toString()) == FileCheck::State::Missing;
 }
 
 bool AddonStructure::listedEarlier(const AddonNode &entry) const
@@ -282,7 +282,7 @@ void AddonStructure::addToIndex(const AddonNode &entry, QList<NodeId> *touched) 
     const EntrySettings settings = entrySettings(entry);
     if (!settings.path || settings.path.value().isEmpty())
         return; // a Path that names nothing is no second start
-    const QString key = pathKey(settings.path.value());
+    const QString key = pathKey(settings.path.value().toString());
     if (touched)
         *touched << m_entriesByPath.values(key);
     m_entriesByPath.insert(key, entry.id());

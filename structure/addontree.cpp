@@ -1,5 +1,6 @@
 #include "addontree.h"
 
+#include <new>
 #include <utility>
 
 bool sameLabel(QStringView label, QStringView other)
@@ -15,14 +16,14 @@ bool sameLabel(QStringView label, QStringView other)
     return true;
 }
 
-const QString &AddonNode::label() const
+QString AddonNode::label() const
 {
     return m_tree->labelOf(m_tree->slot(m_id));
 }
 
-const QString &AddonNode::value() const
+QStringView AddonNode::value() const
 {
-    return m_tree->m_texts[m_tree->slot(m_id).value];
+    return m_tree->textAt(m_tree->slot(m_id).value);
 }
 
 AddonNode AddonNode::parent() const
@@ -38,13 +39,12 @@ int AddonNode::row() const
 
 int AddonNode::childCount() const
 {
-    const std::vector<AddonTree::NodeId> *children = m_tree->childrenOf(m_tree->slot(m_id));
-    return children ? int(children->size()) : 0;
+    return m_tree->childCountOf(m_tree->slot(m_id));
 }
 
 AddonNode AddonNode::child(int row) const
 {
-    return { m_tree, (*m_tree->childrenOf(m_tree->slot(m_id)))[size_t(row)] };
+    return { m_tree, m_tree->childOf(m_tree->slot(m_id), row) };
 }
 
 AddonNode AddonNode::childByLabel(QStringView label) const
@@ -61,7 +61,7 @@ AddonTree::AddonTree()
 {
     m_labels.emplace_back();
     m_labelIndex.insert(QString(), 0);
-    m_texts.emplace_back();
+    m_texts = { 0, 0 }; // the empty text
     m_childLists.emplace_back();
     m_slots.push_back(Slot { 0, 0, NoNode, 0, 0 });
 }
@@ -88,7 +88,7 @@ void AddonTree::swap(AddonTree &other)
     m_labels.swap(other.m_labels);
     m_labelIndex.swap(other.m_labelIndex);
     m_texts.swap(other.m_texts);
-    m_freeTexts.swap(other.m_freeTexts);
+    std::swap(m_unusedTexts, other.m_unusedTexts);
     m_childLists.swap(other.m_childLists);
     m_freeChildLists.swap(other.m_freeChildLists);
 }
@@ -98,38 +98,57 @@ bool AddonTree::contains(NodeId id) const
     return id < m_slots.size() && m_slots[id].label != FreeSlot;
 }
 
-AddonTree::NodeId AddonTree::appendChild(NodeId parent, const QString &label, QString value)
+AddonTree::NodeId AddonTree::appendChild(NodeId parent, const QString &label, QStringView value)
 {
-    return newNode(parent, AddonNode(this, parent).childCount(), label, std::move(value));
+    return newNode(parent, childCountOf(m_slots[parent]), label, value);
 }
 
 AddonTree::NodeId AddonTree::insertChild(
-    NodeId parent, int row, const QString &label, QString value)
+    NodeId parent, int row, const QString &label, QStringView value)
 {
-    return newNode(parent, row, label, std::move(value));
+    return newNode(parent, row, label, value);
 }
 
-void AddonTree::setValue(NodeId node, QString value)
+void AddonTree::setValue(NodeId node, QStringView value)
 {
-    Slot &changed = m_slots[node];
-    releaseText(changed.value);
-    changed.value = storeText(std::move(value));
+    const quint32 place = storeText(value);
+    releaseText(m_slots[node].value);
+    m_slots[node].value = place;
+    compactTexts();
 }
 
-const QString &AddonTree::labelOf(const Slot &slot) const
+QString AddonTree::labelOf(const Slot &slot) const
 {
-    return slot.label & OwnedLabel ? m_texts[slot.label & ~OwnedLabel] : m_labels[slot.label];
+    return slot.label & InText ? textAt(slot.label & ~InText).toString() : m_labels[slot.label];
 }
 
-const std::vector<AddonTree::NodeId> *AddonTree::childrenOf(const Slot &slot) const
+QStringView AddonTree::textAt(quint32 place) const
 {
-    return slot.children ? &m_childLists[slot.children] : nullptr;
+    const qsizetype size = qsizetype(m_texts[place]) | qsizetype(m_texts[place + 1]) << 16;
+    return QStringView(m_texts.data() + place + 2, size);
 }
 
-AddonTree::NodeId AddonTree::newNode(NodeId parent, int row, const QString &label, QString value)
+int AddonTree::childCountOf(const Slot &slot) const
 {
-    Q_ASSERT(contains(parent) && row >= 0 && row <= node(parent).childCount());
-    const Slot made { labelIndex(label), storeText(std::move(value)), parent, quint32(row), 0 };
+    if (slot.children == 0)
+        return 0;
+    if (slot.children & OneChild)
+        return 1;
+    return int(m_childLists[slot.children].size());
+}
+
+AddonTree::NodeId AddonTree::childOf(const Slot &slot, int row) const
+{
+    if (slot.children & OneChild)
+        return slot.children & ~OneChild;
+    return m_childLists[slot.children][size_t(row)];
+}
+
+AddonTree::NodeId AddonTree::newNode(
+    NodeId parent, int row, const QString &label, QStringView value)
+{
+    Q_ASSERT(contains(parent) && row >= 0 && row <= childCountOf(m_slots[parent]));
+    const Slot made { labelIndex(label), storeText(value), parent, quint32(row), 0 };
     NodeId id;
     if (m_freeSlots.empty()) {
         id = NodeId(m_slots.size());
@@ -139,9 +158,7 @@ AddonTree::NodeId AddonTree::newNode(NodeId parent, int row, const QString &labe
         m_freeSlots.pop_back();
         m_slots[id] = made;
     }
-    std::vector<NodeId> &siblings = childList(parent);
-    siblings.insert(siblings.begin() + row, id);
-    renumberFrom(siblings, size_t(row) + 1);
+    insertChildId(parent, row, id);
     return id;
 }
 
@@ -156,35 +173,70 @@ quint32 AddonTree::labelIndex(const QString &label)
         m_labelIndex.insert(label, index);
         return index;
     }
-    return storeText(label) | OwnedLabel;
+    return storeText(label) | InText;
 }
 
-quint32 AddonTree::storeText(QString text)
+quint32 AddonTree::storeText(QStringView text)
 {
     if (text.isEmpty())
         return 0;
-    if (m_freeTexts.empty()) {
-        m_texts.push_back(std::move(text));
-        return quint32(m_texts.size() - 1);
-    }
-    const quint32 index = m_freeTexts.back();
-    m_freeTexts.pop_back();
-    m_texts[index] = std::move(text);
-    return index;
+    // A text of this tree (another node's value) moves when the buffer grows.
+    if (text.utf16() >= m_texts.data() && text.utf16() < m_texts.data() + m_texts.size())
+        return storeText(text.toString());
+    // A place is 31 bits (a label's place carries InText): a tree holds up to 4 GiB of text.
+    const size_t place = m_texts.size();
+    if (place + 2 + size_t(text.size()) >= InText)
+        throw std::bad_alloc();
+    m_texts.push_back(char16_t(text.size() & 0xFFFF));
+    m_texts.push_back(char16_t(quint64(text.size()) >> 16));
+    m_texts.insert(m_texts.end(), text.utf16(), text.utf16() + text.size());
+    return quint32(place);
 }
 
-void AddonTree::releaseText(quint32 index)
+void AddonTree::releaseText(quint32 place)
 {
-    if (index == 0)
-        return;
-    m_texts[index] = QString();
-    m_freeTexts.push_back(index);
+    if (place != 0)
+        m_unusedTexts += 2 + size_t(textAt(place).size());
 }
 
-std::vector<AddonTree::NodeId> &AddonTree::childList(NodeId parent)
+// Texts that no node holds any more are dropped once they make half the buffer: so edits cost
+// their texts' size at most twice, and their time once more, spread over the edits.
+void AddonTree::compactTexts()
+{
+    if (m_unusedTexts < 4096 || m_unusedTexts * 2 < m_texts.size())
+        return;
+    std::vector<char16_t> kept;
+    kept.reserve(m_texts.size() - m_unusedTexts);
+    kept = { 0, 0 };
+    const auto keep = [this, &kept](quint32 place) {
+        const QStringView text = textAt(place);
+        const quint32 newPlace = quint32(kept.size());
+        kept.push_back(m_texts[place]);
+        kept.push_back(m_texts[place + 1]);
+        kept.insert(kept.end(), text.utf16(), text.utf16() + text.size());
+        return newPlace;
+    };
+    for (Slot &node : m_slots) {
+        if (node.label == FreeSlot)
+            continue;
+        if (node.value)
+            node.value = keep(node.value);
+        if (node.label & InText)
+            node.label = keep(node.label & ~InText) | InText;
+    }
+    m_texts.swap(kept);
+    m_unusedTexts = 0;
+}
+
+void AddonTree::insertChildId(NodeId parent, int row, NodeId child)
 {
     Slot &owner = m_slots[parent];
     if (owner.children == 0) {
+        owner.children = child | OneChild;
+        return;
+    }
+    if (owner.children & OneChild) {
+        const NodeId only = owner.children & ~OneChild;
         if (m_freeChildLists.empty()) {
             owner.children = quint32(m_childLists.size());
             m_childLists.emplace_back();
@@ -192,8 +244,30 @@ std::vector<AddonTree::NodeId> &AddonTree::childList(NodeId parent)
             owner.children = m_freeChildLists.back();
             m_freeChildLists.pop_back();
         }
+        m_childLists[owner.children].push_back(only);
     }
-    return m_childLists[owner.children];
+    std::vector<NodeId> &siblings = m_childLists[owner.children];
+    siblings.insert(siblings.begin() + row, child);
+    renumberFrom(siblings, size_t(row) + 1);
+}
+
+void AddonTree::removeChildAt(NodeId parent, int row)
+{
+    Slot &owner = m_slots[parent];
+    if (owner.children & OneChild) {
+        owner.children = 0;
+        return;
+    }
+    std::vector<NodeId> &siblings = m_childLists[owner.children];
+    siblings.erase(siblings.begin() + row);
+    renumberFrom(siblings, size_t(row));
+    if (siblings.size() == 1) {
+        // One child needs no list: its memory goes back, its place is used again.
+        const NodeId only = siblings.front();
+        std::vector<NodeId>().swap(siblings);
+        m_freeChildLists.push_back(owner.children);
+        owner.children = only | OneChild;
+    }
 }
 
 void AddonTree::renumberFrom(const std::vector<NodeId> &children, size_t row)
@@ -207,19 +281,9 @@ AddonTree AddonTree::takeSubtree(NodeId node)
     Q_ASSERT(contains(node) && node != RootId);
     AddonTree taken;
     taken.copySubtree(*this, node, RootId, 0);
-
-    const Slot &leaving = m_slots[node];
-    Slot &parent = m_slots[leaving.parent];
-    std::vector<NodeId> &siblings = m_childLists[parent.children];
-    siblings.erase(siblings.begin() + leaving.row);
-    renumberFrom(siblings, leaving.row);
-    if (siblings.empty()) {
-        // A list of no children is no list: its memory goes back, its place is reused.
-        std::vector<NodeId>().swap(siblings);
-        m_freeChildLists.push_back(parent.children);
-        parent.children = 0;
-    }
+    removeChildAt(m_slots[node].parent, int(m_slots[node].row));
     release(node);
+    compactTexts();
     return taken;
 }
 
@@ -265,15 +329,15 @@ void AddonTree::release(NodeId node)
         const NodeId id = pending.back();
         pending.pop_back();
         Slot &freed = m_slots[id];
-        if (freed.children) {
-            std::vector<NodeId> &children = m_childLists[freed.children];
-            pending.insert(pending.end(), children.begin(), children.end());
-            std::vector<NodeId>().swap(children);
+        for (int row = 0; row < childCountOf(freed); ++row)
+            pending.push_back(childOf(freed, row));
+        if (freed.children && !(freed.children & OneChild)) {
+            std::vector<NodeId>().swap(m_childLists[freed.children]);
             m_freeChildLists.push_back(freed.children);
         }
         releaseText(freed.value);
-        if (freed.label & OwnedLabel)
-            releaseText(freed.label & ~OwnedLabel);
+        if (freed.label & InText)
+            releaseText(freed.label & ~InText);
         freed = Slot { FreeSlot, 0, NoNode, 0, 0 };
         m_freeSlots.push_back(id);
     }

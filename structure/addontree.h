@@ -28,8 +28,10 @@ public:
     }
     bool operator!=(const AddonNode &other) const { return !(*this == other); }
 
-    const QString &label() const;
-    const QString &value() const;
+    // An element name is shared by the nodes that have it, so the copy costs nothing.
+    QString label() const;
+    // The text stays good until the tree changes.
+    QStringView value() const;
     // None for the root.
     AddonNode parent() const;
     // Position among the parent's children; 0 for the root.
@@ -56,8 +58,10 @@ private:
 
 // A launch file's elements as a tree below an invisible root, whose children are the top-level
 // nodes. Every element is a node, and the smallest element, <a/>, takes four bytes of the file:
-// so a node is a record of five numbers in one table, naming its label, its value and its list of
-// children, rather than an object of its own. Element names repeat and are kept once each.
+// so a node is a record of five numbers in one table, naming its label, its value and its
+// children, rather than an object of its own. Element names repeat and are kept once each; values
+// lie one after the other in one buffer. A file of the smallest elements there are takes less
+// than ten times its size.
 //
 // A tree that is not in a model (a reader's tree under construction, a subtree taken out for
 // later) is changed through these functions directly; a tree inside an AddonStructure only
@@ -85,10 +89,10 @@ public:
     bool isEmpty() const { return root().childCount() == 0; }
 
     // Adds a node after the last child of parent and returns it.
-    NodeId appendChild(NodeId parent, const QString &label, QString value = {});
+    NodeId appendChild(NodeId parent, const QString &label, QStringView value = {});
     // Adds a node at row (0 to the parent's child count) and returns it.
-    NodeId insertChild(NodeId parent, int row, const QString &label, QString value = {});
-    void setValue(NodeId node, QString value);
+    NodeId insertChild(NodeId parent, int row, const QString &label, QStringView value = {});
+    void setValue(NodeId node, QStringView value);
 
     // Moves the node with its subtree out into a tree of its own, as its one top-level node.
     AddonTree takeSubtree(NodeId node);
@@ -101,8 +105,9 @@ public:
 private:
     friend class AddonNode;
 
-    // A node. Its label is an index into m_labels, or with OwnedLabel set into m_texts; its value
-    // and its list of children are indexes into m_texts and m_childLists, 0 for none.
+    // A node. Its label is an index into m_labels, or with InText set the place of its text in
+    // m_texts; its value is the place of its text in m_texts, 0 for none. Its children: 0 for
+    // none, the one child's id with OneChild set, else an index into m_childLists.
     struct Slot
     {
         quint32 label;
@@ -112,21 +117,26 @@ private:
         quint32 children;
     };
     static_assert(sizeof(Slot) == 5 * sizeof(quint32), "a node is five numbers, nothing more");
-    static constexpr quint32 OwnedLabel = 0x80000000u;
+    static constexpr quint32 InText = 0x80000000u;
+    static constexpr quint32 OneChild = 0x80000000u;
     static constexpr quint32 FreeSlot = 0xFFFFFFFFu; // the label of a slot that holds no node
-    // Beyond this many different element names a name is kept with its node, so that a file of
-    // distinct names costs no table of them.
+    // Beyond this many different element names a name is kept in m_texts with its node, so that
+    // a file of distinct names costs no string object for each.
     static constexpr int MaxSharedLabels = 256;
 
     const Slot &slot(NodeId id) const { return m_slots[id]; }
-    const QString &labelOf(const Slot &slot) const;
-    const std::vector<NodeId> *childrenOf(const Slot &slot) const;
+    QString labelOf(const Slot &slot) const;
+    QStringView textAt(quint32 place) const;
+    int childCountOf(const Slot &slot) const;
+    NodeId childOf(const Slot &slot, int row) const;
 
-    NodeId newNode(NodeId parent, int row, const QString &label, QString value);
+    NodeId newNode(NodeId parent, int row, const QString &label, QStringView value);
     quint32 labelIndex(const QString &label);
-    quint32 storeText(QString text);
-    void releaseText(quint32 index);
-    std::vector<NodeId> &childList(NodeId parent);
+    quint32 storeText(QStringView text);
+    void releaseText(quint32 place);
+    void compactTexts();
+    void insertChildId(NodeId parent, int row, NodeId child);
+    void removeChildAt(NodeId parent, int row);
     void renumberFrom(const std::vector<NodeId> &children, size_t row);
     NodeId copySubtree(const AddonTree &from, NodeId node, NodeId parent, int row);
     void release(NodeId node);
@@ -135,9 +145,11 @@ private:
     std::vector<NodeId> m_freeSlots;
     std::vector<QString> m_labels;
     QHash<QString, quint32> m_labelIndex;
-    std::vector<QString> m_texts; // values and names kept with their node; [0] is empty
-    std::vector<quint32> m_freeTexts;
-    std::vector<std::vector<NodeId>> m_childLists; // [0] is never used
+    // Each text is its length in two code units, then its code units; the empty one is at 0. A
+    // text no node holds any more stays until they make half the buffer.
+    std::vector<char16_t> m_texts;
+    size_t m_unusedTexts = 0;
+    std::vector<std::vector<NodeId>> m_childLists; // of nodes with two children or more; [0] unused
     std::vector<quint32> m_freeChildLists;
 };
 

@@ -24,9 +24,9 @@ bool isXmlWhitespace(QStringView text)
     return true;
 }
 
-// A launch file repeats a handful of element names and values ("Name", "Disabled", "False")
-// thousands of times; one shared copy of each keeps the tree small. Only the first names and
-// short values seen are kept, so a file full of distinct ones costs nothing more than before.
+// A launch file repeats a handful of element names ("Launch.Addon", "Name", "Path") thousands of
+// times; the first ones met are kept, so that each further element of that name costs no new
+// string. A file full of distinct names costs nothing more than without them.
 class StringPool
 {
 public:
@@ -87,10 +87,10 @@ private:
     }
 
     void readRootElement();
-    void addChild(const QString &label, QString value = {})
+    void addChild(const QString &label, QStringView value = {})
     {
         flushText();
-        m_tree.appendChild(m_open.back(), label, std::move(value));
+        m_tree.appendChild(m_open.back(), label, value);
         ++m_nodes;
     }
     // The waiting text becomes a "#text" node of the innermost open element, with the text as its
@@ -108,7 +108,6 @@ private:
 
     QXmlStreamReader m_xml;
     StringPool m_names { 64, 32 };
-    StringPool m_values { 8, 8 }; // "True", "False" and the like
     AddonTree m_tree;
     // The open elements, the document element first (stands for the invisible root).
     std::vector<AddonTree::NodeId> m_open;
@@ -147,7 +146,7 @@ bool Reader::read(QString *error)
             if (m_open.empty())
                 break;
             if (m_xml.isCDATA()) {
-                addChild(QStringLiteral("#cdata-section"), m_xml.text().toString());
+                addChild(QStringLiteral("#cdata-section"), m_xml.text());
                 break;
             }
             // The stream splits text around references; the document has one text node there.
@@ -157,7 +156,7 @@ bool Reader::read(QString *error)
             break;
         case QXmlStreamReader::Comment:
             if (!m_open.empty())
-                addChild(QStringLiteral("#comment"), m_xml.text().toString());
+                addChild(QStringLiteral("#comment"), m_xml.text());
             break;
         case QXmlStreamReader::ProcessingInstruction:
             if (!m_open.empty())
@@ -199,7 +198,7 @@ void Reader::endElement()
     const AddonTree::NodeId element = m_open.back();
     if (element != AddonTree::RootId && m_tree.node(element).childCount() == 0
         && m_textHasContent) {
-        m_tree.setValue(element, m_values.get(m_text));
+        m_tree.setValue(element, m_text);
         m_text.resize(0);
         m_textHasContent = false;
     } else {

@@ -255,8 +255,7 @@ class NameCache
 public:
     struct Name
     {
-        const QChar *characters = nullptr;
-        qsizetype size = 0;
+        QString label; // held, so that no other label can take its place in memory
         bool valid = false;
         QByteArray utf8;
     };
@@ -264,16 +263,16 @@ public:
     NameCache() { m_names.reserve(MaxNames); }
 
     // The entry stays in place for the whole write; once the cache is full, further names are
-    // prepared in the caller's scratch entry.
+    // prepared in the caller's scratch entry. Labels are shared by the nodes that have them, so
+    // one comparison of places finds most.
     const Name &get(const QString &label, Name &scratch)
     {
         for (const Name &name : m_names) {
-            if (name.characters == label.constData() && name.size == label.size())
+            if (name.label.constData() == label.constData() && name.label.size() == label.size())
                 return name;
         }
         Name &name = m_names.size() < MaxNames ? m_names.emplace_back() : scratch;
-        name.characters = label.constData();
-        name.size = label.size();
+        name.label = label;
         name.valid = isElementName(label);
         name.utf8 = name.valid ? label.toUtf8() : QByteArray();
         return name;
@@ -348,8 +347,8 @@ private:
     // follows it on its line. The walk is in pre-order, the order of the elements in the file.
     bool addTreeNodeToXml(const AddonNode &node, int level, QString *error)
     {
-        const QString &label = node.label();
-        const QString &value = node.value();
+        const QString label = node.label();
+        const QStringView value = node.value();
         const NodeKind kind = kindOf(label);
         if (kind != NodeKind::Element && node.childCount() == 0)
             return addMarkupNode(kind, label, value, error);
@@ -425,7 +424,7 @@ private:
 
     // A comment, a CDATA section or text between elements, as the reader met it: its value is
     // its text. What the markup could not carry unchanged is refused.
-    bool addMarkupNode(NodeKind kind, const QString &label, const QString &value, QString *error)
+    bool addMarkupNode(NodeKind kind, const QString &label, QStringView value, QString *error)
     {
         switch (kind) {
         case NodeKind::Comment:
@@ -476,7 +475,7 @@ private:
                 .arg(label));
     }
 
-    void writeValue(const QString &value, Content content)
+    void writeValue(QStringView value, Content content)
     {
         if (content == Content::Plain)
             m_out.utf8(value);

@@ -37,7 +37,7 @@ void dump(const AddonNode &node, int depth, QStringList &out)
         const AddonNode child = node.child(row);
         if (child.parent() != node || child.row() != row)
             out << QStringLiteral("<wrong parent or row>");
-        out << QString(depth, u' ') + child.label() + u'=' + child.value();
+        out << QString(depth, u' ') + child.label() + u'=' + child.value().toString();
         dump(child, depth + 1, out);
     }
 }
@@ -89,8 +89,8 @@ private slots:
 };
 
 // Nodes are added, changed, taken out into trees of their own and put back anywhere, with more
-// different names than the tree shares and values that come and go, so that every freed slot,
-// text and list of children is used again. After each step the tree reads as the plain one.
+// different names than the tree shares and values that come and go, so that every freed slot
+// and list of children is used again and the buffer of texts is rewritten. After each step the tree reads as the plain one.
 void tst_AddonTree::manyChangesKeepEveryNodeAndString()
 {
     QRandomGenerator random(20261215);
@@ -100,8 +100,11 @@ void tst_AddonTree::manyChangesKeepEveryNodeAndString()
     const auto someLabel = [&random] {
         return QStringLiteral("n%1").arg(random.bounded(400)); // beyond the shared names
     };
+    // Now and then a long one, so that the texts no node holds any more add up and are dropped.
     const auto someValue = [&random] {
-        return random.bounded(3) == 0 ? QString() : QStringLiteral("v%1").arg(random.bounded(50));
+        if (random.bounded(3) == 0)
+            return QString();
+        return QString(random.bounded(10) == 0 ? 300 : 1, u'v') + QString::number(random.bounded(50));
     };
 
     for (int step = 0; step < 4000; ++step) {

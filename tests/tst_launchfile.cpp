@@ -56,6 +56,7 @@ private slots:
     void goldenReadsAndWritesBackUnchanged();
     void layout_data();
     void layout();
+    void manyDistinctNamesWriteBack();
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void refusesWhatCannotBeReadBack_data();
@@ -183,6 +184,25 @@ void tst_LaunchFile::layout()
     QVERIFY(sameBytes(format(s),
         "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n" + expected
             + "</SimBase.Document>\r\n\r\n"));
+}
+
+// Past the first few hundred names a name is kept with its node, not shared: each is still
+// written as its own.
+void tst_LaunchFile::manyDistinctNamesWriteBack()
+{
+    QByteArray bytes = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n";
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray name = "n" + QByteArray::number(i).rightJustified(4, '0');
+        bytes += "  <" + name + ">" + QByteArray::number(i % 7) + "</" + name + ">\r\n";
+    }
+    bytes += "</SimBase.Document>\r\n\r\n";
+
+    AddonStructure s;
+    QString rootName;
+    QString error;
+    QVERIFY2(loadTreeFromXml(bytes, s, &rootName, &error), qPrintable(error));
+    QCOMPARE(s.label(s.index(999, 0)), QStringLiteral("n0999"));
+    QVERIFY(sameBytes(format(s), bytes));
 }
 
 void tst_LaunchFile::valuesRoundTrip_data()
