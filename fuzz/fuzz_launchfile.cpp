@@ -49,7 +49,7 @@ QStringList dump(const AddonStructure &s)
         // Blank values are written as empty elements.
         if (value.trimmed().isEmpty() && node.childCount() == 0)
             value.clear();
-        lines << QString::number(parent) + u' ' + node.label() + u'=' + value;
+        lines << QString::number(parent) + u' ' + node.label().toString() + u'=' + value;
     });
     return lines;
 }
@@ -58,7 +58,8 @@ QStringList exactDump(const AddonStructure &s)
 {
     QStringList lines { s.rootType(), s.rootVersion() };
     forEachNode(s, [&lines](const AddonNode &node, int parent) {
-        lines << QString::number(parent) + u' ' + node.label() + u'=' + node.value().toString();
+        lines << QString::number(parent) + u' ' + node.label().toString() + u'='
+                + node.value().toString();
     });
     return lines;
 }

@@ -172,7 +172,7 @@ AddonTree AddonStructure::replaceTree(AddonTree tree)
 QString AddonStructure::label(const QModelIndex &node) const
 {
     const AddonNode n = nodeOf(node);
-    return n ? n.label() : QString();
+    return n ? n.label().toString() : QString();
 }
 
 QString AddonStructure::value(const QModelIndex &node) const
@@ -416,7 +416,7 @@ QVariant AddonStructure::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return n.label();
+        return n.label().toString();
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
         return addonToolTip(index);

@@ -16,9 +16,9 @@ bool sameLabel(QStringView label, QStringView other)
     return true;
 }
 
-QString AddonNode::label() const
+QStringView AddonNode::label() const
 {
-    return m_tree->labelOf(m_tree->slot(m_id));
+    return m_tree->labelText(m_tree->slot(m_id));
 }
 
 QStringView AddonNode::value() const
@@ -115,6 +115,11 @@ void AddonTree::setValue(NodeId node, QStringView value)
     releaseText(m_slots[node].value);
     m_slots[node].value = place;
     compactTexts();
+}
+
+QStringView AddonTree::labelText(const Slot &slot) const
+{
+    return slot.label & InText ? textAt(slot.label & ~InText) : QStringView(m_labels[slot.label]);
 }
 
 QString AddonTree::labelOf(const Slot &slot) const
@@ -305,8 +310,8 @@ AddonTree::NodeId AddonTree::insertTree(NodeId parent, int row, AddonTree &&othe
 AddonTree::NodeId AddonTree::copySubtree(const AddonTree &from, NodeId node, NodeId parent, int row)
 {
     const auto copyOf = [this, &from](NodeId source, NodeId under, int at) {
-        const AddonNode original(&from, source);
-        return newNode(under, at, original.label(), original.value());
+        const Slot &original = from.slot(source);
+        return newNode(under, at, from.labelOf(original), from.textAt(original.value));
     };
     const NodeId top = copyOf(node, parent, row);
     std::vector<std::pair<NodeId, NodeId>> pending { { node, top } }; // source, copy

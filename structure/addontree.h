@@ -28,9 +28,8 @@ public:
     }
     bool operator!=(const AddonNode &other) const { return !(*this == other); }
 
-    // An element name is shared by the nodes that have it, so the copy costs nothing.
-    QString label() const;
-    // The text stays good until the tree changes.
+    // The texts of label and value stay good until the tree changes.
+    QStringView label() const;
     QStringView value() const;
     // None for the root.
     AddonNode parent() const;
@@ -125,6 +124,8 @@ private:
     static constexpr int MaxSharedLabels = 256;
 
     const Slot &slot(NodeId id) const { return m_slots[id]; }
+    QStringView labelText(const Slot &slot) const;
+    // A shared name as it is, without a copy of its characters.
     QString labelOf(const Slot &slot) const;
     QStringView textAt(quint32 place) const;
     int childCountOf(const Slot &slot) const;

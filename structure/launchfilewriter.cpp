@@ -84,7 +84,7 @@ constexpr References noReferences {};
 // element's name.
 enum class NodeKind { Element, Comment, CData, Text };
 
-NodeKind kindOf(const QString &label)
+NodeKind kindOf(QStringView label)
 {
     if (!label.startsWith(u'#'))
         return NodeKind::Element;
@@ -255,7 +255,8 @@ class NameCache
 public:
     struct Name
     {
-        QString label; // held, so that no other label can take its place in memory
+        const QChar *characters = nullptr;
+        qsizetype size = 0;
         bool valid = false;
         QByteArray utf8;
     };
@@ -263,16 +264,17 @@ public:
     NameCache() { m_names.reserve(MaxNames); }
 
     // The entry stays in place for the whole write; once the cache is full, further names are
-    // prepared in the caller's scratch entry. Labels are shared by the nodes that have them, so
-    // one comparison of places finds most.
-    const Name &get(const QString &label, Name &scratch)
+    // prepared in the caller's scratch entry. Nodes of one name share its characters, and the
+    // tree does not change while it is written: the same place is the same name.
+    const Name &get(QStringView label, Name &scratch)
     {
         for (const Name &name : m_names) {
-            if (name.label.constData() == label.constData() && name.label.size() == label.size())
+            if (name.characters == label.data() && name.size == label.size())
                 return name;
         }
         Name &name = m_names.size() < MaxNames ? m_names.emplace_back() : scratch;
-        name.label = label;
+        name.characters = label.data();
+        name.size = label.size();
         name.valid = isElementName(label);
         name.utf8 = name.valid ? label.toUtf8() : QByteArray();
         return name;
@@ -289,9 +291,10 @@ qsizetype estimatedSize(const AddonNode &node, int level)
 {
     const qsizetype lead = 2 * level;
     qsizetype size = lead + 2 * node.label().size() + node.value().size() + 8;
-    if (node.childCount() > 0)
+    const int childCount = node.childCount();
+    if (childCount > 0)
         size += lead;
-    for (int row = 0; row < node.childCount(); ++row)
+    for (int row = 0; row < childCount; ++row)
         size += estimatedSize(node.child(row), level + 1);
     return size;
 }
@@ -347,10 +350,11 @@ private:
     // follows it on its line. The walk is in pre-order, the order of the elements in the file.
     bool addTreeNodeToXml(const AddonNode &node, int level, QString *error)
     {
-        const QString label = node.label();
+        const QStringView label = node.label();
         const QStringView value = node.value();
+        const int childCount = node.childCount();
         const NodeKind kind = kindOf(label);
-        if (kind != NodeKind::Element && node.childCount() == 0)
+        if (kind != NodeKind::Element && childCount == 0)
             return addMarkupNode(kind, label, value, error);
         NameCache::Name scratch;
         const NameCache::Name &name = m_names.get(label, scratch);
@@ -367,7 +371,7 @@ private:
         const bool hasText = !isBlank(value);
         m_out.ascii("<");
         m_out.ascii(name.utf8.constData(), name.utf8.size());
-        if (node.childCount() == 0) {
+        if (childCount == 0) {
             if (hasText) {
                 m_out.ascii(">");
                 writeValue(value, content);
@@ -401,7 +405,8 @@ private:
     bool addChildren(const AddonNode &node, int level, bool firstOnThisLine, QString *error)
     {
         bool afterText = false;
-        for (int row = 0; row < node.childCount(); ++row) {
+        const int childCount = node.childCount();
+        for (int row = 0; row < childCount; ++row) {
             const AddonNode child = node.child(row);
             const bool isText = kindOf(child.label()) == NodeKind::Text && child.childCount() == 0;
             // An empty text is nothing in the file, and takes no place in its layout either.
@@ -424,7 +429,7 @@ private:
 
     // A comment, a CDATA section or text between elements, as the reader met it: its value is
     // its text. What the markup could not carry unchanged is refused.
-    bool addMarkupNode(NodeKind kind, const QString &label, QStringView value, QString *error)
+    bool addMarkupNode(NodeKind kind, QStringView label, QStringView value, QString *error)
     {
         switch (kind) {
         case NodeKind::Comment:
@@ -466,7 +471,7 @@ private:
         return true;
     }
 
-    static bool notCarried(QString *error, const QString &label)
+    static bool notCarried(QString *error, QStringView label)
     {
         return fail(error,
             QCoreApplication::translate("LaunchFile",

@@ -37,7 +37,7 @@ void dump(const AddonNode &node, int depth, QStringList &out)
         const AddonNode child = node.child(row);
         if (child.parent() != node || child.row() != row)
             out << QStringLiteral("<wrong parent or row>");
-        out << QString(depth, u' ') + child.label() + u'=' + child.value().toString();
+        out << QString(depth, u' ') + child.label().toString() + u'=' + child.value().toString();
         dump(child, depth + 1, out);
     }
 }
@@ -90,7 +90,8 @@ private slots:
 
 // Nodes are added, changed, taken out into trees of their own and put back anywhere, with more
 // different names than the tree shares and values that come and go, so that every freed slot
-// and list of children is used again and the buffer of texts is rewritten. After each step the tree reads as the plain one.
+// and list of children is used again and the buffer of texts is rewritten. After each step the
+// tree reads as the plain one.
 void tst_AddonTree::manyChangesKeepEveryNodeAndString()
 {
     QRandomGenerator random(20261215);
@@ -104,7 +105,8 @@ void tst_AddonTree::manyChangesKeepEveryNodeAndString()
     const auto someValue = [&random] {
         if (random.bounded(3) == 0)
             return QString();
-        return QString(random.bounded(10) == 0 ? 300 : 1, u'v') + QString::number(random.bounded(50));
+        return QString(random.bounded(10) == 0 ? 300 : 1, u'v')
+            + QString::number(random.bounded(50));
     };
 
     for (int step = 0; step < 4000; ++step) {
@@ -176,8 +178,10 @@ void tst_AddonTree::handlesOfOtherNodesStayGood()
 {
     AddonTree tree;
     const AddonTree::NodeId entry = tree.appendChild(AddonTree::RootId, QStringLiteral("Entry"));
-    const AddonTree::NodeId name = tree.appendChild(entry, QStringLiteral("Name"), QStringLiteral("A"));
-    const AddonTree::NodeId path = tree.appendChild(entry, QStringLiteral("Path"), QStringLiteral("x"));
+    const AddonTree::NodeId name
+        = tree.appendChild(entry, QStringLiteral("Name"), QStringLiteral("A"));
+    const AddonTree::NodeId path
+        = tree.appendChild(entry, QStringLiteral("Path"), QStringLiteral("x"));
     const AddonNode pathNode = tree.node(path);
 
     tree.takeSubtree(name);
