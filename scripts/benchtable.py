@@ -112,12 +112,20 @@ for label, bench, unit, small, large in [
                  ratio(cpu_ms(f"BM_{bench}/{large}"), cpu_ms(f"BM_{bench}/{small}")),
                  ratio(cpu_ms(f"BM_{bench}Floor/{large}"), cpu_ms(f"BM_{bench}Floor/{small}")), "",
                  f"≈ {large / small:.0f}× (linear)"))
-# The memory the structure holds after a read, per byte of the file.
+# Memory per byte of the file: what the structure holds after a read, and the most the read took
+# beyond what the process had before (the file's bytes and the parser's included).
 for label, name in [("500 000 empty elements `<a/>`", "BM_EmptyElements/500000"),
+                    ("500 000 nested pairs `<a><a/></a>`", "BM_NestedElements/1000000"),
+                    ("1 000 000 empty elements of different names `<n1a2/>`",
+                     "BM_DistinctNames/1000000"),
+                    ("1 000 000 elements of different short values `<a>1a2</a>`",
+                     "BM_DistinctValues/1000000"),
                     ("10 000 entries as users have them", "BM_PlainEntries/10000")]:
-    v = counter(name, "tree_bytes_per_file_byte")
-    rows.append((f"memory of the structure after reading {label} | the file's size", "",
-                 f"{v:.1f}×" if v else "–", "1×", "", "≤ 10×"))
+    for what, key in [("memory of the structure after reading", "tree_bytes_per_file_byte"),
+                      ("peak memory while reading", "peak_bytes_per_file_byte")]:
+        v = counter(name, key)
+        rows.append((f"{what} {label} | the file's size", "", f"{v:.1f}×" if v else "–", "1×",
+                     "", "≤ 10×"))
 
 print("| measure | floor | entries | program | floor | ratio | target |")
 print("|---|---|---|---|---|---|---|")
