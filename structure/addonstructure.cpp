@@ -58,13 +58,15 @@ AddonStructure::~AddonStructure() = default;
 
 QModelIndex AddonStructure::appendTopLevel(const QString &label, const QString &value)
 {
-    return appendChild({}, label, value);
+    AddonTree node;
+    node.appendChild(AddonTree::RootId, label, value);
+    return insertNodes(AddonTree::RootId, rowCount(), std::move(node));
 }
 
 QModelIndex AddonStructure::appendChild(
     const QModelIndex &parent, const QString &label, const QString &value)
 {
-    const AddonNode parentNode = parent.isValid() ? nodeOf(parent) : root();
+    const AddonNode parentNode = nodeOf(parent);
     if (!parentNode)
         return {};
     AddonTree node;

@@ -412,6 +412,8 @@ void tst_AddonStructure::insertSubtreeRefusesWhatIsNotItsOwn()
     QVERIFY(!s.insertSubtree(other.index(0, 0), 0, oneNode()).isValid());
     QVERIFY(!s.insertSubtree(QModelIndex(), 0, AddonTree()).isValid());
     QVERIFY(s.takeSubtree(other.index(0, 0)).isEmpty());
+    QVERIFY(!s.appendChild(QModelIndex(), QStringLiteral("X"), QString()).isValid());
+    QVERIFY(!s.appendChild(other.index(0, 0), QStringLiteral("X"), QString()).isValid());
     QCOMPARE(nodeCount(s), 4);
     QCOMPARE(nodeCount(other), 4);
 }
