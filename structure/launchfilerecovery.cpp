@@ -60,19 +60,6 @@ char32_t codePointAt(QStringView text, qsizetype i, int *units)
     return c;
 }
 
-// Length of the name that starts at i; 0 when none starts there.
-qsizetype nameLength(QStringView text, qsizetype i)
-{
-    qsizetype at = i;
-    int units = 0;
-    if (at >= text.size() || !isNameStartChar(codePointAt(text, at, &units)))
-        return 0;
-    at += units;
-    while (at < text.size() && isNameChar(codePointAt(text, at, &units)))
-        at += units;
-    return at - i;
-}
-
 // Length of an attribute name at i, taken as loosely as the XML reader takes it: anything up to
 // a blank, '=', '>', '/', '<' or a quote, not starting with a digit, '-' or '.'. Attribute names
 // other than the root's Type and version never reach the structure.
@@ -120,7 +107,7 @@ qsizetype referenceLength(QStringView text, qsizetype i)
             return 0;
         return at + 1 - i;
     }
-    const qsizetype name = nameLength(text, at);
+    const qsizetype name = xmlNameLength(text, at);
     if (name == 0 || at + name >= text.size() || text[at + name] != u';')
         return 0;
     const QStringView entity = text.sliced(at, name);
@@ -503,10 +490,10 @@ bool Scanner::startsMarkup(qsizetype at) const
     if (next == u'!' || next == u'?')
         return true;
     if (next == u'/')
-        return nameLength(m_text, skipSpace(at + 2)) > 0;
+        return xmlNameLength(m_text, skipSpace(at + 2)) > 0;
     if (next == u'\\')
-        return nameLength(m_text, at + 2) > 0;
-    return nameLength(m_text, at + 1) > 0;
+        return xmlNameLength(m_text, at + 2) > 0;
+    return xmlNameLength(m_text, at + 1) > 0;
 }
 
 void Scanner::scanText(Token &token)
@@ -532,7 +519,7 @@ void Scanner::scanStartTag(Token &token)
     token.kind = Kind::StartTag;
     const qsizetype size = m_text.size();
     qsizetype at = m_at + 1;
-    const qsizetype length = nameLength(m_text, at);
+    const qsizetype length = xmlNameLength(m_text, at);
     token.name = m_text.sliced(at, length);
     // A name the reader refuses (a prefix it wants declared, say) would make the whole repaired
     // file unreadable: such a tag is passed over.
@@ -632,7 +619,7 @@ void Scanner::scanEndTag(Token &token)
     qsizetype at = skipSpace(m_at + 2);
     if (at != m_at + 2)
         token.malformed = true; // "</ Path>"
-    const qsizetype length = nameLength(m_text, at);
+    const qsizetype length = xmlNameLength(m_text, at);
     token.name = m_text.sliced(at, length);
     at = skipSpace(at + length);
     if (at < size && m_text[at] == u'>') {
@@ -748,7 +735,7 @@ void Scanner::scanInstruction(Token &token)
 {
     token.kind = Kind::Instruction;
     const qsizetype at = m_at + 2;
-    const qsizetype length = nameLength(m_text, at);
+    const qsizetype length = xmlNameLength(m_text, at);
     token.name = m_text.sliced(at, length);
     const qsizetype close = m_instructionEnd.from(at);
     if (close < 0) {
@@ -760,8 +747,8 @@ void Scanner::scanInstruction(Token &token)
     const qsizetype afterName = at + length;
     if (length == 0 || (afterName < close && !isXmlSpace(m_text[afterName].unicode()))
         || hasBadCharacters(at, close)
-        || !readerTakesName(
-            token.name, true, !isBlank(m_text.sliced(afterName, std::max<qsizetype>(0, close - afterName)))))
+        || !readerTakesName(token.name, true,
+            !isBlank(m_text.sliced(afterName, std::max<qsizetype>(0, close - afterName)))))
         token.malformed = true;
     if (token.name.compare(u"xml", Qt::CaseInsensitive) == 0) {
         token.kind = Kind::Declaration;
@@ -1086,7 +1073,8 @@ void Repair::topLevelElement(const Token &token, qsizetype number)
         // header already holds, or "Disabled" after "Launch.ManualLoad" (the simulator writes
         // the header in this order).
         const bool entryChild = isEntryOnlyChild(lower) || m_regionNames.contains(lower)
-            || (lower == u"disabled" && m_regionNames.contains(QStringLiteral("launch.manualload")));
+            || (lower == u"disabled"
+                && m_regionNames.contains(QStringLiteral("launch.manualload")));
         if (entryChild) {
             m_region = Region::Entries;
             openGroup(token.begin);

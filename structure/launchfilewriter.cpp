@@ -18,27 +18,9 @@
 
 namespace {
 
-// Reads the code point at i and moves i past it; a lone surrogate comes back as itself.
-char32_t codePointAt(QStringView text, qsizetype &i)
-{
-    const char16_t c = text[i++].unicode();
-    if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
-        return QChar::surrogateToUcs4(c, text[i++].unicode());
-    return c;
-}
-
 bool isElementName(QStringView name)
 {
-    if (name.isEmpty())
-        return false;
-    qsizetype i = 0;
-    if (!isNameStartChar(codePointAt(name, i)))
-        return false;
-    while (i < name.size()) {
-        if (!isNameChar(codePointAt(name, i)))
-            return false;
-    }
-    return true;
+    return !name.isEmpty() && xmlNameLength(name, 0) == name.size();
 }
 
 bool isBlank(QStringView text)

@@ -261,6 +261,11 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack_data()
     QTest::newRow("unknown #name") << "#document" << "" << "#document";
     QTest::newRow("name with a blank") << "Add On" << "" << "Add On";
     QTest::newRow("name starting with a digit") << "1st" << "" << "1st";
+    QTest::newRow("name starting with a colon") << ":Name" << "" << ":Name";
+    QTest::newRow("name of two colons") << "a:b:c" << "" << "a:b:c";
+    const QString byteOrderMarkName = QStringLiteral("Name") + QChar(0xFEFF);
+    QTest::newRow("name ending in a zero-width no-break space") << byteOrderMarkName << ""
+                                                                << byteOrderMarkName;
     QTest::newRow("empty name") << "" << "" << "";
     const QString loneSurrogateName = QStringLiteral("Name") + QChar(0xD800);
     QTest::newRow("name with a lone surrogate") << loneSurrogateName << "" << loneSurrogateName;
@@ -520,8 +525,8 @@ void tst_LaunchFile::loadRecovered_data()
         << "SimBase.Document  Type=Launch  Version=1,0"
         << QStringList { "Descr=Launch", "Launch.Addon=", "  Name=Late" } << 1 << 4;
     QTest::newRow("no root start tag: no header")
-        << QByteArray("<Launch.Addon><Name>A</Name></Launch.Addon>\n</SimBase.Document>")
-        << "" << QStringList { "Launch.Addon=", "  Name=A" } << 1 << 1;
+        << QByteArray("<Launch.Addon><Name>A</Name></Launch.Addon>\n</SimBase.Document>") << ""
+        << QStringList { "Launch.Addon=", "  Name=A" } << 1 << 1;
 }
 
 // A damaged file gives back what can be read of it: no backup (it was not read whole), and the
@@ -701,8 +706,8 @@ void tst_LaunchFile::unreadableReason()
     const LoadReport report = file.load(s);
     // A file that is only not well-formed is recovered; the reader's reason stays all the same.
     const bool limit = !reason.startsWith(QLatin1String("line"));
-    QCOMPARE(report.outcome,
-        limit ? LoadReport::Outcome::Unreadable : LoadReport::Outcome::Recovered);
+    QCOMPARE(
+        report.outcome, limit ? LoadReport::Outcome::Unreadable : LoadReport::Outcome::Recovered);
     QVERIFY2(report.reason.contains(reason), qPrintable(report.reason));
     if (limit)
         QCOMPARE(nodeCount(s), 0);

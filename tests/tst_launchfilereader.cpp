@@ -4,11 +4,13 @@
 #include "launchfilereader.h"
 #include "markuplimits.h"
 #include "treedump.h"
+#include "xmlnames.h"
 
 #include <QtTest>
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QXmlStreamReader>
 
 // Reading launch file bytes into the structure: what becomes a node, what becomes a value, and
 // which files are refused.
@@ -32,7 +34,20 @@ private slots:
     void elementLimit_data();
     void elementLimit();
     void launchFileBeyondTheElementLimitIsUnreadable();
+    void namesAsTheReaderTakesThem_data();
+    void namesAsTheReaderTakesThem();
+    void everyCharacterOfANameAsTheReaderTakesIt();
 };
+
+// Whether the XML reader, as the launch file is read, takes name for an element.
+static bool readerTakesName(const QString &name)
+{
+    QXmlStreamReader xml(QStringLiteral("<r><") + name + QStringLiteral("/></r>"));
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
+}
 
 static const QByteArray Root = "<SimBase.Document Type=\"Launch\" version=\"1,0\">";
 static const QByteArray End = "</SimBase.Document>";
@@ -77,9 +92,8 @@ void tst_LaunchFileReader::reads_data()
     QTest::newRow("lone CDATA section is a child, not a value")
         << QByteArray("<Path><![CDATA[C:\\x.exe]]></Path>")
         << QStringList { "Path=", "  #cdata-section=C:\\x.exe" };
-    QTest::newRow("text beside an element is mixed content")
-        << QByteArray("<Name>Tool<Hint>x</Hint></Name>")
-        << QStringList { "Name=", "  #text=Tool", "  Hint=x" };
+    QTest::newRow("text beside an element is mixed content") << QByteArray(
+        "<Name>Tool<Hint>x</Hint></Name>") << QStringList { "Name=", "  #text=Tool", "  Hint=x" };
     QTest::newRow("attributes up to the limit on an inner element are not read")
         << "<Launch.Addon" + attributes(MaxAttributesPerElement) + "><Name>x</Name></Launch.Addon>"
         << QStringList { "Launch.Addon=", "  Name=x" };
@@ -88,17 +102,16 @@ void tst_LaunchFileReader::reads_data()
         << "<Path>" + QByteArray("a=b ").repeated(100) + "</Path><!--" + manyEquals
             + "--><Name><![CDATA[" + manyEquals + "]]></Name><?pi " + manyEquals + "?>"
         << QStringList { "Path=" + QString("a=b ").repeated(100),
-               "#comment=" + QString::fromLatin1(manyEquals), "Name=",
-               "  #cdata-section=" + QString::fromLatin1(manyEquals), "pi=" };
+               "#comment=" + QString::fromLatin1(manyEquals),
+               "Name=", "  #cdata-section=" + QString::fromLatin1(manyEquals), "pi=" };
     QTest::newRow("text after an element is a #text node too")
         << QByteArray("<Name><Hint>x</Hint> Tool </Name>")
         << QStringList { "Name=", "  Hint=x", "  #text= Tool " };
     QTest::newRow("text split by a comment is two #text nodes")
         << QByteArray("<Name>To<!-- c -->ol</Name>")
         << QStringList { "Name=", "  #text=To", "  #comment= c ", "  #text=ol" };
-    QTest::newRow("layout beside a CDATA section is dropped")
-        << QByteArray("<Path>\r\n  <![CDATA[x]]>\r\n</Path>")
-        << QStringList { "Path=", "  #cdata-section=x" };
+    QTest::newRow("layout beside a CDATA section is dropped") << QByteArray(
+        "<Path>\r\n  <![CDATA[x]]>\r\n</Path>") << QStringList { "Path=", "  #cdata-section=x" };
     QTest::newRow("CDATA keeps markup characters and line breaks as they are")
         << QByteArray("<Path><![CDATA[a<b>&amp;\r\nc]]></Path>")
         << QStringList { "Path=", "  #cdata-section=a<b>&amp;\nc" };
@@ -108,8 +121,7 @@ void tst_LaunchFileReader::reads_data()
     QTest::newRow("text split by references is one value")
         << QByteArray("<Name> &amp; &#32;x&lt;</Name>") << QStringList { "Name= &  x<" };
     QTest::newRow("text in the document element is a top-level #text node")
-        << QByteArray("Tool<Descr>Launch</Descr>")
-        << QStringList { "#text=Tool", "Descr=Launch" };
+        << QByteArray("Tool<Descr>Launch</Descr>") << QStringList { "#text=Tool", "Descr=Launch" };
     QTest::newRow("processing instruction is named by its target")
         << QByteArray("<?installer step=2?><Descr>Launch</Descr>")
         << QStringList { "installer=", "Descr=Launch" };
@@ -229,11 +241,10 @@ void tst_LaunchFileReader::declaredEncodings_data()
         << QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(bare)) << path;
     QTest::newRow("UTF-16BE without byte-order mark")
         << QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(bare)) << path;
-    QTest::newRow("UTF-16BE declared as UTF-16BE, without byte-order mark")
-        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE)
-                          .encode(QString(bare).replace(QStringLiteral("UTF-16"),
-                              QStringLiteral("UTF-16BE"))))
-        << path;
+    QTest::newRow("UTF-16BE declared as UTF-16BE, without byte-order mark") << QByteArray(
+        QStringEncoder(QStringEncoder::Utf16BE)
+            .encode(QString(bare).replace(QStringLiteral("UTF-16"), QStringLiteral("UTF-16BE"))))
+                                                                            << path;
 }
 
 void tst_LaunchFileReader::declaredEncodings()
@@ -425,6 +436,45 @@ void tst_LaunchFileReader::launchFileBeyondTheElementLimitIsUnreadable()
     QCOMPARE(report.outcome, LoadReport::Outcome::Unreadable);
     QCOMPARE(report.reason, QStringLiteral("more than 1000000 elements"));
     QCOMPARE(nodeCount(s), 0);
+}
+
+// The writer and the recovery decide names with xmlNameLength(): the names they take must be
+// the names the reader takes, or a file written or repaired would not read again.
+void tst_LaunchFileReader::namesAsTheReaderTakesThem_data()
+{
+    QTest::addColumn<QString>("name");
+
+    for (const char *name : { "a", "_a", "a.b-c_1", "a:b", "xmlns:a", "a:_b", ":a", "a:", "a::b",
+             "a:b:c", "a:1", "a:-b", "1a", "-a", ".a", "a b", "a/b" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+    // Letters that XML 1.0 added in its fifth edition, which the reader does not know.
+    QTest::newRow("zero-width no-break space") << QStringLiteral("xmer12\uFEFF");
+    QTest::newRow("Latin letter DZ with caron") << QStringLiteral("a\u01C4");
+    QTest::newRow("long s first") << QStringLiteral("\u017Fa");
+    QTest::newRow("outside the basic plane") << QStringLiteral("a\U00010400");
+    QTest::newRow("umlauts") << QStringLiteral("\u00C4rger:\u00FCber");
+}
+
+void tst_LaunchFileReader::namesAsTheReaderTakesThem()
+{
+    QFETCH(QString, name);
+    QCOMPARE(xmlNameLength(name, 0) == name.size(), readerTakesName(name));
+}
+
+// Every character of the Basic Multilingual Plane, and a sample of the planes beyond, at the
+// start of a name and after its first letter.
+void tst_LaunchFileReader::everyCharacterOfANameAsTheReaderTakesIt()
+{
+    for (char32_t c = 0x21; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 97) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QString character = QStringView(QChar::fromUcs4(c)).toString();
+        if (isNameStartChar(c) != readerTakesName(character))
+            QFAIL(qPrintable(QStringLiteral("U+%1 at the start").arg(uint(c), 4, 16, QChar(u'0'))));
+        if (isNameChar(c) != readerTakesName(u'a' + character))
+            QFAIL(
+                qPrintable(QStringLiteral("U+%1 after a letter").arg(uint(c), 4, 16, QChar(u'0'))));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFileReader)
