@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QVariant>
 
-
 // Labels are element names: they are compared in ASCII lower case only, whatever the locale.
 QString asciiLower(const QString &text);
 
