@@ -220,15 +220,6 @@ bool appendHexBytes(const char *p, const char *end, QByteArray &bytes)
     return true;
 }
 
-// A string ends at its first NUL, as it does for a program that reads it from the registry.
-QString cutAtNul(QString text)
-{
-    const auto nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        text.truncate(nul);
-    return text;
-}
-
 // Wine writes a REG_SZ value that lacks its terminator (or has an odd length) as hex(1) bytes:
 // UTF-16, little endian. A last odd byte is the low half of a code unit.
 QString stringFromUtf16Bytes(const QByteArray &bytes)
@@ -240,7 +231,7 @@ QString stringFromUtf16Bytes(const QByteArray &bytes)
         const auto high = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : uchar(0);
         text += QChar(char16_t(low | high << 8));
     }
-    return cutAtNul(text);
+    return untilNul(text);
 }
 
 // The hash of a name below a key. The seed differs from run to run, so that no file can be made
@@ -452,7 +443,7 @@ bool WineRegistry::parse(const QByteArray &text)
         if (quoted) {
             ++p;
             if (const auto decoded = unescape(p, line.end, '"'))
-                text = cutAtNul(*decoded);
+                text = untilNul(*decoded);
         } else {
             // Binary data runs on over lines that end in a backslash. A string stored without
             // its terminator comes as hex(1) and is the only kind whose bytes are needed.
@@ -550,6 +541,14 @@ std::optional<QString> WineRegistry::readString(const QStringList &path, const Q
         return std::nullopt;
     const Span text = m_values[size_t(found)].text;
     return QStringView(m_texts).sliced(text.start, text.length).toString();
+}
+
+QString untilNul(QString text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
 }
 
 } // namespace platform

@@ -121,6 +121,11 @@ private:
     Index m_valueIndex;
 };
 
+// A Windows string ends at its first NUL: a registry value as a program reads it, and a path as
+// the system's calls take it (a name such as "..\0x" must not be taken as a name of its own while
+// the disk is asked about "..").
+QString untilNul(QString text);
+
 } // namespace platform
 
 #endif // WINEREGISTRY_H

@@ -179,16 +179,6 @@ QString resolveDots(QStringView path)
     return resolved;
 }
 
-// A path ends at its first NUL, for Windows as for the system's calls: a name such as "..\0x"
-// must not be taken as a name of its own while the disk is asked about "..".
-QString untilNul(QString path)
-{
-    const qsizetype nul = path.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        path.truncate(nul);
-    return path;
-}
-
 QString executableFolder()
 {
     if (QCoreApplication::instance())
