@@ -3,6 +3,7 @@
 #include "addonstructure.h"
 #include "declaredencoding.h"
 #include "markuplimits.h"
+#include "markupnodes.h"
 
 #include <QBuffer>
 #include <QStringDecoder>
@@ -160,7 +161,8 @@ bool Reader::read(QString *error)
             break;
         case QXmlStreamReader::ProcessingInstruction:
             if (!m_open.empty())
-                addChild(m_names.get(m_xml.processingInstructionTarget()));
+                addChild(m_names.get(instructionLabel(m_xml.processingInstructionTarget())),
+                    m_xml.processingInstructionData());
             break;
         default:
             break;
@@ -285,8 +287,8 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error)
         QStringDecoder decoder(detected);
         QString text = decoder.decode(bytes);
         if (decoder.hasError())
-            return fail(undefinedByteReason(text, QString::fromLatin1(
-                QStringConverter::nameForEncoding(detected))));
+            return fail(undefinedByteReason(
+                text, QString::fromLatin1(QStringConverter::nameForEncoding(detected))));
         const QString declared = declaredEncoding(QStringView(text));
         if (!declared.isEmpty() && !sameUnicode(declared, detected))
             return withinLimitsOfEitherReading(bytes, text, declared, error);
