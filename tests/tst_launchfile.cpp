@@ -2,6 +2,7 @@
 #include "launchfile.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
+#include "markuplimits.h"
 #include "treedump.h"
 
 #include "testfiles.h"
@@ -85,6 +86,8 @@ private slots:
     void readableFileIsNotCopied();
     void unreadableReason_data();
     void unreadableReason();
+    void sizeLimit_data();
+    void sizeLimit();
     void versionOnDiskBeforeSave_data();
     void versionOnDiskBeforeSave();
     void everyChangeByAnotherProgramIsKept();
@@ -722,6 +725,23 @@ void tst_LaunchFile::unreadableReason_data()
         << QStringLiteral("attributes");
     QTest::newRow("document type declaration")
         << QByteArray("<!DOCTYPE x><SimBase.Document/>") << QStringLiteral("document type");
+    // Beyond a limit, nothing is recovered, however damaged the rest of the file is.
+    const QByteArray root = "<SimBase.Document Type=\"Launch\" version=\"1,0\">";
+    QTest::newRow("a node more than the limit, then a damaged tag")
+        << root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1)
+            + "<Launch.Addon><Name>A</Name></SimBase.Document>"
+        << QStringLiteral("more than 1000000 elements");
+    QTest::newRow("nested deeper than the limit, then an end tag of another name")
+        << root + QByteArray("<Launch.Addon>").repeated(MaxLaunchFileDepth) + "</Name>"
+        << QStringLiteral("elements nested deeper than 128 levels");
+    QTest::newRow("too many attributes inside an entry, then a missing end tag")
+        << root + "<Launch.Addon><Name"
+            + QByteArray(" a=\"\"").repeated(MaxAttributesPerElement + 1)
+            + ">A</Name><Path>C:\\a.exe</Launch.Addon></SimBase.Document>"
+        << QStringLiteral("attributes");
+    QTest::newRow("document type declaration, then a missing end tag")
+        << "<!DOCTYPE x>" + root + "<Launch.Addon><Name>A</Launch.Addon></SimBase.Document>"
+        << QStringLiteral("document type");
     QTest::newRow("not well-formed: the parser's position")
         << QByteArray("<SimBase.Document>\n<Descr></SimBase.Document>") << QStringLiteral("line 2");
 }
@@ -745,6 +765,40 @@ void tst_LaunchFile::unreadableReason()
     if (limit)
         QCOMPARE(nodeCount(s), 0);
     QVERIFY(!QFile::exists(file.backupPath()));
+}
+
+void tst_LaunchFile::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<LoadReport::Outcome>("outcome");
+
+    QTest::newRow("64 MiB: read") << MaxLaunchFileSize << LoadReport::Outcome::Loaded;
+    QTest::newRow("a byte more: unreadable")
+        << MaxLaunchFileSize + 1 << LoadReport::Outcome::Unreadable;
+}
+
+// A launch file larger than the limit is refused before it is parsed, whatever it holds.
+void tst_LaunchFile::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(LoadReport::Outcome, outcome);
+
+    QByteArray bytes = "<SimBase.Document Type=\"Launch\" version=\"1,0\"><Descr>Launch</Descr>"
+                       "</SimBase.Document>";
+    bytes += QByteArray(size - bytes.size(), ' ');
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, bytes);
+    bytes.clear();
+    LaunchFile file(path);
+    AddonStructure s;
+    const LoadReport report = file.load(s);
+    QCOMPARE(report.outcome, outcome);
+    if (outcome == LoadReport::Outcome::Loaded) {
+        QCOMPARE(dumpTree(s), QStringList { "Descr=Launch" });
+    } else {
+        QCOMPARE(report.reason, QStringLiteral("larger than 64 MiB"));
+        QCOMPARE(nodeCount(s), 0);
+    }
 }
 
 void tst_LaunchFile::versionOnDiskBeforeSave_data()
