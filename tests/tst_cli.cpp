@@ -542,10 +542,18 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
     QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
     // The run writes its process number into the lock file once it holds the lock; it then
     // reads and saves a file that takes a while.
-    // The program's data folder is below XDG_DATA_HOME, in a folder of the program's name.
+    // The program's data folder is below XDG_DATA_HOME, in a folder of the program's name; on
+    // Windows it is the user's own, as this process has it.
+#ifdef Q_OS_WIN
+    const QString dataFolder = LaunchFileLock::standardFolder();
+#else
+    const QString dataFolder = m_dataFolder;
+#endif
     const QByteArray owner = QByteArray::number(process.processId());
     const auto lockFile = [&] {
-        QDirIterator it(m_dataFolder, { "*.lock" }, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(dataFolder,
+            { QFileInfo(LaunchFileLock("locks", path).lockFilePath()).fileName() }, QDir::Files,
+            QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     };
     QDeadlineTimer deadline(60000);
