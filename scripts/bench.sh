@@ -4,6 +4,7 @@
 # benchmark program, e.g. --benchmark_repetitions=1 for a quick look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 bash scripts/setup-debian.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench

@@ -9,6 +9,7 @@
 # Usage: bash scripts/build-qt-windows.sh [--print-prefix: only name the install folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 ROOT=$PWD
 
 QT_VERSION=6.4.2
@@ -27,18 +28,14 @@ fi
 
 bash "$ROOT/scripts/setup-debian.sh" --windows
 
-# Debian's source packages, in a list of their own so that the machine's own lists stay untouched.
+# Debian's source packages from the machine's own servers, in a list of their own so that the
+# machine's own lists stay untouched.
 SOURCES=/etc/apt/sources.list.d/trelvane-deb-src.sources
 if [ ! -f "$SOURCES" ]; then
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" tee "$SOURCES" >/dev/null <<'LIST'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-LIST
+    list=$(bash "$ROOT/scripts/deb-src-sources.sh")
+    printf '%s\n' "$list" | "${sudo[@]}" tee "$SOURCES" >/dev/null
     "${sudo[@]}" apt-get update
 fi
 
@@ -65,7 +62,7 @@ if [ ! -f build/build.ninja ]; then
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF \
         -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
 fi
-cmake --build build -j"${TRELVANE_JOBS:-2}"
+cmake --build build -j"$TRELVANE_JOBS"
 cmake --install build
 touch "$PREFIX/.complete"
 echo "$PREFIX"

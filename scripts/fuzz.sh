@@ -12,6 +12,7 @@
 #        bash scripts/fuzz.sh --seconds S   each target for S seconds instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 targets=(fuzz_launchfile fuzz_prefix)
 TIMEOUT=10
 RSS_MB=1024

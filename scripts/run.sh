@@ -3,6 +3,7 @@
 # Arguments go to the program ("-d" edits dll.xml instead of exe.xml).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 echo "Checking the Debian packages the build needs ..."
 bash scripts/setup-debian.sh
 echo "Configuring the build in build/ ..."

@@ -3,6 +3,7 @@
 # and runs every test there; any finding fails its test. CTest's summary is the last thing printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 bash scripts/setup-debian.sh
 cmake --preset sanitizers
 cmake --build --preset sanitizers

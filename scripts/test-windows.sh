@@ -3,5 +3,6 @@
 # for the run); CTest's summary is the last thing printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 bash scripts/build-windows.sh
 ctest --preset windows

@@ -7,6 +7,7 @@
 # The first Windows stage builds Qt for Windows into a cache (about 25 minutes on two idle cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 stage() {
     local name=$1 start=$SECONDS
@@ -18,7 +19,7 @@ stage() {
 
 stage "Set-up" bash scripts/setup-debian.sh
 stage "Linux build" bash scripts/build.sh
-stage "Linux tests" ctest --test-dir build --output-on-failure -j2
+stage "Linux tests" ctest --test-dir build --output-on-failure
 stage "Debian package: made, installed, started" bash scripts/test-deb.sh
 [ "${1:-}" = --linux ] && exit 0
 stage "Tests under ASan and UBSan" bash scripts/test-sanitizers.sh
@@ -27,4 +28,4 @@ stage "Fuzz targets, 200 000 inputs each" bash scripts/fuzz.sh 200000
 stage "Qt for Windows (from the cache when there)" bash scripts/build-qt-windows.sh
 stage "Windows build" bash scripts/build-windows.sh
 echo "=== Windows tests under Wine, the zip and its smoke test"
-ctest --test-dir build-windows --output-on-failure -j2
+ctest --test-dir build-windows --output-on-failure

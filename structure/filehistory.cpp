@@ -101,14 +101,13 @@ void FileHistory::Version::drop()
     m_linked.clear();
 }
 
-bool FileHistory::startVersion(const QString &filePath, Version *version,
-    QString *errorMessage, safefile::OldFile *file) const
+bool FileHistory::startVersion(
+    const QString &filePath, Version *version, QString *errorMessage, safefile::OldFile *file) const
 {
     const QString folder = folderFor(filePath);
     QString reason;
     // The history's folders are the program's own: a link in their place is never followed.
-    if (!safefile::makeRealFolder(m_root, &reason)
-        || !safefile::makeRealFolder(folder, &reason)) {
+    if (!safefile::makeRealFolder(m_root, &reason) || !safefile::makeRealFolder(folder, &reason)) {
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, folder, reason);
         return false;
@@ -120,10 +119,9 @@ bool FileHistory::startVersion(const QString &filePath, Version *version,
         safefile::NewFile file;
         bool taken = false;
         if (!file.create(pathFile, &reason)
-            || !file.write(nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n',
-                &reason)
-            || !file.sync(&reason)
-            || (!file.publishAs(pathFile, &taken, &reason) && !taken)) {
+            || !file.write(
+                nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n', &reason)
+            || !file.sync(&reason) || (!file.publishAs(pathFile, &taken, &reason) && !taken)) {
             if (errorMessage)
                 *errorMessage = cannotKeep(filePath, pathFile, reason);
             return false;
@@ -147,8 +145,8 @@ bool FileHistory::startVersion(const QString &filePath, Version *version,
     return true;
 }
 
-bool FileHistory::keepVersion(const QString &filePath, Version *version,
-    const QByteArray &digest, QString *errorMessage)
+bool FileHistory::keepVersion(
+    const QString &filePath, Version *version, const QByteArray &digest, QString *errorMessage)
 {
     const QString folder = folderFor(filePath);
     const QString suffix = QFileInfo(filePath).suffix();

@@ -72,6 +72,11 @@ QString freeCopyPath(const QString &path, const QString &kind)
     return copyPath;
 }
 
+QString sizeLimitReason()
+{
+    return QStringLiteral("larger than %1 MiB").arg(MaxLaunchFileSize >> 20);
+}
+
 // The backup goes into the file of its name, never through a link: a link of that name is
 // replaced by a regular file, and whatever it points to stays untouched.
 bool writeBackup(const QString &path, const QByteArray &bytes, QString *errorMessage)
@@ -133,25 +138,41 @@ LoadReport LaunchFile::load(AddonStructure &structure)
             report.reason = file.errorString();
             return report;
         }
-        const QByteArray bytes = file.readAll();
+        // A file that grows while it is read is cut one byte beyond the limit, so that it is
+        // refused all the same.
+        if (file.size() > MaxLaunchFileSize) {
+            report.reason = sizeLimitReason();
+            return report;
+        }
+        const QByteArray bytes = file.read(MaxLaunchFileSize + 1);
         if (file.error() != QFileDevice::NoError) {
             report.reason = file.errorString();
             return report;
         }
+        if (bytes.size() > MaxLaunchFileSize) {
+            report.reason = sizeLimitReason();
+            return report;
+        }
         m_known = Known::Digest;
         m_digest = digestOf(bytes);
+        m_size = bytes.size();
 
         QString rootName;
-        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason)) {
+        ReadFailure failure = ReadFailure::None;
+        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason, &failure)) {
+            // Bytes beyond the reader's limits are not looked at any further: the recovery would
+            // meet the same limits, only later.
+            if (failure == ReadFailure::BeyondLimits)
+                return report;
             // The bytes were read but are not well-formed: what can be read of them is brought
             // back. The file stays unreadable for a save, which keeps it as a copy first.
             Recovery recovery;
             if (!recoverTreeFromXml(bytes, structure, &recovery))
                 return report;
             if (recovery.rootFound)
-                report.header = QStringLiteral("%1  Type=%2  Version=%3")
-                                    .arg(recovery.rootName, structure.rootType(),
-                                        structure.rootVersion());
+                report.header
+                    = QStringLiteral("%1  Type=%2  Version=%3")
+                          .arg(recovery.rootName, structure.rootType(), structure.rootVersion());
             report.recoveredEntries = recovery.entries;
             // A file that the reader refuses for a reason recovery does not see counts as
             // damaged from its first line.
@@ -216,14 +237,14 @@ std::optional<QString> LaunchFile::saveTarget(QString *errorMessage) const
     const QFileInfo link(m_path);
     const QString target = link.canonicalFilePath();
     if (target.isEmpty()) {
-        *errorMessage = QCoreApplication::translate("LaunchFile",
-            "Could not write %1: it is a link to %2, which does not exist.")
+        *errorMessage = QCoreApplication::translate(
+            "LaunchFile", "Could not write %1: it is a link to %2, which does not exist.")
                             .arg(nativePath(m_path), nativePath(link.symLinkTarget()));
         return std::nullopt;
     }
     if (!QFileInfo(target).isFile()) {
-        *errorMessage = QCoreApplication::translate("LaunchFile",
-            "Could not write %1: it is a link to %2, which is not a regular file.")
+        *errorMessage = QCoreApplication::translate(
+            "LaunchFile", "Could not write %1: it is a link to %2, which is not a regular file.")
                             .arg(nativePath(m_path), nativePath(target));
         return std::nullopt;
     }
@@ -240,8 +261,8 @@ struct LaunchFile::Present
     safefile::FileIdentity identity;
     // The digest of the bytes that replace it.
     QByteArray newDigest;
-    // A copy started before the read, for a file known to need one (unreadable at start, or never
-    // read), and why it failed.
+    // A copy started before the read, for a file known to need one, and why it failed.
+    bool copyKnownDue = false;
     safefile::NewFile copy;
     QString copyFailure;
     FileHistory::Version version;
@@ -270,7 +291,7 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
 
 // The file on disk is read once, block by block, for its digest, the history (unless the history
 // takes the file itself under a second name) and, when it is known beforehand to need one
-// (unreadable at start, or never read), the copy.
+// (unreadable at start, never read, or of another size than read), the copy.
 bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QString *message)
 {
     QString reason;
@@ -297,7 +318,10 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
     FileHistory::Version &version = present->version;
     if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message, &present->file))
         return false;
-    if (m_unreadableAtStart || m_known == Known::Absent)
+    // A size other than the one last read or written is a change known at once.
+    present->copyKnownDue = m_unreadableAtStart || m_known == Known::Absent
+        || (m_known == Known::Digest && present->file.size() != m_size);
+    if (present->copyKnownDue)
         present->copy.create(target, &present->copyFailure);
     BytesDigest hash;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
@@ -321,8 +345,9 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
 }
 
 // The copy of bytes the program did not know, and the history's version of the file, unless it
-// holds the new bytes already. Only a file that turns out to have changed since it was read is
-// read again into its copy; should it change in between, the check after the exchange finds it.
+// holds the new bytes already. Only a file of the same size that turns out to have changed since
+// it was read is read again into its copy; should it change in between, the check after the
+// exchange finds it.
 bool LaunchFile::keepWhatWouldBeLost(
     const QString &target, Present *present, QString *message, QString *kept)
 {
@@ -330,7 +355,7 @@ bool LaunchFile::keepWhatWouldBeLost(
         return true;
     const QByteArray &digest = present->digest;
     if (digest != m_keptDigest) {
-        const bool copyKnownDue = m_unreadableAtStart || m_known == Known::Absent;
+        const bool copyKnownDue = present->copyKnownDue;
         const bool changed
             = m_known == Known::Absent || (m_known == Known::Digest && digest != m_digest);
         if (changed || m_unreadableAtStart) {
@@ -401,6 +426,7 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     // The file is saved: nothing from here on may make it look otherwise.
     m_unreadableAtStart = false;
     m_digest = present->newDigest;
+    m_size = bytes.size();
     m_known = Known::Digest;
     try {
         keepReplaced(replaced, present, true, kept);

@@ -54,7 +54,6 @@ bool syncFolderNamed(const QByteArray &folder, QString *reason)
     return synced;
 }
 
-
 // An anonymous file can be given a name only through /proc.
 bool canNameAnonymousFiles()
 {
@@ -131,8 +130,8 @@ bool NewFile::create(const QString &path, QString *reason)
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName(d->path);
-        d->fd = ::open(candidate.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        d->fd = ::open(
+            candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (d->fd >= 0) {
             d->name = candidate;
             return true;
@@ -252,8 +251,8 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
     }
     if (errno == ENOENT) {
         // Nothing to replace: the file takes the name unless something took it meanwhile.
-        if (::renameat2(AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(),
-                RENAME_NOREPLACE)
+        if (::renameat2(
+                AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
             != 0) {
             *reason = systemReason(errno);
             return false;

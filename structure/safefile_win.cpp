@@ -219,7 +219,7 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         const DWORD error = GetLastError();
         *reason = systemReason(error);
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::Missing
-                                                                               : Status::Failed;
+                                                                              : Status::Failed;
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(d->handle, &info)) {
@@ -341,7 +341,8 @@ bool syncFolder(const QString &, QString *)
 }
 
 struct HeldSignals::Private
-{ };
+{
+};
 
 HeldSignals::HeldSignals() = default;
 HeldSignals::~HeldSignals() = default;
