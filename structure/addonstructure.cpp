@@ -26,14 +26,6 @@ bool switchesWholeListOff(const AddonNode &node)
         && node.parent().childByLabel(u"disabled") == node && isTrue(node.value());
 }
 
-// A Path as Windows compares it: letter case and / against \ do not matter.
-QString pathKey(const QString &path)
-{
-    QString key = path;
-    key.replace(u'/', u'\\');
-    return std::move(key).toCaseFolded(); // in place: no second copy
-}
-
 // True when a comes before b in the order of the file (pre-order).
 bool comesBefore(const AddonNode &a, const AddonNode &b)
 {
@@ -328,7 +320,7 @@ void AddonStructure::addToIndex(const AddonNode &entry, QList<NodeId> *touched) 
     const EntrySettings settings = entrySettings(entry);
     if (!settings.path || settings.path.value().isEmpty())
         return; // a Path that names nothing is no second start
-    const QString key = pathKey(settings.path.value().toString());
+    const QString key = windowsPathKey(settings.path.value().toString());
     if (touched)
         *touched << m_entriesByPath.values(key);
     m_entriesByPath.insert(key, entry.id());
@@ -389,7 +381,7 @@ void AddonStructure::filesAnswered(const QStringList &paths)
     // Every entry of each path: the answer changes the mark of all of them. A path that no entry
     // names any more has none.
     for (const QString &path : paths)
-        touched << m_entriesByPath.values(pathKey(path));
+        touched << m_entriesByPath.values(windowsPathKey(path));
     rowsChanged(touched);
 }
 
@@ -533,6 +525,13 @@ bool AddonStructure::setData(const QModelIndex &index, const QVariant &value, in
     if (enabled != !entrySettings(n).disabled)
         emit entryEnabledRequested(index, enabled);
     return true;
+}
+
+QString windowsPathKey(const QString &path)
+{
+    QString key = path;
+    key.replace(u'/', u'\\');
+    return std::move(key).toCaseFolded(); // in place: no second copy
 }
 
 QString asciiLower(const QString &text)

@@ -11,6 +11,8 @@
 
 // Labels are element names: they are compared in ASCII lower case only, whatever the locale.
 QString asciiLower(const QString &text);
+// A Path as Windows compares it: letter case and / against \ do not matter.
+QString windowsPathKey(const QString &path);
 
 class FileCheck;
 
