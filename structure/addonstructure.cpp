@@ -1,6 +1,7 @@
 #include "addonstructure.h"
 
 #include "filecheck.h"
+#include "markupnodes.h"
 
 #include <QSet>
 
@@ -205,7 +206,7 @@ QString AddonStructure::rowText(const QModelIndex &node) const
         return {};
     const AddonNode name = isEntry(n) ? n.childByLabel(u"name") : AddonNode();
     if (!name || name.value().isEmpty())
-        return n.label().toString();
+        return shownLabel(n.label());
     QString text = n.label().toString();
     text += QStringLiteral(" \u00b7 ");
     text += name.value();

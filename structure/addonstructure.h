@@ -69,8 +69,9 @@ public:
     // same for its "Name" child.
     QString entryName(const QModelIndex &entry) const;
     // An add-on entry's row text: "Launch.Addon \u00b7 Name" (its label, a middle dot and its
-    // entryName()), the label alone without a name and for every other node. It is also the row's
-    // accessible name; the label stays the node's own.
+    // entryName()); without a name the label alone, and for every other node what it shows for
+    // its label (a processing instruction its target). It is also the row's accessible name; the
+    // label stays the node's own.
     QString rowText(const QModelIndex &node) const;
     // True for an add-on entry whose last "Disabled" is not "true" (in any letter case).
     bool isEnabledEntry(const QModelIndex &entry) const;
