@@ -5,14 +5,10 @@
 #include <QSet>
 
 #include <algorithm>
-#include <vector>
+
+using launchformat::isEntry;
 
 namespace {
-
-bool isEntry(const AddonNode &node)
-{
-    return sameLabel(node.label(), u"launch.addon");
-}
 
 // A Path as Windows compares it: letter case and / against \ do not matter.
 QString pathKey(const QString &path)
@@ -20,24 +16,6 @@ QString pathKey(const QString &path)
     QString key = path;
     key.replace(u'/', u'\\');
     return std::move(key).toCaseFolded(); // in place: no second copy
-}
-
-// True when a comes before b in the order of the file (pre-order).
-bool comesBefore(const AddonNode &a, const AddonNode &b)
-{
-    if (a.parent() == b.parent())
-        return a.row() < b.row();
-    const auto rowsOf = [](AddonNode n) {
-        std::vector<int> rows;
-        for (; n.parent(); n = n.parent())
-            rows.push_back(n.row());
-        std::reverse(rows.begin(), rows.end());
-        return rows;
-    };
-    const std::vector<int> rowsA = rowsOf(a);
-    const std::vector<int> rowsB = rowsOf(b);
-    // An ancestor is a prefix, and comes first.
-    return std::lexicographical_compare(rowsA.begin(), rowsA.end(), rowsB.begin(), rowsB.end());
 }
 
 } // namespace
@@ -101,26 +79,20 @@ void AddonStructure::parentChanged(NodeId parent, QList<NodeId> &touched)
 
 void AddonStructure::buildDefaultStructure(const QString &filename)
 {
-    appendTopLevel(QStringLiteral("Descr"), QStringLiteral("Launch"));
-    appendTopLevel(QStringLiteral("Filename"), filename);
-    appendTopLevel(QStringLiteral("Disabled"), QStringLiteral("False"));
-    appendTopLevel(QStringLiteral("Launch.ManualLoad"), QStringLiteral("False"));
+    for (const launchformat::TemplateChild &child : launchformat::headerTemplate()) {
+        appendTopLevel(child.label.toString(),
+            launchformat::sameLabel(child.label, launchformat::Filename) ? filename
+                                                                         : child.value.toString());
+    }
 }
 
 QModelIndex AddonStructure::appendAddonEntry(LaunchMode mode)
 {
-    // A new entry starts disabled until its file has been chosen. It is built apart and added
-    // as one row, so that the views see one insertion.
+    // Built apart and added as one row, so that the views see one insertion.
     AddonTree built;
-    const NodeId entry = built.appendChild(AddonTree::RootId, QStringLiteral("Launch.Addon"));
-    built.appendChild(entry, QStringLiteral("Disabled"), QStringLiteral("True"));
-    built.appendChild(entry, QStringLiteral("ManualLoad"), QStringLiteral("False"));
-    built.appendChild(entry, QStringLiteral("Name"), QStringLiteral("AddOn"));
-    built.appendChild(entry, QStringLiteral("Path"));
-    if (mode == LaunchMode::Exe) {
-        built.appendChild(entry, QStringLiteral("CommandLine"));
-        built.appendChild(entry, QStringLiteral("NewConsole"), QStringLiteral("True"));
-    }
+    const NodeId entry = built.appendChild(AddonTree::RootId, launchformat::Entry.toString());
+    for (const launchformat::TemplateChild &child : launchformat::entryTemplate(mode))
+        built.appendChild(entry, child.label.toString(), child.value.toString());
     return insertNodes(AddonTree::RootId, rowCount(), std::move(built));
 }
 
@@ -191,7 +163,7 @@ QModelIndex AddonStructure::childByLabel(const QModelIndex &parent, QStringView 
 
 QString AddonStructure::entryName(const QModelIndex &entry) const
 {
-    return entry.isValid() ? value(childByLabel(entry, u"name")) : QString();
+    return entry.isValid() ? value(childByLabel(entry, launchformat::Name)) : QString();
 }
 
 void AddonStructure::setValue(const QModelIndex &node, const QString &value)
@@ -204,7 +176,7 @@ void AddonStructure::setValue(const QModelIndex &node, const QString &value)
     const AddonNode parent = n.parent();
     if (parent != root()) {
         touched << parent.id();
-        if (sameLabel(n.label(), u"path"))
+        if (launchformat::sameLabel(n.label(), launchformat::Path))
             reindexEntry(parent, touched);
     }
     rowsChanged(touched);
@@ -230,10 +202,10 @@ void AddonStructure::setFileCheck(FileCheck *check)
 AddonStructure::EntrySettings AddonStructure::entrySettings(const AddonNode &entry) const
 {
     EntrySettings settings;
-    settings.name = entry.childByLabel(u"name");
-    settings.path = entry.childByLabel(u"path");
-    const AddonNode disabled = entry.childByLabel(u"disabled");
-    settings.disabled = disabled && sameLabel(disabled.value(), u"true");
+    settings.name = entry.childByLabel(launchformat::Name);
+    settings.path = entry.childByLabel(launchformat::Path);
+    const AddonNode disabled = entry.childByLabel(launchformat::Disabled);
+    settings.disabled = disabled && launchformat::isTrue(disabled.value());
     return settings;
 }
 
@@ -251,7 +223,7 @@ bool AddonStructure::listedEarlier(const AddonNode &entry) const
         return false;
     const auto [first, last] = m_entriesByPath.equal_range(key);
     return std::any_of(first, last, [this, &entry](NodeId other) {
-        return other != entry.id() && comesBefore(m_tree.node(other), entry);
+        return other != entry.id() && m_tree.node(other).row() < entry.row(); // both top level
     });
 }
 
@@ -260,23 +232,14 @@ void AddonStructure::indexEntries() const
     if (m_entriesIndexed)
         return;
     m_entriesIndexed = true;
-    m_entriesByPath.reserve(root().childCount());
-    m_pathKeyOf.reserve(root().childCount());
-    struct Walker
-    {
-        const AddonStructure &structure;
-        void walk(const AddonNode &parent)
-        {
-            for (int row = 0; row < parent.childCount(); ++row) {
-                const AddonNode child = parent.child(row);
-                if (isEntry(child))
-                    structure.addToIndex(child, nullptr); // its children are its settings
-                else
-                    walk(child);
-            }
-        }
-    } walker { *this };
-    walker.walk(root());
+    const AddonNode top = root();
+    m_entriesByPath.reserve(top.childCount());
+    m_pathKeyOf.reserve(top.childCount());
+    for (int row = 0; row < top.childCount(); ++row) {
+        const AddonNode child = top.child(row);
+        if (isEntry(child))
+            addToIndex(child, nullptr);
+    }
 }
 
 void AddonStructure::addToIndex(const AddonNode &entry, QList<NodeId> *touched) const
@@ -300,28 +263,17 @@ void AddonStructure::removeFromIndex(const AddonNode &entry, QList<NodeId> &touc
     touched << m_entriesByPath.values(key);
 }
 
+// Entries stand at the top level only: a subtree put in or taken out below it holds none.
 void AddonStructure::indexSubtree(const AddonNode &node, QList<NodeId> &touched)
 {
-    if (!m_entriesIndexed)
-        return;
-    if (isEntry(node)) {
+    if (m_entriesIndexed && isEntry(node))
         addToIndex(node, &touched);
-        return;
-    }
-    for (int row = 0; row < node.childCount(); ++row)
-        indexSubtree(node.child(row), touched);
 }
 
 void AddonStructure::unindexSubtree(const AddonNode &node, QList<NodeId> &touched)
 {
-    if (!m_entriesIndexed)
-        return;
-    if (isEntry(node)) {
+    if (m_entriesIndexed && isEntry(node))
         removeFromIndex(node, touched);
-        return;
-    }
-    for (int row = 0; row < node.childCount(); ++row)
-        unindexSubtree(node.child(row), touched);
 }
 
 // After a change of the entry's children: its Path may be another one now.
@@ -329,10 +281,6 @@ void AddonStructure::reindexEntry(const AddonNode &entry, QList<NodeId> &touched
 {
     if (!m_entriesIndexed || !isEntry(entry))
         return;
-    for (AddonNode above = entry.parent(); above; above = above.parent()) {
-        if (isEntry(above))
-            return; // a setting of another entry, not an entry the simulator starts
-    }
     removeFromIndex(entry, touched);
     addToIndex(entry, &touched);
 }
@@ -466,14 +414,4 @@ Qt::ItemFlags AddonStructure::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-}
-
-QString asciiLower(const QString &text)
-{
-    QString lower = text;
-    for (QChar &c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
 }

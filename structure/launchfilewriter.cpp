@@ -1,6 +1,7 @@
 #include "launchfilewriter.h"
 
 #include "addonstructure.h"
+#include "launchformat.h"
 #include "xmlnames.h"
 
 #include <QCoreApplication>
@@ -21,15 +22,6 @@ namespace {
 bool isElementName(QStringView name)
 {
     return !name.isEmpty() && xmlNameLength(name, 0) == name.size();
-}
-
-bool isBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    }
-    return true;
 }
 
 // The references that replace ASCII characters in one context; nullptr where a character stays.
@@ -350,7 +342,7 @@ private:
         if (content == Content::NotCarried)
             return notCarried(error, label);
 
-        const bool hasText = !isBlank(value);
+        const bool hasText = !launchformat::isXmlSpace(value);
         m_out.ascii("<");
         m_out.ascii(name.utf8.constData(), name.utf8.size());
         if (childCount == 0) {
