@@ -372,8 +372,8 @@ int Run::change()
         if (read == Read::Missing)
             m_structure.buildDefaultStructure(startup::launchFileNameFor(m_target.mode));
         addonentries::Settings settings = m_request.settings;
-        settings.set(launchformat::Path,
-            pathForFile(*m_target.system, settings.value(launchformat::Path)));
+        settings.set(
+            launchformat::Path, pathForFile(*m_target.system, settings.value(launchformat::Path)));
         const int existing = int(addonentries::entriesNamed(m_structure, name).size());
         if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings)) {
             m_out << QCoreApplication::translate(

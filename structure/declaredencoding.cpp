@@ -86,7 +86,8 @@ char16_t latin9(unsigned char byte)
 
 QString declaredEncoding(QStringView text)
 {
-    if (!text.startsWith(u"<?xml") || text.size() < 6 || !launchformat::isXmlSpace(text.at(5).unicode()))
+    if (!text.startsWith(u"<?xml") || text.size() < 6
+        || !launchformat::isXmlSpace(text.at(5).unicode()))
         return {};
     const qsizetype end = text.first(std::min(text.size(), MaxDeclaration + 2)).indexOf(u"?>");
     if (end < 0)

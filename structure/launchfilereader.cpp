@@ -1,8 +1,8 @@
 #include "launchfilereader.h"
 
 #include "addonstructure.h"
-#include "launchformat.h"
 #include "declaredencoding.h"
+#include "launchformat.h"
 #include "markuplimits.h"
 
 #include <QBuffer>
@@ -277,8 +277,8 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error)
         QStringDecoder decoder(detected);
         QString text = decoder.decode(bytes);
         if (decoder.hasError())
-            return fail(undefinedByteReason(text, QString::fromLatin1(
-                QStringConverter::nameForEncoding(detected))));
+            return fail(undefinedByteReason(
+                text, QString::fromLatin1(QStringConverter::nameForEncoding(detected))));
         const QString declared = declaredEncoding(QStringView(text));
         if (!declared.isEmpty() && !sameUnicode(declared, detected))
             return withinLimitsOfEitherReading(bytes, text, declared, error);

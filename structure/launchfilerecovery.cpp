@@ -1,9 +1,9 @@
 #include "launchfilerecovery.h"
 
 #include "addonstructure.h"
-#include "launchformat.h"
 #include "declaredencoding.h"
 #include "launchfilereader.h"
+#include "launchformat.h"
 #include "markuplimits.h"
 #include "xmlnames.h"
 
