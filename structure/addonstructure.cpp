@@ -8,18 +8,6 @@
 
 using launchformat::isEntry;
 
-namespace {
-
-// A Path as Windows compares it: letter case and / against \ do not matter.
-QString pathKey(const QString &path)
-{
-    QString key = path;
-    key.replace(u'/', u'\\');
-    return std::move(key).toCaseFolded(); // in place: no second copy
-}
-
-} // namespace
-
 // The settings of an add-on entry that its row shows; the last child of each name counts.
 struct AddonStructure::EntrySettings
 {
@@ -247,7 +235,7 @@ void AddonStructure::addToIndex(const AddonNode &entry, QList<NodeId> *touched) 
     const EntrySettings settings = entrySettings(entry);
     if (!settings.path || settings.path.value().isEmpty())
         return; // a Path that names nothing is no second start
-    const QString key = pathKey(settings.path.value().toString());
+    const QString key = windowsPathKey(settings.path.value().toString());
     if (touched)
         *touched << m_entriesByPath.values(key);
     m_entriesByPath.insert(key, entry.id());
@@ -293,7 +281,7 @@ void AddonStructure::filesAnswered(const QStringList &paths)
     // Every entry of each path: the answer changes the mark of all of them. A path that no entry
     // names any more has none.
     for (const QString &path : paths)
-        touched << m_entriesByPath.values(pathKey(path));
+        touched << m_entriesByPath.values(windowsPathKey(path));
     rowsChanged(touched);
 }
 
@@ -414,4 +402,11 @@ Qt::ItemFlags AddonStructure::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QString windowsPathKey(const QString &path)
+{
+    QString key = path;
+    key.replace(u'/', u'\\');
+    return std::move(key).toCaseFolded(); // in place: no second copy
 }

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QVariant>
 
+// A Path as Windows compares it: letter case and / against \ do not matter.
+QString windowsPathKey(const QString &path);
+
 class FileCheck;
 
 // The launch file in memory: the tree of nodes that the window shows, each holding its own value,
