@@ -4,6 +4,7 @@
 #include "backgroundfilecheck.h"
 #include "clickableimage.h"
 #include "dialogs.h"
+#include "launchfilelock.h"
 #include "structurecommands.h"
 #include "system.h"
 #include "ui_form1.h"
@@ -513,8 +514,7 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
-    m_undoStack->push(
-        new ClearCommand(*m_structure, rowPathOf(selectedNode()), m_defaultFilename));
+    m_undoStack->push(new ClearCommand(*m_structure, rowPathOf(selectedNode()), m_defaultFilename));
     Button2->hide();
     Label2->hide();
     Edit1->hide();
@@ -595,7 +595,11 @@ void TForm1::FormCloseQuery(bool &canClose)
     case QMessageBox::Yes: {
         QString error;
         QString notice;
-        canClose = m_launchFile.save(*m_structure, &error, &notice);
+        // The console program's runs wait for the save, and the save for them: neither loses
+        // the other's change.
+        LaunchFileLock lock(LaunchFileLock::standardFolder(), m_launchFile.path());
+        canClose = lock.lock(LaunchFileLock::DefaultTimeoutMs, &error)
+            && m_launchFile.save(*m_structure, &error, &notice);
         if (!canClose)
             m_dialogs.showError(this, error);
         else if (!notice.isEmpty())

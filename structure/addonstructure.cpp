@@ -1,6 +1,7 @@
 #include "addonstructure.h"
 
 #include "filecheck.h"
+#include "markupnodes.h"
 
 #include <QSet>
 
@@ -354,7 +355,7 @@ QVariant AddonStructure::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return n.label().toString();
+        return shownLabel(n.label());
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
         return addonToolTip(index);
