@@ -8,6 +8,19 @@
 #include <algorithm>
 
 using launchformat::isEntry;
+using launchformat::isTrue;
+using launchformat::sameLabel;
+
+namespace {
+
+// The top-level "Disabled" of the document, the last one when it lists two.
+bool switchesWholeListOff(const AddonNode &node)
+{
+    return !node.parent().parent() && sameLabel(node.label(), launchformat::Disabled)
+        && node.parent().childByLabel(launchformat::Disabled) == node && isTrue(node.value());
+}
+
+} // namespace
 
 // The settings of an add-on entry that its row shows; the last child of each name counts.
 struct AddonStructure::EntrySettings
@@ -70,8 +83,7 @@ void AddonStructure::buildDefaultStructure(const QString &filename)
 {
     for (const launchformat::TemplateChild &child : launchformat::headerTemplate()) {
         appendTopLevel(child.label.toString(),
-            launchformat::sameLabel(child.label, launchformat::Filename) ? filename
-                                                                         : child.value.toString());
+            sameLabel(child.label, launchformat::Filename) ? filename : child.value.toString());
     }
 }
 
@@ -155,6 +167,38 @@ QString AddonStructure::entryName(const QModelIndex &entry) const
     return entry.isValid() ? value(childByLabel(entry, launchformat::Name)) : QString();
 }
 
+QString AddonStructure::rowText(const QModelIndex &node) const
+{
+    const AddonNode n = nodeOf(node);
+    if (!n)
+        return {};
+    const AddonNode name = isEntry(n) ? n.childByLabel(launchformat::Name) : AddonNode();
+    if (!name || name.value().isEmpty())
+        return shownLabel(n.label());
+    QString text = n.label().toString();
+    text += QStringLiteral(" \u00b7 ");
+    text += name.value();
+    return text;
+}
+
+bool AddonStructure::isAddonEntry(const QModelIndex &node) const
+{
+    const AddonNode n = nodeOf(node);
+    return n && isEntry(n);
+}
+
+bool AddonStructure::isEnabledEntry(const QModelIndex &entry) const
+{
+    const AddonNode n = nodeOf(entry);
+    return n && isEntry(n) && !entrySettings(n).disabled;
+}
+
+bool AddonStructure::isWholeListDisabled() const
+{
+    const AddonNode disabled = root().childByLabel(launchformat::Disabled);
+    return disabled && isTrue(disabled.value());
+}
+
 void AddonStructure::setValue(const QModelIndex &node, const QString &value)
 {
     const AddonNode n = nodeOf(node);
@@ -165,7 +209,7 @@ void AddonStructure::setValue(const QModelIndex &node, const QString &value)
     const AddonNode parent = n.parent();
     if (parent != root()) {
         touched << parent.id();
-        if (launchformat::sameLabel(n.label(), launchformat::Path))
+        if (sameLabel(n.label(), launchformat::Path))
             reindexEntry(parent, touched);
     }
     rowsChanged(touched);
@@ -194,7 +238,7 @@ AddonStructure::EntrySettings AddonStructure::entrySettings(const AddonNode &ent
     settings.name = entry.childByLabel(launchformat::Name);
     settings.path = entry.childByLabel(launchformat::Path);
     const AddonNode disabled = entry.childByLabel(launchformat::Disabled);
-    settings.disabled = disabled && launchformat::isTrue(disabled.value());
+    settings.disabled = disabled && isTrue(disabled.value());
     return settings;
 }
 
@@ -355,15 +399,24 @@ QVariant AddonStructure::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return shownLabel(n.label());
+    case Qt::AccessibleTextRole:
+        return rowText(index);
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
+        if (switchesWholeListOff(n))
+            return tr("The whole list is disabled: the simulator starts none of these add-ons.");
         return addonToolTip(index);
+    case Qt::CheckStateRole:
+        if (!isEntry(n))
+            return {};
+        return entrySettings(n).disabled ? Qt::Unchecked : Qt::Checked;
     case Qt::ForegroundRole:
         if (isEntry(n) && entrySettings(n).disabled)
             return m_disabledForeground;
         return {};
     case Qt::DecorationRole: {
+        if (switchesWholeListOff(n))
+            return m_missingFileIcon; // the style's warning sign
         if (!isEntry(n))
             return {};
         // One icon: a missing file matters more than a second start.
@@ -400,9 +453,23 @@ QString AddonStructure::addonToolTip(const QModelIndex &entry) const
 
 Qt::ItemFlags AddonStructure::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    const AddonNode n = nodeOf(index);
+    if (!n)
         return Qt::NoItemFlags;
+    if (isEntry(n))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+bool AddonStructure::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const AddonNode n = nodeOf(index);
+    if (role != Qt::CheckStateRole || !n || !isEntry(n))
+        return false;
+    const bool enabled = value.toInt() != Qt::Unchecked;
+    if (enabled != !entrySettings(n).disabled)
+        emit entryEnabledRequested(index, enabled);
+    return true;
 }
 
 QString windowsPathKey(const QString &path)
