@@ -555,6 +555,10 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
         <translation>%1 gibt es nicht: es gibt nichts zu reparieren; es wurde nichts geschrieben.</translation>
     </message>
     <message>
+        <source>%1 is empty: there is nothing to repair; nothing was written.</source>
+        <translation>%1 ist leer: es gibt nichts zu reparieren; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
         <source>%1 is not damaged; nothing was written.</source>
         <translation>%1 ist nicht beschädigt; es wurde nichts geschrieben.</translation>
     </message>
