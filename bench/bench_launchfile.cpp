@@ -166,14 +166,15 @@ void BM_WriteWithHistory(benchmark::State &state)
     setBytes(state, versions[0]->bytes.size());
 }
 
-// The format alone: the structure into the bytes of the file, in memory.
+// The format alone: the structure into the bytes of the file, in memory, in the room of the
+// format before, as a save formats.
 void BM_Format(benchmark::State &state)
 {
     Loaded &data = loaded(int(state.range(0)));
+    QByteArray bytes;
     for (auto _ : state) {
-        QByteArray bytes;
         QString error;
-        if (!saveTreeToXml(data.structure, &bytes, &error))
+        if (!saveTreeToXmlInto(data.structure, &bytes, &error))
             state.SkipWithError(qPrintable(error));
         benchmark::DoNotOptimize(bytes.size());
     }

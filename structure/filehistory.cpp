@@ -174,6 +174,8 @@ bool FileHistory::keepVersion(
         return false;
     }
 
+    rememberDigest(copyPath, digest);
+
     // The same bytes kept before go (the new copy stands for them), and so do the oldest beyond
     // the limit. A copy that cannot be removed stays; the history is only longer for it.
     int count = 0;
@@ -182,15 +184,45 @@ bool FileHistory::keepVersion(
             ++count;
             continue;
         }
-        QString ignored;
-        const bool same = QFileInfo(old).size() == version->m_size
-            && safefile::digestOfFile(old, &ignored) == digest;
+        const bool same
+            = QFileInfo(old).size() == version->m_size && digestOfVersion(old) == digest;
         if (same || count >= m_limit)
             QFile::remove(old);
         else
             ++count;
     }
     return true;
+}
+
+// A version is read for its digest once while the program runs: after that its digest is known
+// for as long as it is the same file, of the same size, last written at the same time.
+void FileHistory::rememberDigest(const QString &path, const QByteArray &digest)
+{
+    safefile::OldFile file;
+    QString ignored;
+    if (file.open(path, &ignored) != safefile::OldFile::Status::Opened)
+        return;
+    if (m_digests.size() > 4 * m_limit)
+        m_digests.clear();
+    m_digests[path] = { file.identity(), digest };
+}
+
+std::optional<QByteArray> FileHistory::digestOfVersion(const QString &path)
+{
+    safefile::OldFile file;
+    QString ignored;
+    if (file.open(path, &ignored) != safefile::OldFile::Status::Opened)
+        return std::nullopt;
+    const safefile::FileIdentity identity = file.identity();
+    const auto known = m_digests.find(path);
+    if (known != m_digests.end() && known->second.first.sameFileAs(identity)
+        && known->second.first.size == identity.size
+        && known->second.first.written == identity.written)
+        return known->second.second;
+    const std::optional<QByteArray> digest = safefile::digestOfFile(&file, &ignored);
+    if (digest)
+        m_digests[path] = { identity, *digest };
+    return digest;
 }
 
 bool FileHistory::keepBeforeReplacing(

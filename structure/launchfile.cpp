@@ -276,8 +276,10 @@ struct LaunchFile::Present
 // again only where the system cannot tell that it is the file that was read.
 bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message, QString *kept)
 {
-    QByteArray bytes;
-    if (!saveTreeToXml(structure, &bytes, message))
+    // The buffer of the last save is written over: a file of many megabytes is then neither
+    // mapped nor sized anew.
+    QByteArray &bytes = m_formatted;
+    if (!saveTreeToXmlInto(structure, &bytes, message))
         return false;
     const std::optional<QString> target = saveTarget(message);
     if (!target)
