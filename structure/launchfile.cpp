@@ -132,9 +132,9 @@ LoadReport LaunchFile::load(AddonStructure &structure)
             if (!recoverTreeFromXml(bytes, structure, &recovery))
                 return report;
             if (recovery.rootFound)
-                report.header = QStringLiteral("%1  Type=%2  Version=%3")
-                                    .arg(recovery.rootName, structure.rootType(),
-                                        structure.rootVersion());
+                report.header
+                    = QStringLiteral("%1  Type=%2  Version=%3")
+                          .arg(recovery.rootName, structure.rootType(), structure.rootVersion());
             report.recoveredEntries = recovery.entries;
             // A file that the reader refuses for a reason recovery does not see counts as
             // damaged from its first line.
@@ -164,13 +164,31 @@ LoadReport LaunchFile::load(AddonStructure &structure)
 
 bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QString *notice)
 {
+    return guardedSave(
+        [&](QString *message, QString *kept) {
+            QByteArray bytes;
+            return saveTreeToXml(structure, &bytes, message) && saveBytes(bytes, message, kept);
+        },
+        errorMessage, notice);
+}
+
+bool LaunchFile::saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice)
+{
+    return guardedSave(
+        [&](QString *message, QString *kept) { return saveBytes(bytes, message, kept); },
+        errorMessage, notice);
+}
+
+bool LaunchFile::guardedSave(
+    const std::function<bool(QString *, QString *)> &saving, QString *errorMessage, QString *notice)
+{
     QString message;
     QString kept;
     bool saved = false;
     // Nothing may escape a save: memory running out on a huge file is an error like any other,
     // and the structure stays as it is.
     try {
-        saved = saveStructure(structure, &message, &kept);
+        saved = saving(&message, &kept);
     } catch (const std::exception &failure) {
         const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
         message = couldNotWrite(m_path,
@@ -199,14 +217,14 @@ std::optional<QString> LaunchFile::saveTarget(QString *errorMessage) const
     const QFileInfo link(m_path);
     const QString target = link.canonicalFilePath();
     if (target.isEmpty()) {
-        *errorMessage = QCoreApplication::translate("LaunchFile",
-            "Could not write %1: it is a link to %2, which does not exist.")
+        *errorMessage = QCoreApplication::translate(
+            "LaunchFile", "Could not write %1: it is a link to %2, which does not exist.")
                             .arg(nativePath(m_path), nativePath(link.symLinkTarget()));
         return std::nullopt;
     }
     if (!QFileInfo(target).isFile()) {
-        *errorMessage = QCoreApplication::translate("LaunchFile",
-            "Could not write %1: it is a link to %2, which is not a regular file.")
+        *errorMessage = QCoreApplication::translate(
+            "LaunchFile", "Could not write %1: it is a link to %2, which is not a regular file.")
                             .arg(nativePath(m_path), nativePath(target));
         return std::nullopt;
     }
@@ -217,12 +235,9 @@ std::optional<QString> LaunchFile::saveTarget(QString *errorMessage) const
 // of a file that was unreadable at start, and those another program wrote while the file was
 // open. They are kept under a new name before the structure replaces them, and so is a version
 // that another program writes while the save is under way.
-bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message, QString *kept)
+bool LaunchFile::saveBytes(const QByteArray &bytes, QString *message, QString *kept)
 {
-    QByteArray bytes;
     QString reason;
-    if (!saveTreeToXml(structure, &bytes, message))
-        return false;
     const std::optional<QString> target = saveTarget(message);
     if (!target)
         return false;
@@ -237,8 +252,8 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
     case safefile::OldFile::Status::Missing:
         break;
     case safefile::OldFile::Status::NotRegular:
-        *message = couldNotWrite(m_path,
-            QCoreApplication::translate("LaunchFile", "it is not a regular file"));
+        *message = couldNotWrite(
+            m_path, QCoreApplication::translate("LaunchFile", "it is not a regular file"));
         return false;
     case safefile::OldFile::Status::Failed:
         // What cannot be read can be neither checked nor kept: it is not replaced either.
@@ -341,8 +356,11 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
     try {
         m_digest = digestOf(bytes);
         m_known = Known::Digest;
-    } catch (const std::exception &) {
-    }
+        // What this program wrote, for telling at the next start what another program changed
+        // since. Without the record that start only says nothing; the save stands.
+        QString ignored;
+        m_history.recordWritten(m_path, bytes, &ignored);
+    } catch (const std::exception &) { }
     if (!replaced.isEmpty()) {
         try {
             keepReplaced(replaced, digest, kept);
@@ -351,8 +369,7 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
             // where possible, under its temporary name otherwise.
             try {
                 keepReplaced(replaced, QByteArray(), kept);
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) { }
         }
     }
     return true;
@@ -371,19 +388,18 @@ bool LaunchFile::keepCopy(safefile::NewFile *copy, QString reason, bool changed,
         if (copy->publishAs(copyPath, &taken, &reason))
             break;
         published = taken;
-        copyPath = freeCopyPath(m_path, changed ? QStringLiteral("changed")
-                                                : QStringLiteral("unreadable"));
+        copyPath = freeCopyPath(
+            m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
     }
     if (!published) {
         copy->discard();
-        *message = changed
-            ? QCoreApplication::translate("LaunchFile",
-                "Could not keep a copy of %1, which another program changed while it "
-                "was open, as %2: %3")
-                  .arg(nativePath(m_path), nativePath(copyPath), reason)
-            : QCoreApplication::translate(
-                "LaunchFile", "Could not keep a copy of the unreadable file %1 as %2: %3")
-                  .arg(nativePath(m_path), nativePath(copyPath), reason);
+        *message = changed ? QCoreApplication::translate("LaunchFile",
+                       "Could not keep a copy of %1, which another program changed while it "
+                       "was open, as %2: %3")
+                                 .arg(nativePath(m_path), nativePath(copyPath), reason)
+                           : QCoreApplication::translate("LaunchFile",
+                               "Could not keep a copy of the unreadable file %1 as %2: %3")
+                                 .arg(nativePath(m_path), nativePath(copyPath), reason);
         return false;
     }
     m_keptDigest = digest;
@@ -416,8 +432,8 @@ void LaunchFile::keepReplaced(const QString &replaced, const QByteArray &digest,
     m_changedCopyPath = copyPath;
     if (outDigest)
         m_keptDigest = *outDigest;
-    const QString text = QCoreApplication::translate("LaunchFile",
-        "Another program changed %1 while it was open. Its version is kept as %2.")
+    const QString text = QCoreApplication::translate(
+        "LaunchFile", "Another program changed %1 while it was open. Its version is kept as %2.")
                              .arg(nativePath(m_path), nativePath(copyPath));
     *kept = kept->isEmpty() ? text : *kept + QStringLiteral("\n\n") + text;
 }

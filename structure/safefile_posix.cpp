@@ -53,7 +53,6 @@ bool syncFolderNamed(const QByteArray &folder, QString *reason)
     return synced;
 }
 
-
 // An anonymous file can be given a name only through /proc.
 bool canNameAnonymousFiles()
 {
@@ -130,8 +129,8 @@ bool NewFile::create(const QString &path, QString *reason)
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName(d->path);
-        d->fd = ::open(candidate.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        d->fd = ::open(
+            candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (d->fd >= 0) {
             d->name = candidate;
             return true;
@@ -251,8 +250,8 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
     }
     if (errno == ENOENT) {
         // Nothing to replace: the file takes the name unless something took it meanwhile.
-        if (::renameat2(AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(),
-                RENAME_NOREPLACE)
+        if (::renameat2(
+                AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
             != 0) {
             *reason = systemReason(errno);
             return false;
@@ -364,35 +363,37 @@ void OldFile::close()
     d->size = 0;
 }
 
-bool makeRealFolder(const QString &path, QString *reason)
+bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) {
-        // mkpath keeps the system's reason to itself: the first folder that fails names it.
-        QString missing = parent;
-        while (!QFileInfo::exists(QFileInfo(missing).absolutePath()))
-            missing = QFileInfo(missing).absolutePath();
-        ::mkdir(encoded(missing).constData(), 0777);
-        *reason = systemReason(errno);
-        return false;
-    }
-    const QByteArray name = encoded(path);
-    if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    struct stat info;
-    if (::lstat(name.constData(), &info) != 0) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    if (S_ISLNK(info.st_mode)) {
-        *reason = QCoreApplication::translate("SafeFile", "it is a link");
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        *reason = systemReason(ENOTDIR);
-        return false;
+    const QStringList folders = foldersDownTo(path);
+    for (int i = 0; i < folders.size(); ++i) {
+        const QByteArray name = encoded(folders.at(i));
+        const bool last = i == folders.size() - 1;
+        const auto fail = [&](const QString &why) {
+            *reason = why;
+            if (failedFolder)
+                *failedFolder = folders.at(i);
+            return false;
+        };
+        struct stat info;
+        if (::lstat(name.constData(), &info) != 0) {
+            if (errno != ENOENT)
+                return fail(systemReason(errno));
+            if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
+                return fail(systemReason(errno));
+            if (::lstat(name.constData(), &info) != 0)
+                return fail(systemReason(errno));
+        }
+        // A link above the folder is the user's way of keeping files elsewhere; the folder itself
+        // is the program's own.
+        if (S_ISLNK(info.st_mode)) {
+            if (last)
+                return fail(QCoreApplication::translate("SafeFile", "it is a link"));
+            if (::stat(name.constData(), &info) != 0)
+                return fail(systemReason(errno));
+        }
+        if (!S_ISDIR(info.st_mode))
+            return fail(systemReason(ENOTDIR));
     }
     return true;
 }

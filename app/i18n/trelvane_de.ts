@@ -37,6 +37,53 @@
         <source>Could not keep the earlier version of %1 as %2: %3</source>
         <translation>Die vorige Fassung von %1 konnte nicht als %2 aufbewahrt werden: %3</translation>
     </message>
+    <message>
+        <source>Could not keep the earlier version of %1 in %2: %3</source>
+        <translation>Die vorige Fassung von %1 konnte nicht in %2 aufbewahrt werden: %3</translation>
+    </message>
+    <message>
+        <source>Could not record what was saved to %1 in %2: %3</source>
+        <translation>Was in %1 gespeichert wurde, konnte nicht in %2 vermerkt werden: %3</translation>
+    </message>
+</context>
+<context>
+    <name>KeptVersion</name>
+    <message>
+        <source>as this program saved it</source>
+        <translation>wie dieses Programm sie gespeichert hat</translation>
+    </message>
+    <message>
+        <source>before a save</source>
+        <translation>vor dem Speichern</translation>
+    </message>
+    <message>
+        <source>another program&apos;s version</source>
+        <translation>Fassung eines anderen Programms</translation>
+    </message>
+    <message>
+        <source>damaged file</source>
+        <translation>beschädigte Datei</translation>
+    </message>
+    <message>
+        <source>as read at start</source>
+        <translation>beim Start gelesen</translation>
+    </message>
+    <message>
+        <source>Could not read %1: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>it is too large</source>
+        <translation>sie ist zu groß</translation>
+    </message>
+    <message>
+        <source>it is not a launch file</source>
+        <translation>es ist keine Startdatei</translation>
+    </message>
 </context>
 <context>
     <name>LaunchFile</name>
