@@ -4,6 +4,7 @@
 #include "backgroundfilecheck.h"
 #include "clickableimage.h"
 #include "dialogs.h"
+#include "launchfilelock.h"
 #include "structurecommands.h"
 #include "system.h"
 #include "ui_form1.h"
@@ -11,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -20,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSessionManager>
@@ -34,6 +38,7 @@
 
 namespace {
 
+const char exeCaption[] = "FS2020 Trelvane (exe.xml)";
 const char dllCaption[] = "FS2020 Trelvane (dll.xml)";
 const char exeCaption2024[] = "FS2024 Trelvane (exe.xml)";
 const char dllCaption2024[] = "FS2024 Trelvane (dll.xml)";
@@ -52,6 +57,45 @@ bool isBooleanLabel(const QString &lowerLabel)
 bool isTrue(const QString &value)
 {
     return asciiLower(value) == QLatin1String("true");
+}
+
+// Ctrl+Y redoes on every system, beside the platform's own keys (Ctrl+Shift+Z on Linux).
+QList<QKeySequence> redoKeys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence ctrlY(Qt::CTRL | Qt::Key_Y);
+    if (!keys.contains(ctrlY))
+        keys << ctrlY;
+    return keys;
+}
+
+bool isUndoOrRedoKey(const QKeyEvent &key)
+{
+    if (key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo))
+        return true;
+    return QKeySequence(key.keyCombination()) == QKeySequence(Qt::CTRL | Qt::Key_Y);
+}
+
+// "2020" or "2024", as the menu names a simulator.
+QString simulatorYear(startup::Simulator simulator)
+{
+    return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
+                                                   : QStringLiteral("2020");
+}
+
+// A launch file that holds SimConnect's settings (SimConnect.xml saved under the launch file's
+// name): its document says so, or its top-level elements do, and it lists no add-on.
+bool holdsSimConnectSettings(const AddonStructure &structure)
+{
+    bool simConnect = sameLabel(structure.rootType(), u"simconnect");
+    for (int row = 0; row < structure.rowCount(); ++row) {
+        const QModelIndex top = structure.index(row, 0);
+        if (structure.isAddonEntry(top))
+            return false;
+        if (asciiLower(structure.label(top)).startsWith(QLatin1String("simconnect.")))
+            simConnect = true;
+    }
+    return simConnect;
 }
 
 // "exe-Files|*.exe|dll-Files|*.dll" -> "exe-Files (*.exe)", "dll-Files (*.dll)".
@@ -142,6 +186,7 @@ TForm1::~TForm1()
 {
     // The focused box loses the focus only after this destructor has run.
     CheckBox1->removeEventFilter(this);
+    tree->viewport()->removeEventFilter(this);
     tree->removeEventFilter(this);
     Edit1->removeEventFilter(this);
     delete m_quitWatcher;
@@ -210,11 +255,16 @@ void TForm1::createControls()
     connect(undoAction, &QAction::triggered, this, &TForm1::undo);
     auto *redoAction = new QAction(this);
     redoAction->setObjectName(QStringLiteral("redoAction"));
-    redoAction->setShortcuts(QKeySequence::Redo);
+    redoAction->setShortcuts(redoKeys());
     connect(redoAction, &QAction::triggered, this, &TForm1::redo);
     addAction(undoAction);
     addAction(redoAction);
     Edit1->installEventFilter(this);
+
+    // A tick on an entry's row switches it at once, as one step to undo.
+    connect(m_structure, &AddonStructure::entryEnabledRequested, this, &TForm1::setEntryEnabled);
+    // The tree's menu: the right mouse button, the Menu key and Shift+F10 (the event filter).
+    tree->viewport()->installEventFilter(this);
 
     connect(
         tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::treeChange);
@@ -247,8 +297,11 @@ QString TForm1::nodeTitle(const QModelIndex &node) const
 
 void TForm1::FormCreate(const startup::StartOptions &options, const platform::System &system)
 {
+    m_startOptions = options;
     m_settings = startup::settle(options, system);
+    m_otherSimulator = startup::otherSimulatorWithFile(m_settings, system);
     // Paths in the file are looked up in the system that holds it (under Wine: its prefix).
+    delete m_fileCheck; // that of the file shown before, when another simulator's is opened
     m_fileCheck = new BackgroundFileCheck(pathSystem(), this);
     m_structure->setFileCheck(m_fileCheck);
     tree->setAccessibleName(tr("Structure of %1").arg(m_settings.launchFileName));
@@ -256,14 +309,19 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     const bool dll = m_settings.mode == LaunchMode::Dll;
     if (m_settings.simulator == startup::Simulator::Fs2024)
         setWindowTitle(QString::fromLatin1(dll ? dllCaption2024 : exeCaption2024));
-    else if (dll)
-        setWindowTitle(QString::fromLatin1(dllCaption));
-    if (dll)
-        Label3->hide();
+    else
+        setWindowTitle(QString::fromLatin1(dll ? dllCaption : exeCaption));
+    Label3->setVisible(!dll);
     // Which file is edited, as the simulator names it; under Wine also where it is here.
     QString whereTheFileIs = m_settings.launchWindowsPath;
     if (m_settings.launchPath != m_settings.launchWindowsPath)
         whereTheFileIs += u'\n' + m_settings.launchPath;
+    // A user of both simulators who named neither learns that the other one's file is there.
+    if (m_otherSimulator && !options.simulator)
+        whereTheFileIs += u'\n'
+            + tr("The %1 simulator's %2 is there too: \"%3\" in the tree's menu opens it.")
+                  .arg(simulatorYear(*m_otherSimulator), m_settings.launchFileName,
+                      otherSimulatorMenuText());
     Label1->setToolTip(whereTheFileIs);
 
     Image1->setToolTip(
@@ -278,6 +336,11 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     m_defaultFilename = loaded.defaultFilename;
     if (!loaded.message.isEmpty())
         m_dialogs.showMessage(this, loaded.message);
+    else if (holdsSimConnectSettings(*m_structure))
+        m_dialogs.showMessage(this,
+            tr("%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved "
+               "under this name would. It is shown as it is.")
+                .arg(m_settings.launchWindowsPath));
     Label1->setText(loaded.header);
     if (!loaded.error.isEmpty())
         m_dialogs.showError(this, loaded.error);
@@ -523,8 +586,7 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
-    m_undoStack->push(
-        new ClearCommand(*m_structure, rowPathOf(selectedNode()), m_defaultFilename));
+    m_undoStack->push(new ClearCommand(*m_structure, rowPathOf(selectedNode()), m_defaultFilename));
     Button2->hide();
     Label2->hide();
     Edit1->hide();
@@ -565,6 +627,7 @@ void TForm1::undo()
         m_undoStack->undo();
         // The stack now stands on the step just undone.
         showNode(shownAfterUndo(*m_undoStack->command(m_undoStack->index())));
+        showEditorsAfterStep();
     }
     keepFocus(focused);
 }
@@ -576,8 +639,19 @@ void TForm1::redo()
     if (m_undoStack->canRedo()) {
         m_undoStack->redo();
         showNode(shownAfterRedo(*m_undoStack->command(m_undoStack->index() - 1)));
+        showEditorsAfterStep();
     }
     keepFocus(focused);
+}
+
+// With no node selected after a step (Clear Structure undone when nothing had been selected),
+// no editor stays: a text box there would take typing that no node keeps.
+void TForm1::showEditorsAfterStep()
+{
+    if (selectedNode().isValid())
+        return;
+    treeChange();
+    Edit1->hide();
 }
 
 // A check box change not stored yet is a step of its own, stored before an undo or redo.
@@ -605,7 +679,11 @@ void TForm1::FormCloseQuery(bool &canClose)
     case QMessageBox::Yes: {
         QString error;
         QString notice;
-        canClose = m_launchFile.save(*m_structure, &error, &notice);
+        // The console program's runs wait for the save, and the save for them: neither loses
+        // the other's change.
+        LaunchFileLock lock(LaunchFileLock::standardFolder(), m_launchFile.path());
+        canClose = lock.lock(LaunchFileLock::DefaultTimeoutMs, &error)
+            && m_launchFile.save(*m_structure, &error, &notice);
         if (!canClose)
             m_dialogs.showError(this, error);
         else if (!notice.isEmpty())
@@ -684,8 +762,23 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     // keys go to the window's undo and redo instead.
     if (watched == Edit1 && event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+        if (isUndoOrRedoKey(*key))
             return true;
+    }
+    if (event->type() == QEvent::ContextMenu && (watched == tree || watched == tree->viewport())) {
+        auto *request = static_cast<QContextMenuEvent *>(event);
+        if (request->reason() == QContextMenuEvent::Mouse)
+            showTreeMenu(tree->indexAt(request->pos()), request->pos());
+        else if (!m_treeMenuOpen) // the Menu key, or where the system makes one of Shift+F10
+            showTreeMenu(selectedNode(), {});
+        return true;
+    }
+    if (watched == tree && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            showTreeMenu(selectedNode(), {});
+            return true;
+        }
     }
     if (watched == CheckBox1) {
         if (event->type() == QEvent::FocusIn)
@@ -714,4 +807,137 @@ void TForm1::showTreeHighlight(bool shown)
         hidden.setColor(group, QPalette::HighlightedText, hidden.color(group, QPalette::Text));
     }
     tree->setPalette(hidden);
+}
+
+// A menu from the keyboard opens at the selected row, or at the tree's top left.
+void TForm1::showTreeMenu(const QModelIndex &node, const QPoint &at)
+{
+    QPoint place = at;
+    if (at.isNull() && node.isValid()) {
+        tree->scrollTo(node);
+        place = tree->visualRect(node).bottomLeft();
+    }
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("treeMenu"));
+    fillTreeMenu(menu, node);
+    if (menu.isEmpty())
+        return;
+    m_treeMenuOpen = true;
+    menu.exec(tree->viewport()->mapToGlobal(place));
+    m_treeMenuOpen = false;
+}
+
+void TForm1::fillTreeMenu(QMenu &menu, const QModelIndex &node)
+{
+    if (m_structure->isAddonEntry(node)) {
+        const QPersistentModelIndex entry(node);
+        const bool enabled = m_structure->isEnabledEntry(entry);
+        menu.addAction(enabled ? tr("Disable") : tr("Enable"), this,
+            [this, entry, enabled] { setEntryEnabled(entry, !enabled); });
+        QAction *up = menu.addAction(tr("Move up"), this, [this, entry] { moveEntry(entry, -1); });
+        up->setEnabled(neighbourEntryRow(entry, -1) >= 0);
+        QAction *down
+            = menu.addAction(tr("Move down"), this, [this, entry] { moveEntry(entry, 1); });
+        down->setEnabled(neighbourEntryRow(entry, 1) >= 0);
+        menu.addSeparator();
+        const QString folder = programFolder(entry);
+        QAction *open = menu.addAction(tr("Open the program's folder"), this,
+            [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+        open->setEnabled(!folder.isEmpty());
+        const QString path = m_structure->value(m_structure->childByLabel(entry, u"path"));
+        QAction *copy = menu.addAction(
+            tr("Copy path"), this, [path] { QGuiApplication::clipboard()->setText(path); });
+        copy->setEnabled(!path.isEmpty());
+    }
+    if (m_otherSimulator) {
+        if (!menu.isEmpty())
+            menu.addSeparator();
+        QAction *other
+            = menu.addAction(otherSimulatorMenuText(), this, &TForm1::openOtherSimulator);
+        other->setObjectName(QStringLiteral("openOtherSimulator"));
+    }
+}
+
+QString TForm1::otherSimulatorMenuText() const
+{
+    return m_otherSimulator ? tr("Open the %1 simulator's %2")
+                                  .arg(simulatorYear(*m_otherSimulator), m_settings.launchFileName)
+                            : QString();
+}
+
+void TForm1::setEntryEnabled(const QModelIndex &entry, bool enabled)
+{
+    if (!m_structure->isAddonEntry(entry) || m_structure->isEnabledEntry(entry) == enabled)
+        return;
+    m_undoStack->push(new EnableEntryCommand(*m_structure, rowPathOf(entry), enabled));
+}
+
+int TForm1::neighbourEntryRow(const QModelIndex &entry, int step) const
+{
+    if (!m_structure->isAddonEntry(entry))
+        return -1;
+    const QModelIndex parent = entry.parent();
+    for (int row = entry.row() + step; row >= 0 && row < m_structure->rowCount(parent);
+         row += step) {
+        if (m_structure->isAddonEntry(m_structure->index(row, 0, parent)))
+            return row;
+    }
+    return -1;
+}
+
+// The entry changes places with the next entry above or below it; nodes between entries (a
+// comment, say) stay where they are.
+void TForm1::moveEntry(const QModelIndex &entry, int step)
+{
+    const int neighbour = neighbourEntryRow(entry, step);
+    if (neighbour < 0)
+        return;
+    const bool wasExpanded = tree->isExpanded(entry);
+    // Taken out, the rows below move up by one: below, the entry goes where its neighbour is then.
+    auto *command = new MoveEntryCommand(*m_structure, rowPathOf(entry), neighbour);
+    m_undoStack->push(command);
+    const QModelIndex moved = indexAt(*m_structure, command->shownAfterRedo());
+    tree->setExpanded(moved, wasExpanded);
+    tree->setCurrentIndex(moved);
+    tree->scrollTo(moved);
+    tree->setFocus();
+}
+
+QString TForm1::programFolder(const QModelIndex &entry) const
+{
+    const platform::System &system = pathSystem();
+    const QString path = m_structure->value(m_structure->childByLabel(entry, u"path"));
+    if (!isDrivePath(path) || system.isNetworkPath(path))
+        return {};
+    const QString folder = QFileInfo(QDir::fromNativeSeparators(system.localPath(path))).path();
+    return system.folderExists(folder) ? folder : QString();
+}
+
+// As a start with -2024 (or -2020) and the same mode would: the close question first, then the
+// other file in this window, with an undo history of its own.
+void TForm1::openOtherSimulator()
+{
+    if (!m_otherSimulator)
+        return;
+    if (CheckBox1->hasFocus())
+        tree->setFocus(); // stores the box's value first
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose)
+        return;
+    startup::StartOptions options = m_startOptions;
+    options.simulator = *m_otherSimulator;
+    m_undoStack->clear();
+    forgetSelection();
+    for (QWidget *editor : { static_cast<QWidget *>(Edit1), static_cast<QWidget *>(CheckBox1),
+             static_cast<QWidget *>(Button2), static_cast<QWidget *>(Button3),
+             static_cast<QWidget *>(Label2) })
+        editor->hide();
+    m_launchFile = LaunchFile();
+    try {
+        FormCreate(options, m_system);
+    } catch (const std::exception &error) {
+        m_dialogs.showError(this, QString::fromUtf8(error.what()));
+    }
+    tree->setFocus();
 }

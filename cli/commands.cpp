@@ -232,7 +232,9 @@ public:
     int exec();
 
 private:
-    enum class Read { Loaded, Missing, Failed };
+    // Empty: a file of no bytes, which is a missing one for every command, as for the window.
+    enum class Read { Loaded, Missing, Empty, Failed };
+    Read present() const;
 
     Read read();
     int where();
@@ -269,11 +271,21 @@ int Run::exec()
     }
 }
 
-Run::Read Run::read()
+// Whether there is a file to read: Loaded when there is.
+Run::Read Run::present() const
 {
     const QFileInfo info(m_target.path);
     if (!info.exists() && !info.isSymLink())
         return Read::Missing;
+    if (info.isFile() && info.size() == 0)
+        return Read::Empty;
+    return Read::Loaded;
+}
+
+Run::Read Run::read()
+{
+    if (const Read state = present(); state != Read::Loaded)
+        return state;
     const LoadReport report = m_launchFile.load(m_structure);
     if (report.outcome == LoadReport::Outcome::Loaded)
         return Read::Loaded;
@@ -315,6 +327,7 @@ int Run::list()
                      .arg(file())
               << '\n';
         break;
+    case Read::Empty:
     case Read::Loaded:
         break;
     }
@@ -369,7 +382,7 @@ int Run::change()
     const QString &name = m_request.name;
 
     if (m_request.command == Command::Add) {
-        if (read == Read::Missing)
+        if (read == Read::Missing || read == Read::Empty)
             m_structure.buildDefaultStructure(startup::launchFileNameFor(m_target.mode));
         addonentries::Settings settings = m_request.settings;
         settings.path = pathForFile(*m_target.system, settings.path);
@@ -449,13 +462,21 @@ int Run::repair()
 {
     if (!lock())
         return WriteFailed;
-    const QFileInfo info(m_target.path);
-    if (!info.exists() && !info.isSymLink()) {
+    switch (present()) {
+    case Read::Missing:
         m_out << QCoreApplication::translate(
             "cli", "%1 does not exist: there is nothing to repair; nothing was written.")
                      .arg(file())
               << '\n';
         return Done;
+    case Read::Empty:
+        m_out << QCoreApplication::translate(
+            "cli", "%1 is empty: there is nothing to repair; nothing was written.")
+                     .arg(file())
+              << '\n';
+        return Done;
+    default:
+        break;
     }
     const LoadReport report = m_launchFile.load(m_structure);
     switch (report.outcome) {

@@ -28,7 +28,7 @@ struct RunContext
     const platform::System *system = nullptr;
     QString historyFolder; // where a save keeps the version it replaces; empty: nowhere
     QString lockFolder; // where the lock files of the launch files are
-    int lockTimeoutMs = 10000; // how long to wait for another run on the same file
+    int lockTimeoutMs = 10000; // LaunchFileLock::DefaultTimeoutMs // how long to wait for another run on the same file
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program's name first.

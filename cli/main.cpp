@@ -2,6 +2,7 @@
 #include "console.h"
 #include "launchfilelock.h"
 #include "programinfo.h"
+#include "safefile.h"
 #include "startup.h"
 #include "system.h"
 
@@ -12,6 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Beyond a file size limit a write fails with the system's reason, as in the window, instead
+    // of ending the program half way.
+    safefile::ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     // The window's name: the data folder (history, locks) is the window's too.
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationTitle));

@@ -1,6 +1,7 @@
 #include "addonstructure.h"
 
 #include "filecheck.h"
+#include "markupnodes.h"
 
 #include <QSet>
 
@@ -12,6 +13,18 @@ namespace {
 bool isEntry(const AddonNode &node)
 {
     return sameLabel(node.label(), u"launch.addon");
+}
+
+bool isTrue(QStringView value)
+{
+    return sameLabel(value, u"true");
+}
+
+// The top-level "Disabled" of the document, the last one when it lists two.
+bool switchesWholeListOff(const AddonNode &node)
+{
+    return !node.parent().parent() && sameLabel(node.label(), u"disabled")
+        && node.parent().childByLabel(u"disabled") == node && isTrue(node.value());
 }
 
 // True when a comes before b in the order of the file (pre-order).
@@ -186,6 +199,38 @@ QString AddonStructure::entryName(const QModelIndex &entry) const
     return entry.isValid() ? value(childByLabel(entry, u"name")) : QString();
 }
 
+QString AddonStructure::rowText(const QModelIndex &node) const
+{
+    const AddonNode n = nodeOf(node);
+    if (!n)
+        return {};
+    const AddonNode name = isEntry(n) ? n.childByLabel(u"name") : AddonNode();
+    if (!name || name.value().isEmpty())
+        return shownLabel(n.label());
+    QString text = n.label().toString();
+    text += QStringLiteral(" \u00b7 ");
+    text += name.value();
+    return text;
+}
+
+bool AddonStructure::isAddonEntry(const QModelIndex &node) const
+{
+    const AddonNode n = nodeOf(node);
+    return n && isEntry(n);
+}
+
+bool AddonStructure::isEnabledEntry(const QModelIndex &entry) const
+{
+    const AddonNode n = nodeOf(entry);
+    return n && isEntry(n) && !entrySettings(n).disabled;
+}
+
+bool AddonStructure::isWholeListDisabled() const
+{
+    const AddonNode disabled = root().childByLabel(u"disabled");
+    return disabled && isTrue(disabled.value());
+}
+
 void AddonStructure::setValue(const QModelIndex &node, const QString &value)
 {
     const AddonNode n = nodeOf(node);
@@ -225,7 +270,7 @@ AddonStructure::EntrySettings AddonStructure::entrySettings(const AddonNode &ent
     settings.name = entry.childByLabel(u"name");
     settings.path = entry.childByLabel(u"path");
     const AddonNode disabled = entry.childByLabel(u"disabled");
-    settings.disabled = disabled && sameLabel(disabled.value(), u"true");
+    settings.disabled = disabled && isTrue(disabled.value());
     return settings;
 }
 
@@ -410,15 +455,24 @@ QVariant AddonStructure::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return n.label().toString();
+    case Qt::AccessibleTextRole:
+        return rowText(index);
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
+        if (switchesWholeListOff(n))
+            return tr("The whole list is disabled: the simulator starts none of these add-ons.");
         return addonToolTip(index);
+    case Qt::CheckStateRole:
+        if (!isEntry(n))
+            return {};
+        return entrySettings(n).disabled ? Qt::Unchecked : Qt::Checked;
     case Qt::ForegroundRole:
         if (isEntry(n) && entrySettings(n).disabled)
             return m_disabledForeground;
         return {};
     case Qt::DecorationRole: {
+        if (switchesWholeListOff(n))
+            return m_missingFileIcon; // the style's warning sign
         if (!isEntry(n))
             return {};
         // One icon: a missing file matters more than a second start.
@@ -455,9 +509,23 @@ QString AddonStructure::addonToolTip(const QModelIndex &entry) const
 
 Qt::ItemFlags AddonStructure::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    const AddonNode n = nodeOf(index);
+    if (!n)
         return Qt::NoItemFlags;
+    if (isEntry(n))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+bool AddonStructure::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const AddonNode n = nodeOf(index);
+    if (role != Qt::CheckStateRole || !n || !isEntry(n))
+        return false;
+    const bool enabled = value.toInt() != Qt::Unchecked;
+    if (enabled != !entrySettings(n).disabled)
+        emit entryEnabledRequested(index, enabled);
+    return true;
 }
 
 QString windowsPathKey(const QString &path)

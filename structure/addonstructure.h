@@ -68,6 +68,14 @@ public:
     // shows it; empty when it has none, and for an invalid index. Asked of another node, the
     // same for its "Name" child.
     QString entryName(const QModelIndex &entry) const;
+    // An add-on entry's row text: "Launch.Addon \u00b7 Name" (its label, a middle dot and its
+    // entryName()); without a name the label alone, and for every other node what it shows for
+    // its label (a processing instruction its target). It is also the row's accessible name; the
+    // label stays the node's own.
+    QString rowText(const QModelIndex &node) const;
+    // True for an add-on entry whose last "Disabled" is not "true" (in any letter case).
+    bool isEnabledEntry(const QModelIndex &entry) const;
+    bool isAddonEntry(const QModelIndex &node) const;
     // The views show no values, but an add-on entry's row shows its settings (tooltip, colour,
     // marks): dataChanged() goes out for the node and for its parent, and for every entry whose
     // "listed twice" mark the change of a Path turns on or off.
@@ -75,7 +83,8 @@ public:
 
     // How an add-on entry's row looks, handed in by the window (this library knows no palette and
     // no style): the text colour of a disabled entry (Qt::ForegroundRole), the icon of an entry
-    // whose file is missing and that of an entry listed twice (Qt::DecorationRole).
+    // whose file is missing and that of an entry listed twice (Qt::DecorationRole). The warning
+    // icon also marks a top-level "Disabled" that switches the whole list off.
     void setEntryLook(const QVariant &disabledForeground, const QVariant &missingFileIcon,
         const QVariant &listedTwiceIcon);
     // Asked whether an entry's file exists; without one no entry is marked missing.
@@ -87,7 +96,10 @@ public:
     // None for an invalid index or one of another model.
     AddonNode nodeOf(const QModelIndex &index) const;
 
-    // QAbstractItemModel: one column, the labels, read-only.
+    // QAbstractItemModel: one column, the row texts, read-only but for the tick of an entry
+    // (Qt::CheckStateRole, ticked while it is enabled). A tick does not change the model here:
+    // setData() asks for it through entryEnabledRequested(), so that the window makes it a step
+    // it can undo.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -95,12 +107,20 @@ public:
     bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     // For an add-on entry ("Launch.Addon"): its Name and Path, "disabled" where it is, and why it
     // is marked (its file missing, its Path listed by an earlier entry). Shown as the row's tooltip
     // (Qt::ToolTipRole) and read out as its accessible description, so that entries differ before
     // they are opened.
     QString addonToolTip(const QModelIndex &entry) const;
+    // True when the document's own top-level "Disabled" is "true": the simulator then starts none
+    // of the entries.
+    bool isWholeListDisabled() const;
+
+signals:
+    // The user ticked an entry (enabled) or cleared its tick.
+    void entryEnabledRequested(const QModelIndex &entry, bool enabled);
 
 private:
     using NodeId = AddonTree::NodeId;

@@ -55,6 +55,11 @@ QString freeCopyPath(const QString &path, const QString &kind)
     return copyPath;
 }
 
+QString sizeLimitReason()
+{
+    return QStringLiteral("larger than %1 MiB").arg(MaxLaunchFileSize >> 20);
+}
+
 // The backup goes into the file of its name, never through a link: a link of that name is
 // replaced by a regular file, and whatever it points to stays untouched.
 bool writeBackup(const QString &path, const QByteArray &bytes, QString *errorMessage)
@@ -116,16 +121,32 @@ LoadReport LaunchFile::load(AddonStructure &structure)
             report.reason = file.errorString();
             return report;
         }
-        const QByteArray bytes = file.readAll();
+        // A file that grows while it is read is cut one byte beyond the limit, so that it is
+        // refused all the same.
+        if (file.size() > MaxLaunchFileSize) {
+            report.reason = sizeLimitReason();
+            return report;
+        }
+        const QByteArray bytes = file.read(MaxLaunchFileSize + 1);
         if (file.error() != QFileDevice::NoError) {
             report.reason = file.errorString();
             return report;
         }
+        if (bytes.size() > MaxLaunchFileSize) {
+            report.reason = sizeLimitReason();
+            return report;
+        }
         m_known = Known::Digest;
         m_digest = digestOf(bytes);
+        m_size = bytes.size();
 
         QString rootName;
-        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason)) {
+        ReadFailure failure = ReadFailure::None;
+        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason, &failure)) {
+            // Bytes beyond the reader's limits are not looked at any further: the recovery would
+            // meet the same limits, only later.
+            if (failure == ReadFailure::BeyondLimits)
+                return report;
             // The bytes were read but are not well-formed: what can be read of them is brought
             // back. The file stays unreadable for a save, which keeps it as a copy first.
             Recovery recovery;
@@ -243,9 +264,10 @@ bool LaunchFile::saveBytes(const QByteArray &bytes, QString *message, QString *k
         return false;
 
     // The file on disk is read once, block by block, for its digest, the history and, when it is
-    // known beforehand to need one (unreadable at start, or never read), the copy. Only a file
-    // that turns out to have changed since it was read is read again into its copy; should it
-    // change in between, the check after the exchange finds it.
+    // known beforehand to need one (unreadable at start, never read, or of another size than
+    // read), the copy. Only a file of the same size that turns out to have changed since it was
+    // read is read again into its copy; should it change in between, the check after the
+    // exchange finds it.
     safefile::OldFile present;
     bool exists = false;
     switch (present.open(*target, &reason)) {
@@ -273,7 +295,9 @@ bool LaunchFile::saveBytes(const QByteArray &bytes, QString *message, QString *k
     if (exists) {
         if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message))
             return false;
-        const bool copyKnownDue = m_unreadableAtStart || m_known == Known::Absent;
+        // A size other than the one last read or written is a change known at once.
+        const bool copyKnownDue = m_unreadableAtStart || m_known == Known::Absent
+            || (m_known == Known::Digest && present.size() != m_size);
         if (copyKnownDue)
             copy.create(*target, &copyFailure);
         QCryptographicHash hash(DigestAlgorithm);
@@ -355,6 +379,7 @@ bool LaunchFile::saveBytes(const QByteArray &bytes, QString *message, QString *k
     m_known = Known::Unknown;
     try {
         m_digest = digestOf(bytes);
+        m_size = bytes.size();
         m_known = Known::Digest;
         // What this program wrote, for telling at the next start what another program changed
         // since. Without the record that start only says nothing; the save stands.

@@ -4,17 +4,20 @@
 #include "safefile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
-LaunchFileLock::LaunchFileLock(const QString &lockFolder, const QString &launchFilePath)
-    : m_launchFilePath(launchFilePath)
-    , m_lockFilePath(QDir(lockFolder).filePath(fileKey(launchFilePath) + QStringLiteral(".lock")))
-{ }
+#include <algorithm>
 
-LaunchFileLock::~LaunchFileLock() = default;
+QString LaunchFileLock::lockFilePathFor(const QString &lockFolder, const QString &launchFilePath)
+{
+    return lockFolder.isEmpty()
+        ? QString()
+        : QDir(lockFolder).filePath(fileKey(launchFilePath) + QStringLiteral(".lock"));
+}
 
 QString LaunchFileLock::standardFolder()
 {
@@ -24,6 +27,8 @@ QString LaunchFileLock::standardFolder()
 
 bool LaunchFileLock::lock(int timeoutMs, QString *errorMessage)
 {
+    if (m_locked)
+        return true;
     const auto fail = [&](const QString &reason) {
         if (errorMessage)
             *errorMessage = QCoreApplication::translate(
@@ -32,30 +37,51 @@ bool LaunchFileLock::lock(int timeoutMs, QString *errorMessage)
                                     safefile::nativePath(m_lockFilePath), reason);
         return false;
     };
-    if (!QDir().mkpath(QFileInfo(m_lockFilePath).path()))
-        return fail(QCoreApplication::translate("LaunchFileLock", "cannot create the folder"));
-    m_lock = std::make_unique<QLockFile>(m_lockFilePath);
-    // A run holds the lock for as long as one read and one save take, however long that is: only
-    // a lock whose program has ended counts as left behind, never one that is merely old.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(timeoutMs))
-        return true;
-    switch (m_lock->error()) {
-    case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString hostName;
-        QString application;
-        m_lock->getLockInfo(&pid, &hostName, &application);
+    if (m_lockFilePath.isEmpty())
+        return fail(
+            QCoreApplication::translate("LaunchFileLock", "the program has no data folder"));
+    // The lock folder is the program's own, as the history's: a link in its place is never
+    // followed.
+    const QString folder = QFileInfo(m_lockFilePath).path();
+    QString reason;
+    if (!safefile::makeRealFolder(folder, &reason))
+        return fail(
+            QCoreApplication::translate("LaunchFileLock", "the folder %1 cannot be made: %2")
+                .arg(safefile::nativePath(folder), reason));
+    if (!open(&reason))
+        return fail(reason);
+
+    const QDeadlineTimer deadline(std::max(timeoutMs, 0));
+    for (;;) {
+        switch (tryOnce(&reason)) {
+        case Attempt::Locked:
+            m_locked = true;
+            writeOwner();
+            return true;
+        case Attempt::Failed:
+            return fail(reason);
+        case Attempt::Busy:
+            break;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            break;
+        QThread::msleep(ulong(std::min<qint64>(left, RetryIntervalMs)));
+    }
+    const QString seconds = QString::number(timeoutMs / 1000.0);
+    const qint64 owner = readOwner();
+    if (owner > 0)
         return fail(QCoreApplication::translate("LaunchFileLock",
             "another run of the program (process %1) is changing it and did not finish within "
             "%2 seconds")
-                        .arg(pid)
-                        .arg(timeoutMs / 1000.0));
-    }
-    case QLockFile::PermissionError:
-        return fail(QCoreApplication::translate(
-            "LaunchFileLock", "the lock file cannot be created (permission denied)"));
-    default:
-        return fail(QCoreApplication::translate("LaunchFileLock", "unknown error"));
-    }
+                        .arg(owner)
+                        .arg(seconds));
+    return fail(QCoreApplication::translate("LaunchFileLock",
+        "another run of the program is changing it and did not finish within %1 seconds")
+                    .arg(seconds));
+}
+
+bool LaunchFileLock::isLocked() const
+{
+    return m_locked;
 }

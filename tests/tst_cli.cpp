@@ -10,10 +10,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QProcess>
 #include <QTranslator>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 // The console program's commands over small launch files: the bytes each one writes, that a
 // command which changes nothing writes nothing at all, each error with its exit code, the lock
@@ -93,16 +96,31 @@ QStringList withFile(const QStringList &arguments, const QString &file)
     return replaced;
 }
 
-// Every file below a folder with its bytes, to show that a run left a folder as it was.
+// Every file below a folder with its bytes, to show that a run left a folder as it was. The lock
+// files of the data folder are left out: a run that changes nothing still took the lock, and its
+// file stays for the next run.
 QMap<QString, QByteArray> contents(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (!relative.startsWith(QLatin1String("data/locks/")))
+            files.insert(relative, readBytes(path));
     }
     return files;
+}
+
+// A launch file of many entries, whose read and save take a while.
+QByteArray manyEntries(int count)
+{
+    QByteArray bytes = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n";
+    for (int i = 0; i < count; ++i)
+        bytes += "  <Launch.Addon>\r\n    <Disabled>False</Disabled>\r\n    <Name>Entry "
+            + QByteArray::number(i) + "</Name>\r\n    <Path>C:\\Entries\\entry"
+            + QByteArray::number(i) + ".exe</Path>\r\n  </Launch.Addon>\r\n";
+    return bytes + "</SimBase.Document>\r\n";
 }
 
 // One run of the command layer in this process, with its own data folder.
@@ -154,9 +172,13 @@ private slots:
     void commands();
     void changeKeepsTheReplacedVersionInTheHistory();
     void lockHeldByAnotherRun();
+    void lockFileInTheWay_data();
+    void lockFileInTheWay();
+    void lockOfAKilledRunIsFreeAtOnce();
     void list();
     void listJson();
-    void listOfAMissingFile();
+    void listOfAFileWithoutEntries_data();
+    void listOfAFileWithoutEntries();
     void germanMessages();
     void linuxPathBecomesWindowsPath();
     void where_data();
@@ -268,6 +290,14 @@ void tst_Cli::commands_data()
                "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
                "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
         << "Added Gamma";
+    QTest::newRow("add to an empty file writes the default list with the entry")
+        << QByteArray("") << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" })
+        << 0
+        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Gamma</Name>",
+               "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
+               "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
+        << "Added Gamma";
     QTest::newRow("add with -d uses the dll.xml template")
         << DllBase << args({ "-d", "add", "--name", "Dial", "--path", "C:\\Dial\\dial.dll" }) << 0
         << layout({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
@@ -316,6 +346,8 @@ void tst_Cli::commands_data()
         << Base << args({ "enable", "Alph" }) << 4 << Unchanged << "No entry named Alph";
     QTest::newRow("disable in a missing file")
         << Missing << args({ "disable", "Alpha" }) << 4 << Missing << "No entry named Alpha";
+    QTest::newRow("remove in an empty file") << QByteArray("") << args({ "remove", "Alpha" }) << 4
+                                             << Unchanged << "No entry named Alpha";
     QTest::newRow("unreadable file: add")
         << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Launch.Addon>")
         << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 2 << Unchanged
@@ -406,15 +438,23 @@ void tst_Cli::lockHeldByAnotherRun()
     const QString path = QDir(m_folder).filePath("exe.xml");
     writeBytes(path, Base);
     const QString lockFolder = QDir(m_dataFolder).filePath("locks");
-    QVERIFY(QDir().mkpath(lockFolder));
-    QLockFile held(LaunchFileLock(lockFolder, path).lockFilePath());
-    QVERIFY(held.tryLock());
+    LaunchFileLock held(lockFolder, path);
+    QString error;
+    QVERIFY2(held.lock(0, &error), qPrintable(error));
 
+    QElapsedTimer waited;
+    waited.start();
     const Result result = runCli(
         withFile({ "--file", path, "disable", "Alpha" }, path), *m_system, m_dataFolder, 200);
+    QVERIFY(waited.elapsed() >= 200);
     QCOMPARE(result.exitCode, 3);
     QVERIFY2(result.err.contains(QDir::toNativeSeparators(path)), qPrintable(result.err));
-    QVERIFY2(result.err.contains("another run"), qPrintable(result.err));
+    // The holder is named by its process number: this one.
+    QVERIFY2(result.err.contains(QStringLiteral("another run of the program (process %1) is "
+                                                "changing it and did not finish within 0.2 "
+                                                "seconds")
+                                     .arg(QCoreApplication::applicationPid())),
+        qPrintable(result.err));
     QCOMPARE(readBytes(path), Base);
 
     // Reading needs no lock.
@@ -426,6 +466,121 @@ void tst_Cli::lockHeldByAnotherRun()
         runCli(withFile({ "--file", path, "disable", "Alpha" }, path), *m_system, m_dataFolder, 200)
             .exitCode,
         0);
+}
+
+void tst_Cli::lockFileInTheWay_data()
+{
+    // What stands at the lock file's place before the run, made by the row's function.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // a part of the error; empty: the change is made
+
+    // A file that an earlier lock left behind is no obstacle: only a held lock is.
+    QTest::newRow("an empty file") << "empty" << 0 << "";
+    QTest::newRow("a file naming a process that ended") << "stale" << 0 << "";
+    QTest::newRow("a folder") << "folder" << 3 << "is not a regular file but a folder";
+#ifndef Q_OS_WIN
+    QTest::newRow("a link to a file") << "link" << 3 << "is not a regular file but a link";
+    QTest::newRow("a link to nothing") << "dangling" << 3 << "is not a regular file but a link";
+    QTest::newRow("a pipe") << "fifo" << 3 << "is not a regular file but a pipe";
+    QTest::newRow("the locks folder a link") << "linkedFolder" << 3 << "it is a link";
+#endif
+}
+
+void tst_Cli::lockFileInTheWay()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    const QString lockFolder = QDir(m_dataFolder).filePath("locks");
+    const QString lockFile = LaunchFileLock(lockFolder, path).lockFilePath();
+    const QString elsewhere = m_dir->filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(kind == "linkedFolder" ? m_dataFolder : lockFolder));
+    if (kind == "empty")
+        writeBytes(lockFile, "");
+    else if (kind == "stale")
+        writeBytes(lockFile, "999999999\n");
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(lockFile));
+    else if (kind == "link")
+        QVERIFY(QFile::link(path, lockFile));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(m_dir->filePath("nothing"), lockFile));
+#ifndef Q_OS_WIN
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(lockFile).constData(), 0600), 0);
+#endif
+    else if (kind == "linkedFolder")
+        QVERIFY(QFile::link(elsewhere, lockFolder));
+
+    QElapsedTimer waited;
+    waited.start();
+    const Result result = runCli(
+        withFile({ "--file", path, "disable", "Alpha" }, path), *m_system, m_dataFolder, 5000);
+    QCOMPARE(result.exitCode, exitCode);
+    // Nothing in the way is waited for.
+    QVERIFY2(waited.elapsed() < 4000, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY2(QDir(elsewhere).isEmpty(), "nothing is made through a link");
+    if (message.isEmpty()) {
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+        QVERIFY(readBytes(path).contains("<Disabled>True</Disabled>\r\n    <ManualLoad>False"
+                                         "</ManualLoad>\r\n    <Name>Alpha"));
+        QVERIFY(QFileInfo(lockFile).isFile());
+        return;
+    }
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY2(result.err.contains(
+                 QDir::toNativeSeparators(kind == "linkedFolder" ? lockFolder : lockFile)),
+        qPrintable(result.err));
+    QCOMPARE(readBytes(path), Base);
+}
+
+void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
+{
+    // A run killed while it holds the lock leaves nothing that holds up the next one: the
+    // system lets go of its lock with the process.
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, manyEntries(40000));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", m_dataFolder);
+    process.setProcessEnvironment(environment);
+    process.start(cliProgram(), { "--file", path, "disable", "Entry 1" });
+    QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
+    // The run writes its process number into the lock file once it holds the lock; it then
+    // reads and saves a file that takes a while.
+    // The program's data folder is below XDG_DATA_HOME, in a folder of the program's name; on
+    // Windows it is the user's own, as this process has it.
+#ifdef Q_OS_WIN
+    const QString dataFolder = LaunchFileLock::standardFolder();
+#else
+    const QString dataFolder = m_dataFolder;
+#endif
+    const QByteArray owner = QByteArray::number(process.processId());
+    const auto lockFile = [&] {
+        QDirIterator it(dataFolder,
+            { QFileInfo(LaunchFileLock("locks", path).lockFilePath()).fileName() }, QDir::Files,
+            QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    };
+    QDeadlineTimer deadline(60000);
+    while ((lockFile().isEmpty() || readBytes(lockFile()).trimmed() != owner)
+        && !process.waitForFinished(1) && !deadline.hasExpired()) { }
+    QVERIFY2(process.state() == QProcess::Running, "the run ended before it could be killed");
+    QCOMPARE(readBytes(lockFile()).trimmed(), owner);
+    const QString lockFolder = QFileInfo(lockFile()).path();
+    QCOMPARE(LaunchFileLock(lockFolder, path).lockFilePath(), lockFile());
+    process.kill(); // SIGKILL; TerminateProcess on Windows
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+    LaunchFileLock next(lockFolder, path);
+    QString error;
+    QVERIFY2(next.lock(0, &error), qPrintable(error));
 }
 
 void tst_Cli::list()
@@ -484,15 +639,41 @@ void tst_Cli::listJson()
     QCOMPARE(odd.value("Group").toObject().value("Inner").toString(), "x");
 }
 
-void tst_Cli::listOfAMissingFile()
+void tst_Cli::listOfAFileWithoutEntries_data()
 {
+    QTest::addColumn<QByteArray>("before"); // the launch file, or Missing
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<bool>("noticed"); // whether the error output names the file
+
+    const QString emptyArray = QString::fromUtf8(QJsonDocument(QJsonArray()).toJson());
+    QTest::newRow("a missing file") << Missing << QStringList() << QString() << true;
+    QTest::newRow("a missing file, --json")
+        << Missing << QStringList { "--json" } << emptyArray << true;
+    // An empty file is the missing one the window starts from, and nothing to tell.
+    QTest::newRow("an empty file") << QByteArray("") << QStringList() << QString() << false;
+    QTest::newRow("an empty file, --json")
+        << QByteArray("") << QStringList { "--json" } << emptyArray << false;
+}
+
+void tst_Cli::listOfAFileWithoutEntries()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, options);
+    QFETCH(QString, out);
+    QFETCH(bool, noticed);
+
     const QString path = QDir(m_folder).filePath("exe.xml");
-    const Result result
-        = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
+    if (before != Missing)
+        writeBytes(path, before);
+    const Result result = runCli(
+        withFile(QStringList { "--file", path, "list" } + options, path), *m_system, m_dataFolder);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, QString());
-    QVERIFY2(result.err.contains(QDir::toNativeSeparators(path)), qPrintable(result.err));
-    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err.contains(QDir::toNativeSeparators(path)), noticed);
+    if (!noticed)
+        QCOMPARE(result.err, QString());
+    QCOMPARE(QFileInfo::exists(path), before != Missing);
     QVERIFY(!QFileInfo::exists(m_dataFolder));
 }
 
@@ -911,6 +1092,8 @@ void tst_Cli::repair_data()
         << Handwritten << repair << 0 << Unchanged << 0 << 0 << "is not damaged";
     QTest::newRow("a missing file") << Missing << repair << 0 << Missing << 0 << 0
                                     << "does not exist: there is nothing to repair";
+    QTest::newRow("an empty file") << QByteArray("") << repair << 0 << Unchanged << 0 << 0
+                                   << "exe.xml is empty: there is nothing to repair";
     QTest::newRow("nothing of a launch file in it")
         << QByteArray("not xml") << repair << 2 << Unchanged << 0 << 0
         << "Nothing of it could be recovered; nothing was changed.";
@@ -1150,9 +1333,9 @@ void tst_Cli::concurrentAddsAreAllKept()
     writeBytes(path, Base);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", m_dataFolder);
-    // Several runs started at once, each with an entry of its own: every one of them must end up
-    // in the file, none in a copy beside it.
-    constexpr int Runs = 6;
+    // Many runs started at once, each with an entry of its own: every one of them must end up
+    // in the file, none in a copy beside it, and none gives up waiting.
+    constexpr int Runs = 20;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < Runs; ++i) {
         auto process = std::make_unique<QProcess>();
