@@ -110,18 +110,15 @@ QString kindName(KeptVersion::Kind kind)
     return {};
 }
 
-bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *error)
+std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
 {
-    if (damaged)
-        *damaged = false;
-    structure.clear();
     safefile::OldFile file;
     QString reason;
     const auto fail = [&](const QString &why) {
         if (error)
             *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
                          .arg(safefile::nativePath(path), why);
-        return false;
+        return std::nullopt;
     };
     switch (file.open(path, &reason)) {
     case safefile::OldFile::Status::Opened:
@@ -142,17 +139,32 @@ bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damag
         if (got < 0)
             return fail(reason);
         if (got == 0)
-            break;
+            return bytes;
         bytes.append(block.constData(), got);
     }
+}
+
+bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *error)
+{
+    if (damaged)
+        *damaged = false;
+    structure.clear();
+    const std::optional<QByteArray> bytes = readVersionBytes(path, error);
+    if (!bytes)
+        return false;
     QString rootName;
-    if (loadTreeFromXml(bytes, structure, &rootName, &reason))
+    QString reason;
+    if (loadTreeFromXml(*bytes, structure, &rootName, &reason))
         return true;
-    if (recoverTreeFromXml(bytes, structure, nullptr)) {
+    if (recoverTreeFromXml(*bytes, structure, nullptr)) {
         if (damaged)
             *damaged = true;
         return true;
     }
     structure.clear();
-    return fail(QCoreApplication::translate("KeptVersion", "it is not a launch file"));
+    if (error)
+        *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                     .arg(safefile::nativePath(path),
+                         QCoreApplication::translate("KeptVersion", "it is not a launch file"));
+    return false;
 }

@@ -1,9 +1,12 @@
 #ifndef KEPTVERSIONS_H
 #define KEPTVERSIONS_H
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class AddonStructure;
 class FileHistory;
@@ -31,6 +34,10 @@ QList<KeptVersion> keptVersions(const QString &launchPath, const FileHistory &hi
 QString kindText(KeptVersion::Kind kind);
 // The same as one word for scripts: "saved", "before-save", "changed", "unreadable", "backup".
 QString kindName(KeptVersion::Kind kind);
+
+// A kept version's bytes, exactly, never through a link. Nothing, with the reason, when it cannot
+// be read.
+std::optional<QByteArray> readVersionBytes(const QString &path, QString *error);
 
 // Reads a kept version into the structure, a damaged one as far as the recovery brings it back
 // (damaged is then set). Returns false with the reason when nothing of it can be read; the
