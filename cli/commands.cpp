@@ -356,7 +356,7 @@ int Run::list()
             object.insert(QStringLiteral("enabled"), !addonentries::isDisabled(m_structure, entry));
             object.insert(QStringLiteral("fileExists"),
                 fileStateJson(lookUpFile(*m_target.system,
-                    addonentries::settingValue(m_structure, entry, QStringLiteral("Path")))));
+                    addonentries::settingValue(m_structure, entry, launchformat::Path))));
             array.append(object);
         }
         m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -364,9 +364,9 @@ int Run::list()
     }
     int number = 0;
     for (const QModelIndex &entry : entries) {
-        const QString path = addonentries::settingValue(m_structure, entry, QStringLiteral("Path"));
+        const QString path = addonentries::settingValue(m_structure, entry, launchformat::Path);
         m_out << QString::number(++number) << '\t'
-              << addonentries::settingValue(m_structure, entry, QStringLiteral("Name")) << '\t'
+              << addonentries::settingValue(m_structure, entry, launchformat::Name) << '\t'
               << (addonentries::isDisabled(m_structure, entry)
                          ? QCoreApplication::translate("cli", "disabled")
                          : QCoreApplication::translate("cli", "enabled"))
@@ -400,7 +400,8 @@ int Run::change()
         if (read == Read::Missing || read == Read::Empty)
             m_structure.buildDefaultStructure(startup::launchFileNameFor(m_target.mode));
         addonentries::Settings settings = m_request.settings;
-        settings.path = pathForFile(*m_target.system, settings.path);
+        settings.set(
+            launchformat::Path, pathForFile(*m_target.system, settings.value(launchformat::Path)));
         const int existing = int(addonentries::entriesNamed(m_structure, name).size());
         if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings)) {
             m_out << QCoreApplication::translate(

@@ -1,12 +1,13 @@
 #include "filehistory.h"
 
+#include "bytesdigest.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaEnum>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -69,11 +70,9 @@ std::optional<QByteArray> readOwnFile(const QString &path, qint64 maxSize)
     return bytes;
 }
 
-QString digestName()
-{
-    return QString::fromLatin1(
-        QMetaEnum::fromType<QCryptographicHash::Algorithm>().valueToKey(safefile::DigestAlgorithm));
-}
+// The digest's name in the record, so that a later program that uses another one compares like
+// with like.
+const char digestName[] = "XXH3-128";
 
 } // namespace
 
@@ -176,16 +175,32 @@ void FileHistory::Version::add(const char *data, qint64 size)
         m_size += size;
 }
 
+void FileHistory::Version::drop()
+{
+    m_file.discard();
+    if (!m_linked.isEmpty())
+        QFile::remove(m_linked);
+    m_linked.clear();
+}
+
 bool FileHistory::startVersion(
-    const QString &filePath, Version *version, QString *errorMessage) const
+    const QString &filePath, Version *version, QString *errorMessage, safefile::OldFile *file) const
 {
     if (!makeFolder(filePath, errorMessage))
         return false;
     const QString folder = folderFor(filePath);
     QString reason;
+    version->drop();
     version->m_size = 0;
     version->m_failure.clear();
-    if (!version->m_file.create(QDir(folder).filePath(QStringLiteral("version")), &reason)) {
+    const QString versionPath = QDir(folder).filePath(QStringLiteral("version"));
+    // Another file system, or one without links, is a reason to copy, not a failure.
+    QString ignored;
+    if (file && file->linkBeside(versionPath, &version->m_linked, &ignored)) {
+        version->m_size = file->size();
+        return true;
+    }
+    if (!version->m_file.create(versionPath, &reason)) {
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, folder, reason);
         return false;
@@ -230,11 +245,15 @@ bool FileHistory::keepVersion(
     const QString suffix = QFileInfo(filePath).suffix();
     QString copyPath = versionName(folder, suffix, 1);
     QString reason = version->m_failure;
-    bool kept = reason.isEmpty() && version->m_file.sync(&reason);
+    const bool linked = version->isLinked();
+    bool kept = reason.isEmpty() && (linked || version->m_file.sync(&reason));
     for (int n = 2; kept; ++n) {
         bool taken = false;
-        if (version->m_file.publishAs(copyPath, &taken, &reason))
+        if (linked ? safefile::renameWithoutReplacing(version->m_linked, copyPath, &taken, &reason)
+                   : version->m_file.publishAs(copyPath, &taken, &reason)) {
+            version->m_linked.clear();
             break;
+        }
         // A second version within the same second has "_02"; any name taken, even by a link,
         // is passed over.
         kept = taken && n < 1000;
@@ -242,7 +261,7 @@ bool FileHistory::keepVersion(
             copyPath = versionName(folder, suffix, n);
     }
     if (!kept) {
-        version->m_file.discard();
+        version->drop();
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, copyPath, reason);
         return false;
@@ -296,8 +315,7 @@ bool FileHistory::recordWritten(
     // The digest names its algorithm, so that a later program that uses another one still
     // compares like with like.
     const QDateTime now = m_clock();
-    const QByteArray record = digestName().toLatin1() + ' '
-        + QCryptographicHash::hash(bytes, safefile::DigestAlgorithm).toHex() + '\n'
+    const QByteArray record = QByteArray(digestName) + ' ' + BytesDigest::of(bytes).toHex() + '\n'
         + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
     const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
     if (!safefile::replaceFile(recordPath, record, &reason))
@@ -325,8 +343,7 @@ std::optional<FileHistory::Written> FileHistory::lastWritten(const QString &file
     const std::optional<QByteArray> copyDigest = safefile::digestOfFile(written.copyPath, &reason);
     // A copy that is not the bytes of the record (a save that ended between the two) is none.
     if (!copyDigest
-        || (QString::fromLatin1(digestLine.at(0)) == digestName()
-            && QByteArray::fromHex(digestLine.at(1)) != *copyDigest))
+        || (digestLine.at(0) == digestName && QByteArray::fromHex(digestLine.at(1)) != *copyDigest))
         return std::nullopt;
     written.digest = *copyDigest;
     return written;
@@ -355,7 +372,7 @@ bool FileHistory::keepBeforeReplacing(
     Version version;
     if (!startVersion(filePath, &version, errorMessage))
         return false;
-    QCryptographicHash hash(safefile::DigestAlgorithm);
+    BytesDigest hash;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(block.data(), block.size(), &reason);
@@ -366,11 +383,11 @@ bool FileHistory::keepBeforeReplacing(
         }
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(block.constData(), got));
+        hash.add(block.constData(), got);
         version.add(block.constData(), got);
     }
     const QByteArray digest = hash.result();
-    if (digest == QCryptographicHash::hash(replacement, safefile::DigestAlgorithm))
+    if (digest == BytesDigest::of(replacement))
         return true;
     return keepVersion(filePath, &version, digest, errorMessage);
 }

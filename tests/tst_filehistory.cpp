@@ -1,5 +1,6 @@
 #include "addonentries.h"
 #include "addonstructure.h"
+#include "bytesdigest.h"
 #include "filebytes.h"
 #include "filehistory.h"
 #include "keptversions.h"
@@ -329,12 +330,12 @@ void tst_FileHistory::recordsWhatWasSaved()
         return;
     QCOMPARE(written->copyPath, copy);
     QCOMPARE(readBytes(written->copyPath), bytes);
-    QCOMPARE(written->digest, QCryptographicHash::hash(bytes, safefile::DigestAlgorithm));
+    QCOMPARE(written->digest, BytesDigest::of(bytes));
     QCOMPARE(written->time, QDateTime(QDate(2024, 5, 1), QTime(14, 2, 33)));
     if (tampering.isEmpty()) {
         // The digest is written out with the name of its algorithm.
-        QCOMPARE(readBytes(record).split('\n').first(),
-            "Blake2b_256 " + QCryptographicHash::hash(bytes, safefile::DigestAlgorithm).toHex());
+        QCOMPARE(
+            readBytes(record).split('\n').first(), "XXH3-128 " + BytesDigest::of(bytes).toHex());
     }
 }
 
