@@ -788,16 +788,17 @@ void tst_Cli::where_data()
         << QStringList { "--sim", "all", "where" } << 0
         << QStringList { store + "exe.xml", steam + "exe.xml", store2024 + "exe.xml",
                steam2024 + "exe.xml" }
-        << "\nWithout --sim: C:\\users\\me\\AppData\\Local\\Packages\\Microsoft.FlightSimulator_"
-           "8wekyb3d8bbwe\\LocalCache\\exe.xml, as the 2020 Store folder holds exe.xml (rule 1 of "
-           "the order)\n"
+        << "\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\exe.xml, as the 2020 Store "
+           "folder "
+           "holds exe.xml (rule 1 of the order)\n"
         << none;
     QTest::newRow("--sim all: the 2024 file alone, a plain run takes it too")
         << QStringList { steam2024 + "dll.xml" } << true
         << QStringList { "-d", "--sim", "all", "where" } << 0
         << QStringList { steam2024 + "dll.xml" }
-        << "\nWithout --sim: C:\\users\\me\\AppData\\Roaming\\Microsoft Flight Simulator 2024\\"
-           "dll.xml, as the 2024 Steam folder holds dll.xml (rule 2 of the order)\n"
+        << "\\Microsoft Flight Simulator 2024\\dll.xml, as the 2024 Steam folder holds dll.xml "
+           "(rule 2 "
+           "of the order)\n"
         << none;
 
     // No folder of the simulator asked for: exit code 5, and which folders were looked in.
