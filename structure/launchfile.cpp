@@ -55,6 +55,11 @@ QString freeCopyPath(const QString &path, const QString &kind)
     return copyPath;
 }
 
+QString sizeLimitReason()
+{
+    return QStringLiteral("larger than %1 MiB").arg(MaxLaunchFileSize >> 20);
+}
+
 // The backup goes into the file of its name, never through a link: a link of that name is
 // replaced by a regular file, and whatever it points to stays untouched.
 bool writeBackup(const QString &path, const QByteArray &bytes, QString *errorMessage)
@@ -116,25 +121,41 @@ LoadReport LaunchFile::load(AddonStructure &structure)
             report.reason = file.errorString();
             return report;
         }
-        const QByteArray bytes = file.readAll();
+        // A file that grows while it is read is cut one byte beyond the limit, so that it is
+        // refused all the same.
+        if (file.size() > MaxLaunchFileSize) {
+            report.reason = sizeLimitReason();
+            return report;
+        }
+        const QByteArray bytes = file.read(MaxLaunchFileSize + 1);
         if (file.error() != QFileDevice::NoError) {
             report.reason = file.errorString();
             return report;
         }
+        if (bytes.size() > MaxLaunchFileSize) {
+            report.reason = sizeLimitReason();
+            return report;
+        }
         m_known = Known::Digest;
         m_digest = digestOf(bytes);
+        m_size = bytes.size();
 
         QString rootName;
-        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason)) {
+        ReadFailure failure = ReadFailure::None;
+        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason, &failure)) {
+            // Bytes beyond the reader's limits are not looked at any further: the recovery would
+            // meet the same limits, only later.
+            if (failure == ReadFailure::BeyondLimits)
+                return report;
             // The bytes were read but are not well-formed: what can be read of them is brought
             // back. The file stays unreadable for a save, which keeps it as a copy first.
             Recovery recovery;
             if (!recoverTreeFromXml(bytes, structure, &recovery))
                 return report;
             if (recovery.rootFound)
-                report.header = QStringLiteral("%1  Type=%2  Version=%3")
-                                    .arg(recovery.rootName, structure.rootType(),
-                                        structure.rootVersion());
+                report.header
+                    = QStringLiteral("%1  Type=%2  Version=%3")
+                          .arg(recovery.rootName, structure.rootType(), structure.rootVersion());
             report.recoveredEntries = recovery.entries;
             // A file that the reader refuses for a reason recovery does not see counts as
             // damaged from its first line.
@@ -199,14 +220,14 @@ std::optional<QString> LaunchFile::saveTarget(QString *errorMessage) const
     const QFileInfo link(m_path);
     const QString target = link.canonicalFilePath();
     if (target.isEmpty()) {
-        *errorMessage = QCoreApplication::translate("LaunchFile",
-            "Could not write %1: it is a link to %2, which does not exist.")
+        *errorMessage = QCoreApplication::translate(
+            "LaunchFile", "Could not write %1: it is a link to %2, which does not exist.")
                             .arg(nativePath(m_path), nativePath(link.symLinkTarget()));
         return std::nullopt;
     }
     if (!QFileInfo(target).isFile()) {
-        *errorMessage = QCoreApplication::translate("LaunchFile",
-            "Could not write %1: it is a link to %2, which is not a regular file.")
+        *errorMessage = QCoreApplication::translate(
+            "LaunchFile", "Could not write %1: it is a link to %2, which is not a regular file.")
                             .arg(nativePath(m_path), nativePath(target));
         return std::nullopt;
     }
@@ -228,17 +249,18 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
         return false;
 
     // The file on disk is read once, block by block, for its digest, the history and, when it is
-    // known beforehand to need one (unreadable at start, or never read), the copy. Only a file
-    // that turns out to have changed since it was read is read again into its copy; should it
-    // change in between, the check after the exchange finds it.
+    // known beforehand to need one (unreadable at start, never read, or of another size than
+    // read), the copy. Only a file of the same size that turns out to have changed since it was
+    // read is read again into its copy; should it change in between, the check after the
+    // exchange finds it.
     safefile::OldFile present;
     bool exists = false;
     switch (present.open(*target, &reason)) {
     case safefile::OldFile::Status::Missing:
         break;
     case safefile::OldFile::Status::NotRegular:
-        *message = couldNotWrite(m_path,
-            QCoreApplication::translate("LaunchFile", "it is not a regular file"));
+        *message = couldNotWrite(
+            m_path, QCoreApplication::translate("LaunchFile", "it is not a regular file"));
         return false;
     case safefile::OldFile::Status::Failed:
         // What cannot be read can be neither checked nor kept: it is not replaced either.
@@ -258,7 +280,9 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
     if (exists) {
         if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message))
             return false;
-        const bool copyKnownDue = m_unreadableAtStart || m_known == Known::Absent;
+        // A size other than the one last read or written is a change known at once.
+        const bool copyKnownDue = m_unreadableAtStart || m_known == Known::Absent
+            || (m_known == Known::Digest && present.size() != m_size);
         if (copyKnownDue)
             copy.create(*target, &copyFailure);
         QCryptographicHash hash(DigestAlgorithm);
@@ -340,9 +364,9 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
     m_known = Known::Unknown;
     try {
         m_digest = digestOf(bytes);
+        m_size = bytes.size();
         m_known = Known::Digest;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (!replaced.isEmpty()) {
         try {
             keepReplaced(replaced, digest, kept);
@@ -351,8 +375,7 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
             // where possible, under its temporary name otherwise.
             try {
                 keepReplaced(replaced, QByteArray(), kept);
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) { }
         }
     }
     return true;
@@ -371,19 +394,18 @@ bool LaunchFile::keepCopy(safefile::NewFile *copy, QString reason, bool changed,
         if (copy->publishAs(copyPath, &taken, &reason))
             break;
         published = taken;
-        copyPath = freeCopyPath(m_path, changed ? QStringLiteral("changed")
-                                                : QStringLiteral("unreadable"));
+        copyPath = freeCopyPath(
+            m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
     }
     if (!published) {
         copy->discard();
-        *message = changed
-            ? QCoreApplication::translate("LaunchFile",
-                "Could not keep a copy of %1, which another program changed while it "
-                "was open, as %2: %3")
-                  .arg(nativePath(m_path), nativePath(copyPath), reason)
-            : QCoreApplication::translate(
-                "LaunchFile", "Could not keep a copy of the unreadable file %1 as %2: %3")
-                  .arg(nativePath(m_path), nativePath(copyPath), reason);
+        *message = changed ? QCoreApplication::translate("LaunchFile",
+                       "Could not keep a copy of %1, which another program changed while it "
+                       "was open, as %2: %3")
+                                 .arg(nativePath(m_path), nativePath(copyPath), reason)
+                           : QCoreApplication::translate("LaunchFile",
+                               "Could not keep a copy of the unreadable file %1 as %2: %3")
+                                 .arg(nativePath(m_path), nativePath(copyPath), reason);
         return false;
     }
     m_keptDigest = digest;
@@ -416,8 +438,8 @@ void LaunchFile::keepReplaced(const QString &replaced, const QByteArray &digest,
     m_changedCopyPath = copyPath;
     if (outDigest)
         m_keptDigest = *outDigest;
-    const QString text = QCoreApplication::translate("LaunchFile",
-        "Another program changed %1 while it was open. Its version is kept as %2.")
+    const QString text = QCoreApplication::translate(
+        "LaunchFile", "Another program changed %1 while it was open. Its version is kept as %2.")
                              .arg(nativePath(m_path), nativePath(copyPath));
     *kept = kept->isEmpty() ? text : *kept + QStringLiteral("\n\n") + text;
 }

@@ -57,9 +57,10 @@ public:
     // Empties the structure and fills it from the file. On success writes the backup and sets the
     // header. A file that was read but is not well-formed is recovered as far as it goes
     // (Recovered: no backup, since it was not read whole, and a save keeps the damaged file as a
-    // copy first). When the file cannot be read, nothing of it can be recovered, or reading fails
-    // in any other way (memory running out included), the structure is left empty: the caller
-    // builds the default one and tells the user.
+    // copy first). When the file cannot be read, is larger than MaxLaunchFileSize, breaks one of
+    // the reader's limits (then nothing of it is recovered), nothing of it can be recovered, or
+    // reading fails in any other way (memory running out included), the structure is left empty:
+    // the caller builds the default one and tells the user.
     LoadReport load(AddonStructure &structure);
 
     // Writes the structure in the launch file layout into a new file that then takes the old
@@ -94,6 +95,7 @@ private:
     QString m_path;
     Known m_known = Known::Absent;
     QByteArray m_digest;
+    qint64 m_size = 0; // of the bytes m_digest is the digest of
     bool m_unreadableAtStart = false;
     // The digest of the bytes last kept in a copy, so that a retry does not copy them again.
     QByteArray m_keptDigest;

@@ -2,7 +2,9 @@
 
 #include "addonstructure.h"
 #include "declaredencoding.h"
+#include "launchformat.h"
 #include "markuplimits.h"
+#include "markupnodes.h"
 
 #include <QBuffer>
 #include <QStringDecoder>
@@ -14,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-bool isXmlWhitespace(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    }
-    return true;
-}
 
 // A launch file repeats a handful of element names ("Launch.Addon", "Name", "Path") thousands of
 // times; the first ones met are kept, so that each further element of that name costs no new
@@ -77,6 +70,8 @@ public:
     QString version;
     bool hasType = false;
     bool hasVersion = false;
+    // The reading stopped at one of the limits, not at a fault of the markup.
+    bool beyondLimits = false;
 
 private:
     bool fail(QString *error, const QString &reason)
@@ -84,6 +79,11 @@ private:
         if (error)
             *error = reason;
         return false;
+    }
+    bool refuse(QString *error, const QString &reason)
+    {
+        beyondLimits = true;
+        return fail(error, reason);
     }
 
     void readRootElement();
@@ -122,7 +122,7 @@ bool Reader::read(QString *error)
     while (!m_xml.atEnd()) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::DTD:
-            return fail(error, QStringLiteral("document type declarations are not accepted"));
+            return refuse(error, QStringLiteral("document type declarations are not accepted"));
         case QXmlStreamReader::EntityReference:
             return fail(error, QStringLiteral("unresolved entity reference"));
         case QXmlStreamReader::StartElement:
@@ -132,7 +132,7 @@ bool Reader::read(QString *error)
                 break;
             }
             if (int(m_open.size()) >= MaxLaunchFileDepth)
-                return fail(error,
+                return refuse(error,
                     QStringLiteral("elements nested deeper than %1 levels")
                         .arg(MaxLaunchFileDepth));
             flushText();
@@ -151,7 +151,7 @@ bool Reader::read(QString *error)
             }
             // The stream splits text around references; the document has one text node there.
             m_text.append(m_xml.text());
-            if (!m_textHasContent && !isXmlWhitespace(m_xml.text()))
+            if (!m_textHasContent && !launchformat::isXmlSpace(m_xml.text()))
                 m_textHasContent = true;
             break;
         case QXmlStreamReader::Comment:
@@ -160,13 +160,15 @@ bool Reader::read(QString *error)
             break;
         case QXmlStreamReader::ProcessingInstruction:
             if (!m_open.empty())
-                addChild(m_names.get(m_xml.processingInstructionTarget()));
+                addChild(m_names.get(instructionLabel(m_xml.processingInstructionTarget())),
+                    m_xml.processingInstructionData());
             break;
         default:
             break;
         }
         if (m_nodes > MaxLaunchFileElements)
-            return fail(error, QStringLiteral("more than %1 elements").arg(MaxLaunchFileElements));
+            return refuse(
+                error, QStringLiteral("more than %1 elements").arg(MaxLaunchFileElements));
     }
     if (m_xml.hasError())
         return fail(error,
@@ -183,10 +185,10 @@ void Reader::readRootElement()
 {
     const QXmlStreamAttributes attributes = m_xml.attributes();
     rootName = m_xml.qualifiedName().toString();
-    hasType = attributes.hasAttribute(QStringLiteral("Type"));
-    type = attributes.value(QStringLiteral("Type")).toString();
-    hasVersion = attributes.hasAttribute(QStringLiteral("version"));
-    version = attributes.value(QStringLiteral("version")).toString();
+    hasType = attributes.hasAttribute(launchformat::TypeAttribute.toString());
+    type = attributes.value(launchformat::TypeAttribute.toString()).toString();
+    hasVersion = attributes.hasAttribute(launchformat::VersionAttribute.toString());
+    version = attributes.value(launchformat::VersionAttribute.toString()).toString();
     m_open.push_back(AddonTree::RootId);
 }
 
@@ -259,12 +261,17 @@ QString undefinedByteReason(QStringView decoded, const QString &encoding)
     return QStringLiteral("line %1 holds bytes that are not %2").arg(line).arg(encoding);
 }
 
-bool prepare(const QByteArray &bytes, Input *input, QString *error)
+bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyondLimits)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
             *error = reason;
         return false;
+    };
+    // What the markup limits refuse is refused for good; a fault of the decoding is damage.
+    const auto withinLimits = [error, beyondLimits](bool within) {
+        *beyondLimits = !within;
+        return within;
     };
     // UTF-16 without a byte-order mark, and the single-byte encodings the program decodes itself.
     QString decodingError;
@@ -274,7 +281,7 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error)
             return fail(decodingError);
         input->asText = true;
         input->text = std::move(*own);
-        return withinMarkupLimits(input->text, error);
+        return withinLimits(withinMarkupLimits(input->text, error));
     }
 
     // The byte-order mark or the layout of the first '<' shows UTF-16 or UTF-32; else the reader
@@ -285,14 +292,14 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error)
         QStringDecoder decoder(detected);
         QString text = decoder.decode(bytes);
         if (decoder.hasError())
-            return fail(undefinedByteReason(text, QString::fromLatin1(
-                QStringConverter::nameForEncoding(detected))));
+            return fail(undefinedByteReason(
+                text, QString::fromLatin1(QStringConverter::nameForEncoding(detected))));
         const QString declared = declaredEncoding(QStringView(text));
         if (!declared.isEmpty() && !sameUnicode(declared, detected))
-            return withinLimitsOfEitherReading(bytes, text, declared, error);
+            return withinLimits(withinLimitsOfEitherReading(bytes, text, declared, error));
         input->asText = true;
         input->text = std::move(text);
-        return withinMarkupLimits(input->text, error);
+        return withinLimits(withinMarkupLimits(input->text, error));
     }
 
     const QLatin1StringView ascii(bytes.constData(), bytes.size());
@@ -304,13 +311,13 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error)
     const std::optional<QStringConverter::Encoding> named
         = QStringConverter::encodingForName(declared.toLatin1().constData());
     if (declared.isEmpty() || named == QStringConverter::Utf8)
-        return withinMarkupLimits(ascii, error);
+        return withinLimits(withinMarkupLimits(ascii, error));
     QStringDecoder decoder(declared.toLatin1().constData());
     // An encoding this Qt cannot decode: the reader refuses it by name at the declaration.
     if (!decoder.isValid())
-        return withinMarkupLimits(ascii, error);
+        return withinLimits(withinMarkupLimits(ascii, error));
     if (byteOrderMark || (named && isUnicode(*named)))
-        return withinLimitsOfEitherReading(bytes, QString(ascii), declared, error);
+        return withinLimits(withinLimitsOfEitherReading(bytes, QString(ascii), declared, error));
     // The reader has read the declaration as ASCII and decodes what follows it in the encoding
     // it names.
     const qsizetype afterDeclaration = bytes.indexOf("?>") + 2;
@@ -319,17 +326,23 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error)
         + QString(decoder.decode(QByteArrayView(bytes).sliced(afterDeclaration)));
     if (decoder.hasError())
         return fail(undefinedByteReason(input->text, declared));
-    return withinMarkupLimits(input->text, error);
+    return withinLimits(withinMarkupLimits(input->text, error));
 }
 
 } // namespace
 
-bool loadTreeFromXml(
-    const QByteArray &bytes, AddonStructure &structure, QString *rootName, QString *error)
+bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
+    QString *error, ReadFailure *failure)
 {
-    Input input;
-    if (!prepare(bytes, &input, error))
+    const auto failed = [failure](bool beyondLimits) {
+        if (failure)
+            *failure = beyondLimits ? ReadFailure::BeyondLimits : ReadFailure::Malformed;
         return false;
+    };
+    Input input;
+    bool beyondLimits = false;
+    if (!prepare(bytes, &input, error, &beyondLimits))
+        return failed(beyondLimits);
     Reader reader;
     QBuffer buffer;
     if (input.asText) {
@@ -340,7 +353,7 @@ bool loadTreeFromXml(
         reader.setDevice(&buffer);
     }
     if (!reader.read(error))
-        return false;
+        return failed(reader.beyondLimits);
 
     // A root without these attributes keeps the header the program starts with.
     if (reader.hasType)
@@ -350,5 +363,7 @@ bool loadTreeFromXml(
     structure.replaceTree(reader.takeTree());
     if (rootName)
         *rootName = reader.rootName;
+    if (failure)
+        *failure = ReadFailure::None;
     return true;
 }

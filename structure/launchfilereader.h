@@ -16,12 +16,22 @@ constexpr int MaxLaunchFileDepth = 128;
 // gigabytes of memory (a node costs about a hundred bytes, an empty element four in the file).
 constexpr int MaxLaunchFileElements = 1000000;
 
+// Largest launch file the program reads. The simulator's files have a few kilobytes; a bigger
+// one is unreadable before it is parsed.
+constexpr qint64 MaxLaunchFileSize = qint64(64) << 20;
+
+// Why a launch file was not read: its bytes are not well-formed XML (what can be read of them may
+// be recovered), or they break one of the reader's limits (nesting, nodes, attributes, a document
+// type declaration), and nothing of them is read at all.
+enum class ReadFailure { None, Malformed, BeyondLimits };
+
 // Parses the bytes of a launch file (any encoding its declaration names) and, when they are
 // well-formed XML without a document type declaration, within MaxLaunchFileDepth and
 // MaxLaunchFileElements, replaces the structure's tree, values and header with them and returns
 // true; rootName receives the document element's name. On failure the structure is left as it
-// was and error holds the parser's reason (for logs and tests, not for the user).
+// was, error holds the parser's reason (for logs and tests, not for the user) and failure which
+// kind of failure it was.
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
-    QString *error = nullptr);
+    QString *error = nullptr, ReadFailure *failure = nullptr);
 
 #endif // LAUNCHFILEREADER_H

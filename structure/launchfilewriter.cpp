@@ -1,6 +1,8 @@
 #include "launchfilewriter.h"
 
 #include "addonstructure.h"
+#include "launchformat.h"
+#include "markupnodes.h"
 #include "xmlnames.h"
 
 #include <QCoreApplication>
@@ -21,15 +23,6 @@ namespace {
 bool isElementName(QStringView name)
 {
     return !name.isEmpty() && xmlNameLength(name, 0) == name.size();
-}
-
-bool isBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    }
-    return true;
 }
 
 // The references that replace ASCII characters in one context; nullptr where a character stays.
@@ -60,24 +53,6 @@ constexpr References attributeReferences = [] {
 
 // No references at all: inside a comment or a CDATA section the characters stand as they are.
 constexpr References noReferences {};
-
-// What a node of the structure stands for in the file. The reader labels comments, CDATA
-// sections and text between elements as the XML DOM names them; every other label is an
-// element's name.
-enum class NodeKind { Element, Comment, CData, Text };
-
-NodeKind kindOf(QStringView label)
-{
-    if (!label.startsWith(u'#'))
-        return NodeKind::Element;
-    if (label == QLatin1String("#comment"))
-        return NodeKind::Comment;
-    if (label == QLatin1String("#cdata-section"))
-        return NodeKind::CData;
-    if (label == QLatin1String("#text"))
-        return NodeKind::Text;
-    return NodeKind::Element;
-}
 
 enum class Content { Plain, NeedsReferences, NotCarried };
 
@@ -335,7 +310,7 @@ private:
         const QStringView label = node.label();
         const QStringView value = node.value();
         const int childCount = node.childCount();
-        const NodeKind kind = kindOf(label);
+        const NodeKind kind = nodeKind(label);
         if (kind != NodeKind::Element && childCount == 0)
             return addMarkupNode(kind, label, value, error);
         NameCache::Name scratch;
@@ -350,7 +325,7 @@ private:
         if (content == Content::NotCarried)
             return notCarried(error, label);
 
-        const bool hasText = !isBlank(value);
+        const bool hasText = !launchformat::isXmlSpace(value);
         m_out.ascii("<");
         m_out.ascii(name.utf8.constData(), name.utf8.size());
         if (childCount == 0) {
@@ -390,7 +365,8 @@ private:
         const int childCount = node.childCount();
         for (int row = 0; row < childCount; ++row) {
             const AddonNode child = node.child(row);
-            const bool isText = kindOf(child.label()) == NodeKind::Text && child.childCount() == 0;
+            const bool isText
+                = nodeKind(child.label()) == NodeKind::Text && child.childCount() == 0;
             // An empty text is nothing in the file, and takes no place in its layout either.
             if (isText && child.value().isEmpty())
                 continue;
@@ -409,8 +385,9 @@ private:
         return true;
     }
 
-    // A comment, a CDATA section or text between elements, as the reader met it: its value is
-    // its text. What the markup could not carry unchanged is refused.
+    // A comment, a CDATA section, a processing instruction or text between elements, as the
+    // reader met it: its value is its text, an instruction's its data. What the markup could not
+    // carry unchanged is refused.
     bool addMarkupNode(NodeKind kind, QStringView label, QStringView value, QString *error)
     {
         switch (kind) {
@@ -441,6 +418,8 @@ private:
             m_out.utf8(value);
             m_out.ascii("]]>");
             return true;
+        case NodeKind::Instruction:
+            return addInstruction(label, value, error);
         case NodeKind::Text:
         case NodeKind::Element: {
             const Content content = contentOf(value, textReferences);
@@ -450,6 +429,37 @@ private:
             return true;
         }
         }
+        return true;
+    }
+
+    // "<?target data?>", or "<?target?>" without data. The reader skips the blanks between
+    // target and data, so data that starts with one would not read back as it was.
+    bool addInstruction(QStringView label, QStringView data, QString *error)
+    {
+        const QStringView target = instructionTarget(label);
+        // The reader takes a name without a colon, and "xml" only for the declaration.
+        if (!isElementName(target) || target.contains(u':')
+            || target.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
+            return fail(error,
+                QCoreApplication::translate("LaunchFile",
+                    "\"%1\" is not a valid processing instruction target; the launch file was "
+                    "not written.")
+                    .arg(target));
+        if (contentOf(data, noReferences) == Content::NotCarried)
+            return notCarried(error, target);
+        if (data.contains(QLatin1String("?>")) || (!data.isEmpty() && launchformat::isXmlSpace(data.first(1))))
+            return fail(error,
+                QCoreApplication::translate("LaunchFile",
+                    "The processing instruction \"%1\" holds \"?>\" or starts with a blank, "
+                    "which it cannot carry; the launch file was not written.")
+                    .arg(data));
+        m_out.ascii("<?");
+        m_out.utf8(target);
+        if (!data.isEmpty()) {
+            m_out.ascii(" ");
+            m_out.utf8(data);
+        }
+        m_out.ascii("?>");
         return true;
     }
 

@@ -2,11 +2,16 @@
 #include "launchfile.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
+#include "markuplimits.h"
 #include "treedump.h"
 
 #include "testfiles.h"
 
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -85,11 +90,15 @@ private slots:
     void readableFileIsNotCopied();
     void unreadableReason_data();
     void unreadableReason();
+    void sizeLimit_data();
+    void sizeLimit();
     void versionOnDiskBeforeSave_data();
     void versionOnDiskBeforeSave();
     void everyChangeByAnotherProgramIsKept();
     void writeDuringTheSaveIsKept_data();
     void writeDuringTheSaveIsKept();
+    void saveKeepsTheFileAttributes_data();
+    void saveKeepsTheFileAttributes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -258,6 +267,16 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack_data()
     QTest::newRow("CDATA holding a carriage return") << "#cdata-section" << "a\rb"
                                                      << "#cdata-section";
     QTest::newRow("text holding a control character") << "#text" << "a\x02" << "#text";
+    QTest::newRow("instruction holding its own end") << "?pi" << "a?>b" << "a?>b";
+    QTest::newRow("instruction data starting with a blank") << "?pi" << " a" << " a";
+    QTest::newRow("instruction data starting with a line break") << "?pi" << "\na" << "\na";
+    QTest::newRow("instruction holding a carriage return") << "?pi" << "a\rb" << "pi";
+    QTest::newRow("instruction holding a control character") << "?pi" << "a\x01" << "pi";
+    QTest::newRow("instruction named xml") << "?xml" << "version=\"1.0\"" << "xml";
+    QTest::newRow("instruction named xml in other letters") << "?XmL" << "" << "XmL";
+    QTest::newRow("instruction without a target") << "?" << "a" << "";
+    QTest::newRow("instruction target with a blank") << "?a b" << "" << "a b";
+    QTest::newRow("instruction target with a colon") << "?a:b" << "c" << "a:b";
     QTest::newRow("unknown #name") << "#document" << "" << "#document";
     QTest::newRow("name with a blank") << "Add On" << "" << "Add On";
     QTest::newRow("name starting with a digit") << "1st" << "" << "1st";
@@ -376,14 +395,37 @@ void tst_LaunchFile::markupRoundTrip_data()
     QTest::newRow("text in the document element")
         << QByteArray("Tool<Descr>Launch</Descr> end")
         << QByteArray("Tool<Descr>Launch</Descr> end");
+    QTest::newRow("instruction without data")
+        << QByteArray("<Launch.Addon><?Disabled?></Launch.Addon>")
+        << QByteArray("\r\n  <Launch.Addon>\r\n    <?Disabled?>\r\n  </Launch.Addon>\r\n");
+    QTest::newRow("instruction named like a setting, between two settings")
+        << QByteArray("<Launch.Addon><Name>A</Name><?Disabled True?><Path>C:\\a.exe</Path>"
+                      "</Launch.Addon>")
+        << QByteArray("\r\n  <Launch.Addon>\r\n    <Name>A</Name>\r\n    <?Disabled True?>\r\n"
+                      "    <Path>C:\\a.exe</Path>\r\n  </Launch.Addon>\r\n");
+    QTest::newRow("instruction data with markup characters, blanks and a line break")
+        << QByteArray("<?tool a<b>&amp;\"c\"  d \r\n e ?><Descr>Launch</Descr>")
+        << "\r\n  <?tool a<b>&amp;\"c\"  d \n e ?>" + descr + "\r\n";
+    QTest::newRow("instruction with a question mark and a greater-than sign apart")
+        << QByteArray("<?tool a? >b?><Descr>Launch</Descr>")
+        << "\r\n  <?tool a? >b?>" + descr + "\r\n";
+    QTest::newRow("instruction beyond ASCII")
+        << QByteArray("<?J\xC3\xBCrgen \xE2\x82\xAC\xF0\x9F\x9B\xA9?><Descr>Launch</Descr>")
+        << "\r\n  <?J\xC3\xBCrgen \xE2\x82\xAC\xF0\x9F\x9B\xA9?>" + descr + "\r\n";
+    QTest::newRow("instruction inside a text")
+        << QByteArray("<Name>To<?pi x?>ol</Name>")
+        << QByteArray("\r\n  <Name>To<?pi x?>ol</Name>\r\n");
+    QTest::newRow("instruction as the only child of a setting")
+        << QByteArray("<Path><?pi x?></Path>")
+        << QByteArray("\r\n  <Path>\r\n    <?pi x?>\r\n  </Path>\r\n");
     QTest::newRow("comment as the only child")
         << QByteArray("<Launch.Addon><!-- nothing yet --></Launch.Addon>")
         << QByteArray("\r\n  <Launch.Addon>\r\n    <!-- nothing yet -->\r\n  </Launch.Addon>\r\n");
     // clang-format on
 }
 
-// A file with comments, CDATA sections or text between elements writes, and what it writes reads
-// back to the same tree and values, and writes the same bytes again.
+// A file with comments, CDATA sections, processing instructions or text between elements writes,
+// and what it writes reads back to the same tree and values, and writes the same bytes again.
 void tst_LaunchFile::markupRoundTrip()
 {
     QFETCH(QByteArray, body);
@@ -689,6 +731,23 @@ void tst_LaunchFile::unreadableReason_data()
         << QStringLiteral("attributes");
     QTest::newRow("document type declaration")
         << QByteArray("<!DOCTYPE x><SimBase.Document/>") << QStringLiteral("document type");
+    // Beyond a limit, nothing is recovered, however damaged the rest of the file is.
+    const QByteArray root = "<SimBase.Document Type=\"Launch\" version=\"1,0\">";
+    QTest::newRow("a node more than the limit, then a damaged tag")
+        << root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1)
+            + "<Launch.Addon><Name>A</Name></SimBase.Document>"
+        << QStringLiteral("more than 1000000 elements");
+    QTest::newRow("nested deeper than the limit, then an end tag of another name")
+        << root + QByteArray("<Launch.Addon>").repeated(MaxLaunchFileDepth) + "</Name>"
+        << QStringLiteral("elements nested deeper than 128 levels");
+    QTest::newRow("too many attributes inside an entry, then a missing end tag")
+        << root + "<Launch.Addon><Name"
+            + QByteArray(" a=\"\"").repeated(MaxAttributesPerElement + 1)
+            + ">A</Name><Path>C:\\a.exe</Launch.Addon></SimBase.Document>"
+        << QStringLiteral("attributes");
+    QTest::newRow("document type declaration, then a missing end tag")
+        << "<!DOCTYPE x>" + root + "<Launch.Addon><Name>A</Launch.Addon></SimBase.Document>"
+        << QStringLiteral("document type");
     QTest::newRow("not well-formed: the parser's position")
         << QByteArray("<SimBase.Document>\n<Descr></SimBase.Document>") << QStringLiteral("line 2");
 }
@@ -712,6 +771,40 @@ void tst_LaunchFile::unreadableReason()
     if (limit)
         QCOMPARE(nodeCount(s), 0);
     QVERIFY(!QFile::exists(file.backupPath()));
+}
+
+void tst_LaunchFile::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<LoadReport::Outcome>("outcome");
+
+    QTest::newRow("64 MiB: read") << MaxLaunchFileSize << LoadReport::Outcome::Loaded;
+    QTest::newRow("a byte more: unreadable")
+        << MaxLaunchFileSize + 1 << LoadReport::Outcome::Unreadable;
+}
+
+// A launch file larger than the limit is refused before it is parsed, whatever it holds.
+void tst_LaunchFile::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(LoadReport::Outcome, outcome);
+
+    QByteArray bytes = "<SimBase.Document Type=\"Launch\" version=\"1,0\"><Descr>Launch</Descr>"
+                       "</SimBase.Document>";
+    bytes += QByteArray(size - bytes.size(), ' ');
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, bytes);
+    bytes.clear();
+    LaunchFile file(path);
+    AddonStructure s;
+    const LoadReport report = file.load(s);
+    QCOMPARE(report.outcome, outcome);
+    if (outcome == LoadReport::Outcome::Loaded) {
+        QCOMPARE(dumpTree(s), QStringList { "Descr=Launch" });
+    } else {
+        QCOMPARE(report.reason, QStringLiteral("larger than 64 MiB"));
+        QCOMPARE(nodeCount(s), 0);
+    }
 }
 
 void tst_LaunchFile::versionOnDiskBeforeSave_data()
@@ -904,6 +997,76 @@ void tst_LaunchFile::writeDuringTheSaveIsKept()
     names.sort();
     expected.sort();
     QCOMPARE(names, expected);
+}
+
+// What a file has beside its bytes: on Windows its attributes, elsewhere its permission bits.
+static unsigned fileAttributes(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const DWORD attributes
+        = GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES
+        ? 0
+        : attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+#else
+    return unsigned(QFile::permissions(path));
+#endif
+}
+
+static bool setFileAttributes(const QString &path, unsigned attributes)
+{
+#ifdef Q_OS_WIN
+    return SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(), attributes);
+#else
+    return QFile::setPermissions(path, QFile::Permissions(attributes));
+#endif
+}
+
+void tst_LaunchFile::saveKeepsTheFileAttributes_data()
+{
+    QTest::addColumn<unsigned>("attributes");
+#ifdef Q_OS_WIN
+    QTest::newRow("hidden") << unsigned(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    QTest::newRow("hidden and system")
+        << unsigned(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    QTest::newRow("archive only") << unsigned(FILE_ATTRIBUTE_ARCHIVE);
+#else
+    using P = QFile::Permission;
+    QTest::newRow("owner only") << unsigned(
+        P::ReadOwner | P::WriteOwner | P::ReadUser | P::WriteUser);
+    QTest::newRow("group reads") << unsigned(
+        P::ReadOwner | P::WriteOwner | P::ReadUser | P::WriteUser | P::ReadGroup);
+    QTest::newRow("everyone reads and writes") << unsigned(P::ReadOwner | P::WriteOwner
+        | P::ReadUser | P::WriteUser | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther);
+#endif
+}
+
+// Saved once by a read and once as a new version of a file another program wrote: the new file
+// has the old one's attributes either way.
+void tst_LaunchFile::saveKeepsTheFileAttributes()
+{
+    QFETCH(unsigned, attributes);
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, "<SimBase.Document><Descr>Launch</Descr></SimBase.Document>");
+    QVERIFY(setFileAttributes(path, attributes));
+    QCOMPARE(fileAttributes(path), attributes);
+    LaunchFile file(path);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    const QModelIndex descr = s.childByLabel({}, u"Descr");
+    s.setValue(descr, QStringLiteral("Launch, saved"));
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    QVERIFY(readBytes(path).contains("Launch, saved"));
+    QCOMPARE(fileAttributes(path), attributes);
+
+    writeBytes(path, "<SimBase.Document><Descr>Another program's</Descr></SimBase.Document>");
+    s.setValue(descr, QStringLiteral("Launch, saved again"));
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QVERIFY(!file.changedCopyPath().isEmpty());
+    QVERIFY(readBytes(path).contains("Launch, saved again"));
+    QCOMPARE(fileAttributes(path), attributes);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFile)

@@ -1,3 +1,4 @@
+#include "addonentries.h"
 #include "addonstructure.h"
 #include "filebytes.h"
 #include "launchfile.h"
@@ -21,6 +22,8 @@ class tst_LaunchFileReader : public QObject
 private slots:
     void reads_data();
     void reads();
+    void instructionsAreNoSettings_data();
+    void instructionsAreNoSettings();
     void header_data();
     void header();
     void declaredEncodings_data();
@@ -103,7 +106,8 @@ void tst_LaunchFileReader::reads_data()
             + "--><Name><![CDATA[" + manyEquals + "]]></Name><?pi " + manyEquals + "?>"
         << QStringList { "Path=" + QString("a=b ").repeated(100),
                "#comment=" + QString::fromLatin1(manyEquals),
-               "Name=", "  #cdata-section=" + QString::fromLatin1(manyEquals), "pi=" };
+               "Name=", "  #cdata-section=" + QString::fromLatin1(manyEquals),
+               "?pi=" + QString::fromLatin1(manyEquals) };
     QTest::newRow("text after an element is a #text node too")
         << QByteArray("<Name><Hint>x</Hint> Tool </Name>")
         << QStringList { "Name=", "  Hint=x", "  #text= Tool " };
@@ -122,9 +126,12 @@ void tst_LaunchFileReader::reads_data()
         << QByteArray("<Name> &amp; &#32;x&lt;</Name>") << QStringList { "Name= &  x<" };
     QTest::newRow("text in the document element is a top-level #text node")
         << QByteArray("Tool<Descr>Launch</Descr>") << QStringList { "#text=Tool", "Descr=Launch" };
-    QTest::newRow("processing instruction is named by its target")
+    QTest::newRow("processing instruction is named by its target and holds its data")
         << QByteArray("<?installer step=2?><Descr>Launch</Descr>")
-        << QStringList { "installer=", "Descr=Launch" };
+        << QStringList { "?installer=step=2", "Descr=Launch" };
+    QTest::newRow("processing instruction inside an entry keeps its data as it is")
+        << QByteArray("<Launch.Addon><?Disabled  x &amp; <y> ?></Launch.Addon>")
+        << QStringList { "Launch.Addon=", "  ?Disabled=x &amp; <y> " };
     QTest::newRow("attributes of entries are not kept")
         << QByteArray("<Launch.Addon id=\"7\"><Name lang=\"en\">Tool</Name></Launch.Addon>")
         << QStringList { "Launch.Addon=", "  Name=Tool" };
@@ -154,6 +161,71 @@ void tst_LaunchFileReader::reads()
     QVERIFY2(loadTreeFromXml(Root + body + End, s, &rootName, &error), qPrintable(error));
     QCOMPARE(dumpTree(s), expected);
     QCOMPARE(rootName, QStringLiteral("SimBase.Document"));
+}
+
+void tst_LaunchFileReader::instructionsAreNoSettings_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("disabled"); // the first entry
+    QTest::addColumn<QString>("toolTip"); // the first entry's Name and Path
+
+    const QByteArray name = "<Name>A</Name>";
+    const QByteArray path = "<Path>C:\\a.exe</Path>";
+    // clang-format off
+    QTest::newRow("Disabled after the setting")
+        << "<Launch.Addon>" + name + path + "<Disabled>False</Disabled><?Disabled True?>"
+           "</Launch.Addon>" << 1 << false << "Name: A\nPath: C:\\a.exe";
+    QTest::newRow("Disabled in other letters without data after the setting")
+        << "<Launch.Addon>" + name + path + "<Disabled>True</Disabled><?disabled?></Launch.Addon>"
+        << 1 << true << "Name: A\nPath: C:\\a.exe\ndisabled";
+    QTest::newRow("Disabled alone") << "<Launch.Addon>" + name + path + "<?Disabled True?>"
+        "</Launch.Addon>" << 1 << false << "Name: A\nPath: C:\\a.exe";
+    QTest::newRow("Disabled setting after the instruction still counts")
+        << "<Launch.Addon>" + name + path + "<?Disabled False?><Disabled>True</Disabled>"
+           "</Launch.Addon>" << 1 << true << "Name: A\nPath: C:\\a.exe\ndisabled";
+    QTest::newRow("Name and Path after the settings")
+        << "<Launch.Addon>" + name + path + "<?Name B?><?Path C:\\b.exe?></Launch.Addon>"
+        << 1 << false << "Name: A\nPath: C:\\a.exe";
+    QTest::newRow("Name and Path alone") << QByteArray("<Launch.Addon><?Name B?><?Path C:\\b.exe?>"
+        "</Launch.Addon>") << 1 << false << "";
+    QTest::newRow("Launch.Addon at the top level is no entry")
+        << "<?Launch.Addon x?><Launch.Addon>" + name + path + "</Launch.Addon><?Launch.Addon?>"
+        << 1 << false << "Name: A\nPath: C:\\a.exe";
+    // clang-format on
+}
+
+// A processing instruction named like a setting or an entry is neither: the window's marks and
+// tooltip, the console program's lookups and a save all take elements only. The tree shows it by
+// its target.
+void tst_LaunchFileReader::instructionsAreNoSettings()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, entries);
+    QFETCH(bool, disabled);
+    QFETCH(QString, toolTip);
+
+    AddonStructure s;
+    QString rootName;
+    QString error;
+    QVERIFY2(loadTreeFromXml(Root + body + End, s, &rootName, &error), qPrintable(error));
+    const QModelIndexList found = addonentries::entries(s);
+    QCOMPARE(found.size(), entries);
+    const QModelIndex entry = found.first();
+    QCOMPARE(addonentries::isDisabled(s, entry), disabled);
+    QCOMPARE(s.data(entry, Qt::ToolTipRole).toString(), toolTip);
+    QCOMPARE(s.entryName(entry), toolTip.isEmpty() ? QString() : QStringLiteral("A"));
+    QCOMPARE(addonentries::settingValue(s, entry, QStringLiteral("Path")),
+        toolTip.isEmpty() ? QString() : QStringLiteral("C:\\a.exe"));
+    int instructions = 0;
+    for (const QModelIndex &node : preOrder(s)) {
+        const QString label = s.label(node);
+        if (!label.startsWith(u'?'))
+            continue;
+        ++instructions;
+        QCOMPARE(s.data(node, Qt::DisplayRole).toString(), label.mid(1));
+    }
+    QCOMPARE(instructions, body.count("<?"));
 }
 
 void tst_LaunchFileReader::header_data()
