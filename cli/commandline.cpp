@@ -58,7 +58,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         "  restore N            writes version N back as it was, keeping the present file in "
         "the history\n\n"
         "Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, "
-        "3 the write failed, 4 no entry with that Name, 5 no version of that number."));
+        "3 the write failed, 4 no entry with that Name, 5 no launch folder of that simulator, 6 no "
+        "version of that number."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption dllOption(QStringLiteral("d"),
@@ -198,9 +199,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             request.simulator = startup::Simulator::Fs2020;
         else if (year == QLatin1String("2024"))
             request.simulator = startup::Simulator::Fs2024;
+        else if (year == QLatin1String("all"))
+            request.allSimulators = true;
         else
             return usageError(QCoreApplication::translate(
-                "cli", "The option --sim takes 2020 or 2024, not \"%1\".")
+                "cli", "The option --sim takes 2020, 2024 or all, not \"%1\".")
                                   .arg(year));
         // A file named directly is no simulator's choice: the option would be ignored.
         if (!request.file.isEmpty())

@@ -20,7 +20,8 @@ enum ExitCode : int {
     Unreadable = 2, // the launch file is damaged or cannot be read
     WriteFailed = 3, // the launch file could not be written (or locked for writing)
     NoSuchEntry = 4, // no entry with that Name
-    NoSuchVersion = 5, // history lists no version of that number
+    NoSimulator = 5, // no launch folder of the simulator asked for exists
+    NoSuchVersion = 6, // history lists no version of that number
 };
 
 // What a run is given besides its command line.
