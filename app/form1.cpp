@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -21,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSessionManager>
@@ -35,6 +38,7 @@
 
 namespace {
 
+const char exeCaption[] = "FS2020 Trelvane (exe.xml)";
 const char dllCaption[] = "FS2020 Trelvane (dll.xml)";
 const char exeCaption2024[] = "FS2024 Trelvane (exe.xml)";
 const char dllCaption2024[] = "FS2024 Trelvane (dll.xml)";
@@ -43,16 +47,46 @@ const char webAddress[] = "https://example.org/trelvane";
 // The open dialog's filters as pairs of description and pattern.
 const char openDialogFilter[] = "exe-Files|*.exe|dll-Files|*.dll";
 
-bool isBooleanLabel(const QString &lowerLabel)
+using launchformat::isTrue;
+using launchformat::sameLabel;
+
+// Ctrl+Y redoes on every system, beside the platform's own keys (Ctrl+Shift+Z on Linux).
+QList<QKeySequence> redoKeys()
 {
-    return lowerLabel == QLatin1String("disabled") || lowerLabel == QLatin1String("manualload")
-        || lowerLabel == QLatin1String("newconsole")
-        || lowerLabel == QLatin1String("launch.manualload");
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence ctrlY(Qt::CTRL | Qt::Key_Y);
+    if (!keys.contains(ctrlY))
+        keys << ctrlY;
+    return keys;
 }
 
-bool isTrue(const QString &value)
+bool isUndoOrRedoKey(const QKeyEvent &key)
 {
-    return asciiLower(value) == QLatin1String("true");
+    if (key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo))
+        return true;
+    return QKeySequence(key.keyCombination()) == QKeySequence(Qt::CTRL | Qt::Key_Y);
+}
+
+// "2020" or "2024", as the menu names a simulator.
+QString simulatorYear(startup::Simulator simulator)
+{
+    return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
+                                                   : QStringLiteral("2020");
+}
+
+// A launch file that holds SimConnect's settings (SimConnect.xml saved under the launch file's
+// name): its document says so, or its top-level elements do, and it lists no add-on.
+bool holdsSimConnectSettings(const AddonStructure &structure)
+{
+    bool simConnect = sameLabel(structure.rootType(), u"simconnect");
+    for (int row = 0; row < structure.rowCount(); ++row) {
+        const QModelIndex top = structure.index(row, 0);
+        if (structure.isAddonEntry(top))
+            return false;
+        if (launchformat::labelKey(structure.label(top)).startsWith(QLatin1String("simconnect.")))
+            simConnect = true;
+    }
+    return simConnect;
 }
 
 // "exe-Files|*.exe|dll-Files|*.dll" -> "exe-Files (*.exe)", "dll-Files (*.dll)".
@@ -143,6 +177,7 @@ TForm1::~TForm1()
 {
     // The focused box loses the focus only after this destructor has run.
     CheckBox1->removeEventFilter(this);
+    tree->viewport()->removeEventFilter(this);
     tree->removeEventFilter(this);
     Edit1->removeEventFilter(this);
     delete m_quitWatcher;
@@ -211,11 +246,16 @@ void TForm1::createControls()
     connect(undoAction, &QAction::triggered, this, &TForm1::undo);
     auto *redoAction = new QAction(this);
     redoAction->setObjectName(QStringLiteral("redoAction"));
-    redoAction->setShortcuts(QKeySequence::Redo);
+    redoAction->setShortcuts(redoKeys());
     connect(redoAction, &QAction::triggered, this, &TForm1::redo);
     addAction(undoAction);
     addAction(redoAction);
     Edit1->installEventFilter(this);
+
+    // A tick on an entry's row switches it at once, as one step to undo.
+    connect(m_structure, &AddonStructure::entryEnabledRequested, this, &TForm1::setEntryEnabled);
+    // The tree's menu: the right mouse button, the Menu key and Shift+F10 (the event filter).
+    tree->viewport()->installEventFilter(this);
 
     connect(
         tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TForm1::treeChange);
@@ -248,8 +288,11 @@ QString TForm1::nodeTitle(const QModelIndex &node) const
 
 void TForm1::FormCreate(const startup::StartOptions &options, const platform::System &system)
 {
+    m_startOptions = options;
     m_settings = startup::settle(options, system);
+    m_otherSimulator = startup::otherSimulatorWithFile(m_settings, system);
     // Paths in the file are looked up in the system that holds it (under Wine: its prefix).
+    delete m_fileCheck; // that of the file shown before, when another simulator's is opened
     m_fileCheck = new BackgroundFileCheck(pathSystem(), this);
     m_structure->setFileCheck(m_fileCheck);
     tree->setAccessibleName(tr("Structure of %1").arg(m_settings.launchFileName));
@@ -257,14 +300,19 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     const bool dll = m_settings.mode == LaunchMode::Dll;
     if (m_settings.simulator == startup::Simulator::Fs2024)
         setWindowTitle(QString::fromLatin1(dll ? dllCaption2024 : exeCaption2024));
-    else if (dll)
-        setWindowTitle(QString::fromLatin1(dllCaption));
-    if (dll)
-        Label3->hide();
+    else
+        setWindowTitle(QString::fromLatin1(dll ? dllCaption : exeCaption));
+    Label3->setVisible(!dll);
     // Which file is edited, as the simulator names it; under Wine also where it is here.
     QString whereTheFileIs = m_settings.launchWindowsPath;
     if (m_settings.launchPath != m_settings.launchWindowsPath)
         whereTheFileIs += u'\n' + m_settings.launchPath;
+    // A user of both simulators who named neither learns that the other one's file is there.
+    if (m_otherSimulator && !options.simulator)
+        whereTheFileIs += u'\n'
+            + tr("The %1 simulator's %2 is there too: \"%3\" in the tree's menu opens it.")
+                  .arg(simulatorYear(*m_otherSimulator), m_settings.launchFileName,
+                      otherSimulatorMenuText());
     Label1->setToolTip(whereTheFileIs);
 
     Image1->setToolTip(
@@ -279,6 +327,11 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     m_defaultFilename = loaded.defaultFilename;
     if (!loaded.message.isEmpty())
         m_dialogs.showMessage(this, loaded.message);
+    else if (holdsSimConnectSettings(*m_structure))
+        m_dialogs.showMessage(this,
+            tr("%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved "
+               "under this name would. It is shown as it is.")
+                .arg(m_settings.launchWindowsPath));
     Label1->setText(loaded.header);
     if (!loaded.error.isEmpty())
         m_dialogs.showError(this, loaded.error);
@@ -328,18 +381,18 @@ void TForm1::treeChange()
         return;
 
     Edit1->setVisible(!m_structure->hasChildren(node));
-    const QString label = asciiLower(m_structure->label(node));
-    if (isBooleanLabel(label)) {
+    const QString label = m_structure->label(node);
+    if (launchformat::isBooleanSetting(label)) {
         CheckBox1->show();
-        CheckBox1->setText(m_structure->label(node));
+        CheckBox1->setText(label);
         Edit1->hide();
     }
-    if (label == QLatin1String("path"))
+    if (sameLabel(label, launchformat::Path))
         Button3->show();
-    if (label == QLatin1String("launch.addon")) {
+    if (launchformat::isEntryLabel(label)) {
         Button2->show();
         // An entry without a "Name" shows no name.
-        Label2->setVisible(m_structure->childByLabel(node, u"name").isValid());
+        Label2->setVisible(m_structure->childByLabel(node, launchformat::Name).isValid());
     }
     showValue(node);
 
@@ -357,10 +410,10 @@ void TForm1::showValue(const QModelIndex &node)
         const QSignalBlocker loading(Edit1);
         Edit1->setText(value);
     }
-    const QString label = asciiLower(m_structure->label(node));
-    if (isBooleanLabel(label))
+    const QString label = m_structure->label(node);
+    if (launchformat::isBooleanSetting(label))
         CheckBox1->setChecked(isTrue(value));
-    if (label == QLatin1String("launch.addon")) {
+    if (launchformat::isEntryLabel(label)) {
         const QString name = m_structure->entryName(node);
         Label2->setText(name);
         // Without a name, the button's tooltip describes it.
@@ -411,8 +464,7 @@ void TForm1::CheckBox1Enter()
 void TForm1::CheckBox1Exit()
 {
     if (CheckNodeIndex.isValid())
-        changeValue(CheckNodeIndex,
-            CheckBox1->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+        changeValue(CheckNodeIndex, launchformat::booleanText(CheckBox1->isChecked()));
 }
 
 void TForm1::Button1Click()
@@ -433,8 +485,8 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     const QModelIndex node = selectedNode();
-    if (m_structure->hasChildren(node)
-        && asciiLower(m_structure->label(node)) == QLatin1String("launch.addon"))
+    // Wherever it stands, as the button is shown for it.
+    if (m_structure->hasChildren(node) && launchformat::isEntryLabel(m_structure->label(node)))
         m_undoStack->push(new RemoveEntryCommand(*m_structure, rowPathOf(node)));
     const QModelIndex first = m_structure->index(0, 0); // absolute index 0
     if (first.isValid())
@@ -482,11 +534,11 @@ void TForm1::Button3Click()
         const QModelIndex entry = pathNode.parent();
         for (int row = 0; entry.isValid() && row < m_structure->rowCount(entry); ++row) {
             const QModelIndex sibling = m_structure->index(row, 0, entry);
-            const QString label = asciiLower(m_structure->label(sibling));
-            if (label == QLatin1String("name"))
+            const QString label = m_structure->label(sibling);
+            if (sameLabel(label, launchformat::Name))
                 changeValue(sibling, name);
-            else if (label == QLatin1String("disabled"))
-                changeValue(sibling, QStringLiteral("False"));
+            else if (sameLabel(label, launchformat::Disabled))
+                changeValue(sibling, launchformat::booleanText(false));
         }
         m_undoStack->endMacro();
     }
@@ -565,6 +617,7 @@ void TForm1::undo()
         m_undoStack->undo();
         // The stack now stands on the step just undone.
         showNode(shownAfterUndo(*m_undoStack->command(m_undoStack->index())));
+        showEditorsAfterStep();
     }
     keepFocus(focused);
 }
@@ -576,8 +629,19 @@ void TForm1::redo()
     if (m_undoStack->canRedo()) {
         m_undoStack->redo();
         showNode(shownAfterRedo(*m_undoStack->command(m_undoStack->index() - 1)));
+        showEditorsAfterStep();
     }
     keepFocus(focused);
+}
+
+// With no node selected after a step (Clear Structure undone when nothing had been selected),
+// no editor stays: a text box there would take typing that no node keeps.
+void TForm1::showEditorsAfterStep()
+{
+    if (selectedNode().isValid())
+        return;
+    treeChange();
+    Edit1->hide();
 }
 
 // A check box change not stored yet is a step of its own, stored before an undo or redo.
@@ -688,8 +752,23 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     // keys go to the window's undo and redo instead.
     if (watched == Edit1 && event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+        if (isUndoOrRedoKey(*key))
             return true;
+    }
+    if (event->type() == QEvent::ContextMenu && (watched == tree || watched == tree->viewport())) {
+        auto *request = static_cast<QContextMenuEvent *>(event);
+        if (request->reason() == QContextMenuEvent::Mouse)
+            showTreeMenu(tree->indexAt(request->pos()), request->pos());
+        else if (!m_treeMenuOpen) // the Menu key, or where the system makes one of Shift+F10
+            showTreeMenu(selectedNode(), {});
+        return true;
+    }
+    if (watched == tree && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            showTreeMenu(selectedNode(), {});
+            return true;
+        }
     }
     if (watched == CheckBox1) {
         if (event->type() == QEvent::FocusIn)
@@ -718,4 +797,137 @@ void TForm1::showTreeHighlight(bool shown)
         hidden.setColor(group, QPalette::HighlightedText, hidden.color(group, QPalette::Text));
     }
     tree->setPalette(hidden);
+}
+
+// A menu from the keyboard opens at the selected row, or at the tree's top left.
+void TForm1::showTreeMenu(const QModelIndex &node, const QPoint &at)
+{
+    QPoint place = at;
+    if (at.isNull() && node.isValid()) {
+        tree->scrollTo(node);
+        place = tree->visualRect(node).bottomLeft();
+    }
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("treeMenu"));
+    fillTreeMenu(menu, node);
+    if (menu.isEmpty())
+        return;
+    m_treeMenuOpen = true;
+    menu.exec(tree->viewport()->mapToGlobal(place));
+    m_treeMenuOpen = false;
+}
+
+void TForm1::fillTreeMenu(QMenu &menu, const QModelIndex &node)
+{
+    if (m_structure->isAddonEntry(node)) {
+        const QPersistentModelIndex entry(node);
+        const bool enabled = m_structure->isEnabledEntry(entry);
+        menu.addAction(enabled ? tr("Disable") : tr("Enable"), this,
+            [this, entry, enabled] { setEntryEnabled(entry, !enabled); });
+        QAction *up = menu.addAction(tr("Move up"), this, [this, entry] { moveEntry(entry, -1); });
+        up->setEnabled(neighbourEntryRow(entry, -1) >= 0);
+        QAction *down
+            = menu.addAction(tr("Move down"), this, [this, entry] { moveEntry(entry, 1); });
+        down->setEnabled(neighbourEntryRow(entry, 1) >= 0);
+        menu.addSeparator();
+        const QString folder = programFolder(entry);
+        QAction *open = menu.addAction(tr("Open the program's folder"), this,
+            [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+        open->setEnabled(!folder.isEmpty());
+        const QString path = m_structure->value(m_structure->childByLabel(entry, launchformat::Path));
+        QAction *copy = menu.addAction(
+            tr("Copy path"), this, [path] { QGuiApplication::clipboard()->setText(path); });
+        copy->setEnabled(!path.isEmpty());
+    }
+    if (m_otherSimulator) {
+        if (!menu.isEmpty())
+            menu.addSeparator();
+        QAction *other
+            = menu.addAction(otherSimulatorMenuText(), this, &TForm1::openOtherSimulator);
+        other->setObjectName(QStringLiteral("openOtherSimulator"));
+    }
+}
+
+QString TForm1::otherSimulatorMenuText() const
+{
+    return m_otherSimulator ? tr("Open the %1 simulator's %2")
+                                  .arg(simulatorYear(*m_otherSimulator), m_settings.launchFileName)
+                            : QString();
+}
+
+void TForm1::setEntryEnabled(const QModelIndex &entry, bool enabled)
+{
+    if (!m_structure->isAddonEntry(entry) || m_structure->isEnabledEntry(entry) == enabled)
+        return;
+    m_undoStack->push(new EnableEntryCommand(*m_structure, rowPathOf(entry), enabled));
+}
+
+int TForm1::neighbourEntryRow(const QModelIndex &entry, int step) const
+{
+    if (!m_structure->isAddonEntry(entry))
+        return -1;
+    const QModelIndex parent = entry.parent();
+    for (int row = entry.row() + step; row >= 0 && row < m_structure->rowCount(parent);
+         row += step) {
+        if (m_structure->isAddonEntry(m_structure->index(row, 0, parent)))
+            return row;
+    }
+    return -1;
+}
+
+// The entry changes places with the next entry above or below it; nodes between entries (a
+// comment, say) stay where they are.
+void TForm1::moveEntry(const QModelIndex &entry, int step)
+{
+    const int neighbour = neighbourEntryRow(entry, step);
+    if (neighbour < 0)
+        return;
+    const bool wasExpanded = tree->isExpanded(entry);
+    // Taken out, the rows below move up by one: below, the entry goes where its neighbour is then.
+    auto *command = new MoveEntryCommand(*m_structure, rowPathOf(entry), neighbour);
+    m_undoStack->push(command);
+    const QModelIndex moved = indexAt(*m_structure, command->shownAfterRedo());
+    tree->setExpanded(moved, wasExpanded);
+    tree->setCurrentIndex(moved);
+    tree->scrollTo(moved);
+    tree->setFocus();
+}
+
+QString TForm1::programFolder(const QModelIndex &entry) const
+{
+    const platform::System &system = pathSystem();
+    const QString path = m_structure->value(m_structure->childByLabel(entry, launchformat::Path));
+    if (!isDrivePath(path) || system.isNetworkPath(path))
+        return {};
+    const QString folder = QFileInfo(QDir::fromNativeSeparators(system.localPath(path))).path();
+    return system.folderExists(folder) ? folder : QString();
+}
+
+// As a start with -2024 (or -2020) and the same mode would: the close question first, then the
+// other file in this window, with an undo history of its own.
+void TForm1::openOtherSimulator()
+{
+    if (!m_otherSimulator)
+        return;
+    if (CheckBox1->hasFocus())
+        tree->setFocus(); // stores the box's value first
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose)
+        return;
+    startup::StartOptions options = m_startOptions;
+    options.simulator = *m_otherSimulator;
+    m_undoStack->clear();
+    forgetSelection();
+    for (QWidget *editor : { static_cast<QWidget *>(Edit1), static_cast<QWidget *>(CheckBox1),
+             static_cast<QWidget *>(Button2), static_cast<QWidget *>(Button3),
+             static_cast<QWidget *>(Label2) })
+        editor->hide();
+    m_launchFile = LaunchFile();
+    try {
+        FormCreate(options, m_system);
+    } catch (const std::exception &error) {
+        m_dialogs.showError(this, QString::fromUtf8(error.what()));
+    }
+    tree->setFocus();
 }

@@ -16,6 +16,7 @@ class Dialogs;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSessionManager;
 class QTreeView;
@@ -72,6 +73,21 @@ private:
     std::optional<QString> browseStartFolder() const;
     void commitData(QSessionManager &manager);
 
+    // The tree's menu for a row (none: the tree's empty space), at a place in the tree's viewport.
+    void showTreeMenu(const QModelIndex &node, const QPoint &at);
+    void fillTreeMenu(QMenu &menu, const QModelIndex &node);
+    void setEntryEnabled(const QModelIndex &entry, bool enabled);
+    // The row of the next add-on entry among the entry's siblings, above (step -1) or below (step
+    // 1); -1 when there is none.
+    int neighbourEntryRow(const QModelIndex &entry, int step) const;
+    void moveEntry(const QModelIndex &entry, int step);
+    // The folder of the entry's Path as this system opens it; empty when it names none that is
+    // there (network paths are not looked up).
+    QString programFolder(const QModelIndex &entry) const;
+    // The other simulator's launch file of this mode, after the close question.
+    void openOtherSimulator();
+    QString otherSimulatorMenuText() const;
+
     void showValue(const QModelIndex &node);
     void showChangedValue(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void releaseRemovedRows(const QModelIndex &parent, int first, int last);
@@ -80,6 +96,7 @@ private:
     void showNode(const QList<int> &path);
     void undo();
     void redo();
+    void showEditorsAfterStep();
     void leaveCheckBox();
     void keepFocus(QWidget *focused);
 
@@ -90,6 +107,11 @@ private:
     // The system (under Wine: the prefix) whose folder holds the launch file; it names the paths
     // written into the file as the simulator reads them.
     const platform::System &pathSystem() const;
+
+    startup::StartOptions m_startOptions;
+    // The other simulator, when one of its folders holds a launch file of this mode.
+    std::optional<startup::Simulator> m_otherSimulator;
+    bool m_treeMenuOpen = false;
 
     Dialogs &m_dialogs;
     const platform::System &m_system;

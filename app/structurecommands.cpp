@@ -117,3 +117,59 @@ void ClearCommand::undo()
 {
     m_structure.replaceTree(std::move(m_taken));
 }
+
+EnableEntryCommand::EnableEntryCommand(
+    AddonStructure &structure, const RowPath &entry, bool enabled)
+    : m_structure(structure)
+    , m_entry(entry)
+    , m_enabled(enabled)
+{ }
+
+void EnableEntryCommand::redo()
+{
+    const QModelIndex entry = indexAt(m_structure, m_entry);
+    const QString value = m_enabled ? QStringLiteral("False") : QStringLiteral("True");
+    const QModelIndex disabled = m_structure.childByLabel(entry, u"disabled");
+    m_added = !disabled.isValid();
+    if (!m_added) {
+        m_old = m_structure.value(disabled);
+        m_structure.setValue(disabled, value);
+    } else if (!m_enabled) {
+        AddonTree added;
+        added.appendChild(AddonTree::RootId, QStringLiteral("Disabled"), value);
+        m_structure.insertSubtree(entry, 0, std::move(added));
+    }
+}
+
+void EnableEntryCommand::undo()
+{
+    const QModelIndex entry = indexAt(m_structure, m_entry);
+    if (!m_added)
+        m_structure.setValue(m_structure.childByLabel(entry, u"disabled"), m_old);
+    else if (!m_enabled)
+        m_structure.removeSubtree(m_structure.index(0, 0, entry));
+}
+
+MoveEntryCommand::MoveEntryCommand(AddonStructure &structure, const RowPath &entry, int to)
+    : m_structure(structure)
+    , m_parent(entry.mid(0, entry.size() - 1))
+    , m_from(entry.last())
+    , m_to(to)
+{ }
+
+void MoveEntryCommand::redo()
+{
+    move(m_from, m_to);
+}
+
+void MoveEntryCommand::undo()
+{
+    move(m_to, m_from);
+}
+
+void MoveEntryCommand::move(int from, int to)
+{
+    const QModelIndex parent = indexAt(m_structure, m_parent);
+    AddonTree entry = m_structure.takeSubtree(m_structure.index(from, 0, parent));
+    m_structure.insertSubtree(indexAt(m_structure, m_parent), to, std::move(entry));
+}

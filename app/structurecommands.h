@@ -92,8 +92,7 @@ class ClearCommand : public StructureCommand
 {
 public:
     // filename: the "Filename" of the default structure.
-    ClearCommand(
-        AddonStructure &structure, const RowPath &selectedBefore, const QString &filename);
+    ClearCommand(AddonStructure &structure, const RowPath &selectedBefore, const QString &filename);
 
     void redo() override;
     void undo() override;
@@ -106,6 +105,48 @@ private:
     QString m_filename;
     // The old tree, taken out whole (one model reset, whatever its size).
     AddonTree m_taken;
+};
+
+// An entry switched on or off: its last "Disabled" becomes "False" or "True". An entry without
+// one gets a "Disabled" of "True" as its first child when it is switched off; one without it is
+// on already.
+class EnableEntryCommand : public StructureCommand
+{
+public:
+    EnableEntryCommand(AddonStructure &structure, const RowPath &entry, bool enabled);
+
+    void redo() override;
+    void undo() override;
+    RowPath shownAfterUndo() const override { return m_entry; }
+    RowPath shownAfterRedo() const override { return m_entry; }
+
+private:
+    AddonStructure &m_structure;
+    RowPath m_entry;
+    bool m_enabled;
+    QString m_old; // the value it had, when it had one
+    bool m_added = false; // the entry had no "Disabled": the command added it
+};
+
+// An entry moved among its siblings: taken out at row from, and put back at row to of the
+// siblings that are left.
+class MoveEntryCommand : public StructureCommand
+{
+public:
+    MoveEntryCommand(AddonStructure &structure, const RowPath &entry, int to);
+
+    void redo() override;
+    void undo() override;
+    RowPath shownAfterUndo() const override { return m_parent + RowPath { m_from }; }
+    RowPath shownAfterRedo() const override { return m_parent + RowPath { m_to }; }
+
+private:
+    void move(int from, int to);
+
+    AddonStructure &m_structure;
+    RowPath m_parent;
+    int m_from;
+    int m_to;
 };
 
 #endif // STRUCTURECOMMANDS_H

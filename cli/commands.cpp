@@ -232,7 +232,9 @@ public:
     int exec();
 
 private:
-    enum class Read { Loaded, Missing, Failed };
+    // Empty: a file of no bytes, which is a missing one for every command, as for the window.
+    enum class Read { Loaded, Missing, Empty, Failed };
+    Read present() const;
 
     Read read();
     int where();
@@ -269,11 +271,21 @@ int Run::exec()
     }
 }
 
-Run::Read Run::read()
+// Whether there is a file to read: Loaded when there is.
+Run::Read Run::present() const
 {
     const QFileInfo info(m_target.path);
     if (!info.exists() && !info.isSymLink())
         return Read::Missing;
+    if (info.isFile() && info.size() == 0)
+        return Read::Empty;
+    return Read::Loaded;
+}
+
+Run::Read Run::read()
+{
+    if (const Read state = present(); state != Read::Loaded)
+        return state;
     const LoadReport report = m_launchFile.load(m_structure);
     if (report.outcome == LoadReport::Outcome::Loaded)
         return Read::Loaded;
@@ -315,6 +327,7 @@ int Run::list()
                      .arg(file())
               << '\n';
         break;
+    case Read::Empty:
     case Read::Loaded:
         break;
     }
@@ -328,7 +341,7 @@ int Run::list()
             object.insert(QStringLiteral("enabled"), !addonentries::isDisabled(m_structure, entry));
             object.insert(QStringLiteral("fileExists"),
                 fileStateJson(lookUpFile(*m_target.system,
-                    addonentries::settingValue(m_structure, entry, QStringLiteral("Path")))));
+                    addonentries::settingValue(m_structure, entry, launchformat::Path))));
             array.append(object);
         }
         m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -336,9 +349,9 @@ int Run::list()
     }
     int number = 0;
     for (const QModelIndex &entry : entries) {
-        const QString path = addonentries::settingValue(m_structure, entry, QStringLiteral("Path"));
+        const QString path = addonentries::settingValue(m_structure, entry, launchformat::Path);
         m_out << QString::number(++number) << '\t'
-              << addonentries::settingValue(m_structure, entry, QStringLiteral("Name")) << '\t'
+              << addonentries::settingValue(m_structure, entry, launchformat::Name) << '\t'
               << (addonentries::isDisabled(m_structure, entry)
                          ? QCoreApplication::translate("cli", "disabled")
                          : QCoreApplication::translate("cli", "enabled"))
@@ -369,10 +382,11 @@ int Run::change()
     const QString &name = m_request.name;
 
     if (m_request.command == Command::Add) {
-        if (read == Read::Missing)
+        if (read == Read::Missing || read == Read::Empty)
             m_structure.buildDefaultStructure(startup::launchFileNameFor(m_target.mode));
         addonentries::Settings settings = m_request.settings;
-        settings.path = pathForFile(*m_target.system, settings.path);
+        settings.set(
+            launchformat::Path, pathForFile(*m_target.system, settings.value(launchformat::Path)));
         const int existing = int(addonentries::entriesNamed(m_structure, name).size());
         if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings)) {
             m_out << QCoreApplication::translate(
@@ -449,13 +463,21 @@ int Run::repair()
 {
     if (!lock())
         return WriteFailed;
-    const QFileInfo info(m_target.path);
-    if (!info.exists() && !info.isSymLink()) {
+    switch (present()) {
+    case Read::Missing:
         m_out << QCoreApplication::translate(
             "cli", "%1 does not exist: there is nothing to repair; nothing was written.")
                      .arg(file())
               << '\n';
         return Done;
+    case Read::Empty:
+        m_out << QCoreApplication::translate(
+            "cli", "%1 is empty: there is nothing to repair; nothing was written.")
+                     .arg(file())
+              << '\n';
+        return Done;
+    default:
+        break;
     }
     const LoadReport report = m_launchFile.load(m_structure);
     switch (report.outcome) {

@@ -2,6 +2,7 @@
 #define ADDONSTRUCTURE_H
 
 #include "addontree.h"
+#include "launchformat.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -9,15 +10,10 @@
 #include <QStringList>
 #include <QVariant>
 
-// Labels are element names: they are compared in ASCII lower case only, whatever the locale.
-QString asciiLower(const QString &text);
 // A Path as Windows compares it: letter case and / against \ do not matter.
 QString windowsPathKey(const QString &path);
 
 class FileCheck;
-
-// Which launch file a run edits: exe.xml (programs) or dll.xml (libraries).
-enum class LaunchMode { Exe, Dll };
 
 // The launch file in memory: the tree of nodes that the window shows, each holding its own value,
 // plus the header of the document element. This class is the only code that changes a tree it
@@ -40,8 +36,10 @@ public:
     // Building: each adds one node after the last child of its parent.
     QModelIndex appendTopLevel(const QString &label, const QString &value);
     QModelIndex appendChild(const QModelIndex &parent, const QString &label, const QString &value);
-    // The four top-level nodes of a new launch file; filename is the value of its "Filename".
+    // The top-level nodes of a new launch file (launchformat::headerTemplate()); filename is the
+    // value of its "Filename".
     void buildDefaultStructure(const QString &filename);
+    // A new add-on entry from the mode's template, after the last top-level node, in one row.
     QModelIndex appendAddonEntry(LaunchMode mode);
 
     // Removes the node with all its descendants.
@@ -68,6 +66,14 @@ public:
     // shows it; empty when it has none, and for an invalid index. Asked of another node, the
     // same for its "Name" child.
     QString entryName(const QModelIndex &entry) const;
+    // An add-on entry's row text: "Launch.Addon \u00b7 Name" (its label, a middle dot and its
+    // entryName()); without a name the label alone, and for every other node what it shows for
+    // its label (a processing instruction its target). It is also the row's accessible name; the
+    // label stays the node's own.
+    QString rowText(const QModelIndex &node) const;
+    // True for an add-on entry whose last "Disabled" is not "true" (in any letter case).
+    bool isEnabledEntry(const QModelIndex &entry) const;
+    bool isAddonEntry(const QModelIndex &node) const;
     // The views show no values, but an add-on entry's row shows its settings (tooltip, colour,
     // marks): dataChanged() goes out for the node and for its parent, and for every entry whose
     // "listed twice" mark the change of a Path turns on or off.
@@ -75,7 +81,8 @@ public:
 
     // How an add-on entry's row looks, handed in by the window (this library knows no palette and
     // no style): the text colour of a disabled entry (Qt::ForegroundRole), the icon of an entry
-    // whose file is missing and that of an entry listed twice (Qt::DecorationRole).
+    // whose file is missing and that of an entry listed twice (Qt::DecorationRole). The warning
+    // icon also marks a top-level "Disabled" that switches the whole list off.
     void setEntryLook(const QVariant &disabledForeground, const QVariant &missingFileIcon,
         const QVariant &listedTwiceIcon);
     // Asked whether an entry's file exists; without one no entry is marked missing.
@@ -87,7 +94,10 @@ public:
     // None for an invalid index or one of another model.
     AddonNode nodeOf(const QModelIndex &index) const;
 
-    // QAbstractItemModel: one column, the labels, read-only.
+    // QAbstractItemModel: one column, the row texts, read-only but for the tick of an entry
+    // (Qt::CheckStateRole, ticked while it is enabled). A tick does not change the model here:
+    // setData() asks for it through entryEnabledRequested(), so that the window makes it a step
+    // it can undo.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -95,12 +105,20 @@ public:
     bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     // For an add-on entry ("Launch.Addon"): its Name and Path, "disabled" where it is, and why it
     // is marked (its file missing, its Path listed by an earlier entry). Shown as the row's tooltip
     // (Qt::ToolTipRole) and read out as its accessible description, so that entries differ before
     // they are opened.
     QString addonToolTip(const QModelIndex &entry) const;
+    // True when the document's own top-level "Disabled" is "true": the simulator then starts none
+    // of the entries.
+    bool isWholeListDisabled() const;
+
+signals:
+    // The user ticked an entry (enabled) or cleared its tick.
+    void entryEnabledRequested(const QModelIndex &entry, bool enabled);
 
 private:
     using NodeId = AddonTree::NodeId;
@@ -128,8 +146,8 @@ private:
     void parentChanged(NodeId parent, QList<NodeId> &touched);
 
     AddonTree m_tree;
-    QString m_rootType = QStringLiteral("Launch");
-    QString m_rootVersion = QStringLiteral("1,0");
+    QString m_rootType = launchformat::DefaultType.toString();
+    QString m_rootVersion = launchformat::DefaultVersion.toString();
 
     QVariant m_disabledForeground;
     QVariant m_missingFileIcon;

@@ -39,7 +39,8 @@ public:
     }
     // Brings every byte to the disk.
     bool sync(QString *reason);
-    // Sets the permissions the file gets (those of the file it replaces).
+    // Gives the file what the file it replaces has beside its bytes: its permissions (POSIX),
+    // its hidden, system and archive attributes (Windows).
     void setPermissionsOf(const QString &path);
 
     // Gives the complete file the name path. Fails with taken set when any file or link holds

@@ -115,9 +115,22 @@ bool NewFile::sync(QString *reason)
     return true;
 }
 
-void NewFile::setPermissionsOf(const QString &)
+void NewFile::setPermissionsOf(const QString &path)
 {
-    // ReplaceFileW carries the replaced file's attributes and security over.
+    // ReplaceFileW carries the replaced file's attributes over on Windows, but not under Wine:
+    // they are set here on the new file. Read-only is not among them: such a file is never
+    // replaced.
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+        | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & kept) || !isOpen())
+        return;
+    FILE_BASIC_INFO info {};
+    if (!GetFileInformationByHandleEx(d->handle, FileBasicInfo, &info, sizeof info))
+        return;
+    info.FileAttributes
+        = (info.FileAttributes & ~(kept | FILE_ATTRIBUTE_NORMAL)) | (attributes & kept);
+    SetFileInformationByHandle(d->handle, FileBasicInfo, &info, sizeof info);
 }
 
 bool NewFile::publishAs(const QString &path, bool *taken, QString *reason)
@@ -218,7 +231,7 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         const DWORD error = GetLastError();
         *reason = systemReason(error);
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::Missing
-                                                                               : Status::Failed;
+                                                                              : Status::Failed;
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(d->handle, &info)) {
@@ -307,7 +320,8 @@ bool syncFolder(const QString &, QString *)
 }
 
 struct HeldSignals::Private
-{ };
+{
+};
 
 HeldSignals::HeldSignals() = default;
 HeldSignals::~HeldSignals() = default;

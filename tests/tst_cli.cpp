@@ -177,7 +177,8 @@ private slots:
     void lockOfAKilledRunIsFreeAtOnce();
     void list();
     void listJson();
-    void listOfAMissingFile();
+    void listOfAFileWithoutEntries_data();
+    void listOfAFileWithoutEntries();
     void germanMessages();
     void linuxPathBecomesWindowsPath();
     void where_data();
@@ -289,6 +290,14 @@ void tst_Cli::commands_data()
                "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
                "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
         << "Added Gamma";
+    QTest::newRow("add to an empty file writes the default list with the entry")
+        << QByteArray("") << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" })
+        << 0
+        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Gamma</Name>",
+               "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
+               "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
+        << "Added Gamma";
     QTest::newRow("add with -d uses the dll.xml template")
         << DllBase << args({ "-d", "add", "--name", "Dial", "--path", "C:\\Dial\\dial.dll" }) << 0
         << layout({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
@@ -337,6 +346,8 @@ void tst_Cli::commands_data()
         << Base << args({ "enable", "Alph" }) << 4 << Unchanged << "No entry named Alph";
     QTest::newRow("disable in a missing file")
         << Missing << args({ "disable", "Alpha" }) << 4 << Missing << "No entry named Alpha";
+    QTest::newRow("remove in an empty file") << QByteArray("") << args({ "remove", "Alpha" }) << 4
+                                             << Unchanged << "No entry named Alpha";
     QTest::newRow("unreadable file: add")
         << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Launch.Addon>")
         << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 2 << Unchanged
@@ -628,15 +639,41 @@ void tst_Cli::listJson()
     QCOMPARE(odd.value("Group").toObject().value("Inner").toString(), "x");
 }
 
-void tst_Cli::listOfAMissingFile()
+void tst_Cli::listOfAFileWithoutEntries_data()
 {
+    QTest::addColumn<QByteArray>("before"); // the launch file, or Missing
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<bool>("noticed"); // whether the error output names the file
+
+    const QString emptyArray = QString::fromUtf8(QJsonDocument(QJsonArray()).toJson());
+    QTest::newRow("a missing file") << Missing << QStringList() << QString() << true;
+    QTest::newRow("a missing file, --json")
+        << Missing << QStringList { "--json" } << emptyArray << true;
+    // An empty file is the missing one the window starts from, and nothing to tell.
+    QTest::newRow("an empty file") << QByteArray("") << QStringList() << QString() << false;
+    QTest::newRow("an empty file, --json")
+        << QByteArray("") << QStringList { "--json" } << emptyArray << false;
+}
+
+void tst_Cli::listOfAFileWithoutEntries()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, options);
+    QFETCH(QString, out);
+    QFETCH(bool, noticed);
+
     const QString path = QDir(m_folder).filePath("exe.xml");
-    const Result result
-        = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
+    if (before != Missing)
+        writeBytes(path, before);
+    const Result result = runCli(
+        withFile(QStringList { "--file", path, "list" } + options, path), *m_system, m_dataFolder);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, QString());
-    QVERIFY2(result.err.contains(QDir::toNativeSeparators(path)), qPrintable(result.err));
-    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err.contains(QDir::toNativeSeparators(path)), noticed);
+    if (!noticed)
+        QCOMPARE(result.err, QString());
+    QCOMPARE(QFileInfo::exists(path), before != Missing);
     QVERIFY(!QFileInfo::exists(m_dataFolder));
 }
 
@@ -1055,6 +1092,8 @@ void tst_Cli::repair_data()
         << Handwritten << repair << 0 << Unchanged << 0 << 0 << "is not damaged";
     QTest::newRow("a missing file") << Missing << repair << 0 << Missing << 0 << 0
                                     << "does not exist: there is nothing to repair";
+    QTest::newRow("an empty file") << QByteArray("") << repair << 0 << Unchanged << 0 << 0
+                                   << "exe.xml is empty: there is nothing to repair";
     QTest::newRow("nothing of a launch file in it")
         << QByteArray("not xml") << repair << 2 << Unchanged << 0 << 0
         << "Nothing of it could be recovered; nothing was changed.";

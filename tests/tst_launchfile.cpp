@@ -9,6 +9,10 @@
 
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // Compares byte arrays line by line first, so a failure names the line that differs.
@@ -93,6 +97,8 @@ private slots:
     void everyChangeByAnotherProgramIsKept();
     void writeDuringTheSaveIsKept_data();
     void writeDuringTheSaveIsKept();
+    void saveKeepsTheFileAttributes_data();
+    void saveKeepsTheFileAttributes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -991,6 +997,76 @@ void tst_LaunchFile::writeDuringTheSaveIsKept()
     names.sort();
     expected.sort();
     QCOMPARE(names, expected);
+}
+
+// What a file has beside its bytes: on Windows its attributes, elsewhere its permission bits.
+static unsigned fileAttributes(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const DWORD attributes
+        = GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES
+        ? 0
+        : attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+#else
+    return unsigned(QFile::permissions(path));
+#endif
+}
+
+static bool setFileAttributes(const QString &path, unsigned attributes)
+{
+#ifdef Q_OS_WIN
+    return SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(), attributes);
+#else
+    return QFile::setPermissions(path, QFile::Permissions(attributes));
+#endif
+}
+
+void tst_LaunchFile::saveKeepsTheFileAttributes_data()
+{
+    QTest::addColumn<unsigned>("attributes");
+#ifdef Q_OS_WIN
+    QTest::newRow("hidden") << unsigned(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    QTest::newRow("hidden and system")
+        << unsigned(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    QTest::newRow("archive only") << unsigned(FILE_ATTRIBUTE_ARCHIVE);
+#else
+    using P = QFile::Permission;
+    QTest::newRow("owner only") << unsigned(
+        P::ReadOwner | P::WriteOwner | P::ReadUser | P::WriteUser);
+    QTest::newRow("group reads") << unsigned(
+        P::ReadOwner | P::WriteOwner | P::ReadUser | P::WriteUser | P::ReadGroup);
+    QTest::newRow("everyone reads and writes") << unsigned(P::ReadOwner | P::WriteOwner
+        | P::ReadUser | P::WriteUser | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther);
+#endif
+}
+
+// Saved once by a read and once as a new version of a file another program wrote: the new file
+// has the old one's attributes either way.
+void tst_LaunchFile::saveKeepsTheFileAttributes()
+{
+    QFETCH(unsigned, attributes);
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, "<SimBase.Document><Descr>Launch</Descr></SimBase.Document>");
+    QVERIFY(setFileAttributes(path, attributes));
+    QCOMPARE(fileAttributes(path), attributes);
+    LaunchFile file(path);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    const QModelIndex descr = s.childByLabel({}, u"Descr");
+    s.setValue(descr, QStringLiteral("Launch, saved"));
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    QVERIFY(readBytes(path).contains("Launch, saved"));
+    QCOMPARE(fileAttributes(path), attributes);
+
+    writeBytes(path, "<SimBase.Document><Descr>Another program's</Descr></SimBase.Document>");
+    s.setValue(descr, QStringLiteral("Launch, saved again"));
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QVERIFY(!file.changedCopyPath().isEmpty());
+    QVERIFY(readBytes(path).contains("Launch, saved again"));
+    QCOMPARE(fileAttributes(path), attributes);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFile)

@@ -23,6 +23,10 @@
         <source>Also listed above: started twice</source>
         <translation>Schon weiter oben eingetragen: wird zweimal gestartet</translation>
     </message>
+    <message>
+        <source>The whole list is disabled: the simulator starts none of these add-ons.</source>
+        <translation>Die ganze Liste ist abgeschaltet: der Simulator startet keines dieser AddOns.</translation>
+    </message>
 </context>
 <context>
     <name>Application</name>
@@ -226,6 +230,42 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     <message>
         <source>Value of %1</source>
         <translation>Wert von %1</translation>
+    </message>
+    <message>
+        <source>The %1 simulator&apos;s %2 is there too: &quot;%3&quot; in the tree&apos;s menu opens it.</source>
+        <translation>Die %2 des Simulators %1 gibt es auch: „%3“ im Menü der Baumansicht öffnet sie.</translation>
+    </message>
+    <message>
+        <source>%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved under this name would. It is shown as it is.</source>
+        <translation>%1 enthält SimConnect-Einstellungen und keine AddOn-Einträge, wie eine unter diesem Namen gespeicherte SimConnect.xml. Sie wird angezeigt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Deaktivieren</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Open the program&apos;s folder</source>
+        <translation>Ordner des Programms öffnen</translation>
+    </message>
+    <message>
+        <source>Copy path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Open the %1 simulator&apos;s %2</source>
+        <translation>%2 des Simulators %1 öffnen</translation>
     </message>
 </context>
 <context>
@@ -513,6 +553,10 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     <message>
         <source>%1 does not exist: there is nothing to repair; nothing was written.</source>
         <translation>%1 gibt es nicht: es gibt nichts zu reparieren; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 is empty: there is nothing to repair; nothing was written.</source>
+        <translation>%1 ist leer: es gibt nichts zu reparieren; es wurde nichts geschrieben.</translation>
     </message>
     <message>
         <source>%1 is not damaged; nothing was written.</source>

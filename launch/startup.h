@@ -113,6 +113,10 @@ struct Settings
     QString historyFolder; // where saving keeps the versions it replaces
 };
 Settings settle(const StartOptions &options, const platform::System &system);
+// The other simulator than the one whose file settings edits, when one of its folders holds a
+// launch file of the same mode; unset otherwise.
+std::optional<Simulator> otherSimulatorWithFile(
+    const Settings &settings, const platform::System &system);
 // The same for a command line of one argument.
 Settings settle(const QString &startOption, const platform::System &system);
 

@@ -260,6 +260,17 @@ Settings settle(const StartOptions &options, const platform::System &system)
     return settings;
 }
 
+std::optional<Simulator> otherSimulatorWithFile(
+    const Settings &settings, const platform::System &system)
+{
+    const Simulator other
+        = settings.simulator == Simulator::Fs2020 ? Simulator::Fs2024 : Simulator::Fs2020;
+    const LaunchRule rule = launchLocation(system, settings.launchFileName, other).rule;
+    if (rule == LaunchRule::StoreFile || rule == LaunchRule::SteamFile)
+        return other;
+    return std::nullopt;
+}
+
 Settings settle(const QString &startOption, const platform::System &system)
 {
     return settle(startOptionsFrom({ QString(), startOption }), system);
