@@ -172,9 +172,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             request.simulator = startup::Simulator::Fs2020;
         else if (year == QLatin1String("2024"))
             request.simulator = startup::Simulator::Fs2024;
+        else if (year == QLatin1String("all"))
+            request.allSimulators = true;
         else
             return usageError(QCoreApplication::translate(
-                "cli", "The option --sim takes 2020 or 2024, not \"%1\".")
+                "cli", "The option --sim takes 2020, 2024 or all, not \"%1\".")
                                   .arg(year));
         // A file named directly is no simulator's choice: the option would be ignored.
         if (!request.file.isEmpty())
@@ -188,23 +190,23 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     if (request.command == Command::Add) {
         addonentries::Settings &settings = request.settings;
-        settings.name = parser.value(nameOption);
-        settings.path = parser.value(pathOption);
-        if (settings.name.isEmpty())
+        settings.set(launchformat::Name, parser.value(nameOption));
+        settings.set(launchformat::Path, parser.value(pathOption));
+        if (settings.name().isEmpty())
             return usageError(
                 QCoreApplication::translate("cli", "The command add needs --name with a Name."));
-        if (settings.path.isEmpty())
+        if (settings.value(launchformat::Path).isEmpty())
             return usageError(
                 QCoreApplication::translate("cli", "The command add needs --path with a Path."));
         if (dll && (parser.isSet(argsOption) || parser.isSet(newConsoleOption)))
             return usageError(QCoreApplication::translate("cli",
                 "The options --args and --new-console are for exe.xml only: dll.xml entries "
                 "have no CommandLine and no NewConsole."));
-        settings.commandLine = parser.value(argsOption);
-        settings.disabled = parser.isSet(disabledOption);
-        settings.newConsole = parser.isSet(newConsoleOption);
-        settings.manualLoad = parser.isSet(manualLoadOption);
-        request.name = settings.name;
+        settings.set(launchformat::CommandLine, parser.value(argsOption));
+        settings.setBoolean(launchformat::Disabled, parser.isSet(disabledOption));
+        settings.setBoolean(launchformat::NewConsole, parser.isSet(newConsoleOption));
+        settings.setBoolean(launchformat::ManualLoad, parser.isSet(manualLoadOption));
+        request.name = settings.name();
     }
     parsed.outcome = ParsedCommandLine::Outcome::Run;
     return parsed;

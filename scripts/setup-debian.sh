@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev qt6-tools-dev qt6-l10n-tools
     qt6-translations-l10n
     libbenchmark-dev python3
+    libxxhash-dev xmlstarlet
     fonts-dejavu-core
     fonts-liberation
     xvfb xdotool imagemagick

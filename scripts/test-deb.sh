@@ -50,7 +50,9 @@ done
 for program in /usr/bin/trelvane /usr/bin/trelvane-cli; do
     file "$program" | grep -q ', stripped' || fail "$program is not stripped"
 done
-for key in 'Name\[de\]' 'Comment\[de\]' 'Exec=trelvane$' 'Icon=trelvane$'; do
+for key in 'Name\[de\]' 'Comment\[de\]' 'Exec=trelvane$' 'Icon=trelvane$' \
+    'Actions=dll;exe2024;dll2024;$' 'Exec=trelvane -d$' 'Exec=trelvane -2024$' \
+    'Exec=trelvane -2024 -d$'; do
     grep -q "^$key" /usr/share/applications/trelvane.desktop || fail "the desktop entry lacks $key"
 done
 if command -v desktop-file-validate >/dev/null; then

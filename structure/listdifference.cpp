@@ -2,6 +2,7 @@
 
 #include "addonentries.h"
 #include "addonstructure.h"
+#include "launchformat.h"
 
 #include <QHash>
 
@@ -26,7 +27,7 @@ Settings settingsOf(const AddonStructure &structure, const QModelIndex &parent, 
         const QString label = structure.label(child);
         if (label.startsWith(u'#') || (skipEntries && addonentries::isEntry(structure, child)))
             continue;
-        const QString key = asciiLower(label);
+        const QString key = launchformat::labelKey(label);
         if (!settings.values.contains(key))
             settings.labels << label;
         settings.values.insert(key, structure.value(child));
@@ -36,13 +37,12 @@ Settings settingsOf(const AddonStructure &structure, const QModelIndex &parent, 
 
 bool isBooleanWord(const QString &value)
 {
-    const QString lower = asciiLower(value);
-    return lower == QLatin1String("true") || lower == QLatin1String("false");
+    return launchformat::isTrue(value) || launchformat::sameLabel(value, u"false");
 }
 
 bool sameValue(const QString &a, const QString &b)
 {
-    return a == b || (isBooleanWord(a) && asciiLower(a) == asciiLower(b));
+    return a == b || (isBooleanWord(a) && launchformat::sameLabel(a, b));
 }
 
 void compareSettings(const Settings &before, const Settings &after, const Entry &entry,
@@ -60,11 +60,11 @@ void compareSettings(const Settings &before, const Settings &after, const Entry 
                                                : std::optional<QString>(found.value());
     };
     for (const QString &label : after.labels) {
-        const QString key = asciiLower(label);
+        const QString key = launchformat::labelKey(label);
         change(label, valueIn(before, key), valueIn(after, key));
     }
     for (const QString &label : before.labels) {
-        const QString key = asciiLower(label);
+        const QString key = launchformat::labelKey(label);
         if (!after.values.contains(key))
             change(label, valueIn(before, key), std::nullopt);
     }
@@ -82,10 +82,9 @@ QList<ListEntry> listEntries(const AddonStructure &structure)
 {
     QList<ListEntry> list;
     for (const QModelIndex &entry : addonentries::entries(structure)) {
-        const QString name = addonentries::settingValue(structure, entry, QStringLiteral("Name"));
+        const QString name = addonentries::settingValue(structure, entry, launchformat::Name);
         list << ListEntry { entry, name,
-            addonentries::settingValue(structure, entry, QStringLiteral("Path")),
-            name.toCaseFolded() };
+            addonentries::settingValue(structure, entry, launchformat::Path), name.toCaseFolded() };
     }
     return list;
 }
