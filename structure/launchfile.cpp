@@ -80,6 +80,7 @@ LaunchFile::LaunchFile(const QString &path)
 void LaunchFile::setPath(const QString &path)
 {
     m_path = path;
+    m_bytesRead.clear();
     m_known = Known::Absent;
     m_digest.clear();
     m_unreadableAtStart = false;
@@ -106,6 +107,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
     m_known = Known::Unknown;
     m_digest.clear();
     m_unreadableAtStart = true;
+    m_bytesRead.clear();
 
     // Whatever goes wrong while reading, memory running out on a huge file included, leaves the
     // file unreadable and the structure empty.
@@ -171,6 +173,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
                             .arg(rootName, structure.rootType(), structure.rootVersion());
         report.outcome = LoadReport::Outcome::Loaded;
         m_unreadableAtStart = false;
+        m_bytesRead = bytes;
         return report;
     } catch (const std::exception &failure) {
         const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
@@ -185,13 +188,28 @@ LoadReport LaunchFile::load(AddonStructure &structure)
 
 bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QString *notice)
 {
+    return guardedSave(
+        [&](QString *message, QString *kept) { return saveStructure(structure, message, kept); },
+        errorMessage, notice);
+}
+
+bool LaunchFile::saveBytes(const QByteArray &bytes, QString *errorMessage, QString *notice)
+{
+    return guardedSave(
+        [&](QString *message, QString *kept) { return writeBytes(bytes, message, kept); },
+        errorMessage, notice);
+}
+
+bool LaunchFile::guardedSave(
+    const std::function<bool(QString *, QString *)> &write, QString *errorMessage, QString *notice)
+{
     QString message;
     QString kept;
     bool saved = false;
     // Nothing may escape a save: memory running out on a huge file is an error like any other,
     // and the structure stays as it is.
     try {
-        saved = saveStructure(structure, &message, &kept);
+        saved = write(&message, &kept);
     } catch (const std::exception &failure) {
         const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
         message = couldNotWrite(m_path,
@@ -241,9 +259,14 @@ std::optional<QString> LaunchFile::saveTarget(QString *errorMessage) const
 bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message, QString *kept)
 {
     QByteArray bytes;
-    QString reason;
     if (!saveTreeToXml(structure, &bytes, message))
         return false;
+    return writeBytes(bytes, message, kept);
+}
+
+bool LaunchFile::writeBytes(const QByteArray &bytes, QString *message, QString *kept)
+{
+    QString reason;
     const std::optional<QString> target = saveTarget(message);
     if (!target)
         return false;

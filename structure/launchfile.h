@@ -73,6 +73,13 @@ public:
     // where.
     bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
 
+    // Writes these bytes instead of the structure's layout, on the same safe path: the console
+    // program's changes made in the file's own bytes, and the files it creates.
+    bool saveBytes(const QByteArray &bytes, QString *errorMessage, QString *notice = nullptr);
+    // The bytes of the file as the last load() read them, when it read them whole and well-formed;
+    // empty otherwise.
+    QByteArray bytesRead() const { return m_bytesRead; }
+
     // For tests: runs at the last moment before the new file replaces the old one, where
     // another program's write would otherwise be lost.
     void setBeforeReplacing(std::function<void()> hook) { m_beforeReplacing = std::move(hook); }
@@ -87,12 +94,16 @@ private:
     enum class Known { Absent, Digest, Unknown };
 
     bool saveStructure(const AddonStructure &structure, QString *message, QString *kept);
+    bool guardedSave(const std::function<bool(QString *, QString *)> &write, QString *errorMessage,
+        QString *notice);
+    bool writeBytes(const QByteArray &bytes, QString *message, QString *kept);
     std::optional<QString> saveTarget(QString *errorMessage) const;
     bool keepCopy(safefile::NewFile *copy, QString reason, bool changed, const QByteArray &digest,
         QString *message, QString *kept);
     void keepReplaced(const QString &replaced, const QByteArray &digest, QString *kept);
 
     QString m_path;
+    QByteArray m_bytesRead;
     Known m_known = Known::Absent;
     QByteArray m_digest;
     qint64 m_size = 0; // of the bytes m_digest is the digest of
