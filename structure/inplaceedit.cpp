@@ -14,6 +14,14 @@
 
 namespace {
 
+// What XML 1.0 can carry: a lone surrogate or a control character other than tab and line breaks
+// cannot be written, not even as a reference.
+bool isXmlCharacter(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 // Text in the encoding the reader reads the file in: the Unicode encoding its byte-order mark or
 // first characters show, the single-byte encoding the program decodes itself, or the one its
 // declaration names.
@@ -23,8 +31,9 @@ public:
     static std::optional<FileEncoding> of(const QByteArray &bytes, QString *error);
 
     // Character data: '&', '<', '>' and a carriage return (which would read back as a line feed)
-    // as references, and so every character the encoding cannot hold.
-    QByteArray text(QStringView value) const
+    // as references, and so every character the encoding cannot hold. Empty optional when the
+    // value holds a character that XML cannot carry at all.
+    std::optional<QByteArray> text(QStringView value) const
     {
         QByteArray out;
         for (qsizetype i = 0; i < value.size(); ++i) {
@@ -34,6 +43,8 @@ public:
                 c = QChar::surrogateToUcs4(value.at(i), value.at(i + 1));
                 ++i;
             }
+            if (!isXmlCharacter(c))
+                return std::nullopt;
             switch (c) {
             case '&':
                 out += ascii("&amp;");
@@ -197,11 +208,23 @@ private:
     using Edit = InPlaceEdit::Edit;
     using Element = ElementRanges::Element;
 
-    bool fail(const QString &reason)
+    bool fail(const QString &reason) { return refuse(cannot(reason)); }
+    bool refuse(const QString &message)
     {
         if (m_failure.isEmpty())
-            m_failure = reason;
+            m_failure = message;
         return false;
+    }
+    // The value in the file's encoding, as character data.
+    std::optional<QByteArray> valueText(QStringView label, QStringView value)
+    {
+        std::optional<QByteArray> text = m_encoding.text(value);
+        if (!text)
+            refuse(QCoreApplication::translate("LaunchFile",
+                "The value of \"%1\" holds a character that cannot be written "
+                "to the launch file; the launch file was not written.")
+                       .arg(label));
+        return text;
     }
     char32_t unit(qsizetype offset) const { return m_ranges.unitAt(m_bytes, offset); }
     bool blank(qsizetype offset) const { return m_ranges.isBlankAt(m_bytes, offset); }
@@ -263,7 +286,7 @@ private:
         return separator + indentation;
     }
 
-    bool setValue(int element, QStringView value);
+    bool setValue(int element, QStringView label, QStringView value);
     void remove(int element);
     bool append(int parent, const std::vector<AddonNode> &nodes, bool topLevel);
     std::optional<QByteArray> elementText(const AddonNode &node, const QByteArray &childSeparator,
@@ -280,12 +303,15 @@ private:
     QString m_failure;
 };
 
-bool InPlaceEditor::setValue(int index, QStringView value)
+bool InPlaceEditor::setValue(int index, QStringView label, QStringView value)
 {
     const Element &element = m_elements[size_t(index)];
     if (element.holdsMarkup)
         return fail(QStringLiteral("an element holds more than a text"));
-    const QByteArray text = m_encoding.text(value);
+    const std::optional<QByteArray> valueBytes = valueText(label, value);
+    if (!valueBytes)
+        return false;
+    const QByteArray &text = *valueBytes;
     if (!element.emptyTag) {
         m_edits.push_back({ element.startTagEnd, element.endTagStart, text });
         return true;
@@ -339,7 +365,10 @@ std::optional<QByteArray> InPlaceEditor::elementText(
     if (node.childCount() == 0) {
         if (node.value().isEmpty())
             return m_encoding.ascii("<") + *name + m_encoding.ascii("/>");
-        return m_encoding.ascii("<") + *name + m_encoding.ascii(">") + m_encoding.text(node.value())
+        const std::optional<QByteArray> value = valueText(node.label(), node.value());
+        if (!value)
+            return std::nullopt;
+        return m_encoding.ascii("<") + *name + m_encoding.ascii(">") + *value
             + m_encoding.ascii("</") + *name + m_encoding.ascii(">");
     }
     QByteArray text = m_encoding.ascii("<") + *name + m_encoding.ascii(">");
@@ -441,7 +470,7 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
         if (element < 0)
             continue;
         if (m_edit.m_changedValues.contains(node.id()) && node.childCount() == 0)
-            setValue(element, node.value());
+            setValue(element, node.label(), node.value());
         if (!m_edit.m_changedEntries.contains(node.id()))
             continue;
         std::vector<AddonNode> newChildren;
@@ -456,9 +485,12 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
                 break;
             }
             const int childElement = m_edit.elementOf(child.id());
-            if (childElement >= 0 && m_edit.m_changedValues.contains(child.id())
-                && child.childCount() == 0)
-                setValue(childElement, child.value());
+            if (childElement < 0 || !m_edit.m_changedValues.contains(child.id()))
+                continue;
+            if (child.childCount() > 0)
+                fail(QStringLiteral("the setting %1 holds more than a text").arg(child.label()));
+            else
+                setValue(childElement, child.label(), child.value());
         }
         if (!newChildren.empty())
             append(element, newChildren, false);
@@ -466,7 +498,7 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
     if (!newTopLevel.empty())
         append(0, newTopLevel, true);
     if (!m_failure.isEmpty()) {
-        *error = cannot(m_failure);
+        *error = m_failure;
         return std::nullopt;
     }
 

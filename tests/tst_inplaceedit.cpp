@@ -424,7 +424,7 @@ void tst_InPlaceEdit::charactersOutsideTheEncoding()
     QCOMPARE(dumpTree(reread), dumpTree(structure));
 }
 
-enum class Unusual { Reset, ValueOfAnElementWithAComment, NewEntryBeforeAComment };
+enum class Unusual { Reset, ValueOfAnElementWithAComment, ValueOfAnEntry, NewEntryBeforeAComment };
 Q_DECLARE_METATYPE(Unusual)
 
 // Changes the bytes cannot take as they are: refused with the reason, never laid out anew.
@@ -435,7 +435,10 @@ void tst_InPlaceEdit::refusesWhatCannotBeMadeInPlace_data()
 
     QTest::newRow("the list built anew") << Unusual::Reset << QStringLiteral("rearranged");
     QTest::newRow("the value of a setting that holds a comment")
-        << Unusual::ValueOfAnElementWithAComment << QStringLiteral("another list");
+        << Unusual::ValueOfAnElementWithAComment << QStringLiteral("Path holds more than a text");
+    // Found only by reading the edited bytes back: an entry's own text is no setting.
+    QTest::newRow("a value of an entry")
+        << Unusual::ValueOfAnEntry << QStringLiteral("would read to another list");
     QTest::newRow("a new entry before a node that was there")
         << Unusual::NewEntryBeforeAComment << QStringLiteral("before one that was there");
 }
@@ -461,6 +464,9 @@ void tst_InPlaceEdit::refusesWhatCannotBeMadeInPlace()
     case Unusual::ValueOfAnElementWithAComment:
         structure.setValue(addonentries::setting(structure, entry, QStringLiteral("Path")),
             QStringLiteral("C:\\b.exe"));
+        break;
+    case Unusual::ValueOfAnEntry:
+        structure.setValue(entry, QStringLiteral("text"));
         break;
     case Unusual::NewEntryBeforeAComment: {
         AddonTree entryTree;
