@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "application.h"
+#include "boxtext.h"
 
 #include <QFileDialog>
 #include <QPushButton>
@@ -9,7 +10,7 @@ QMessageBox::StandardButton WidgetDialogs::askToSave(QWidget *parent, const QStr
 {
     // The confirmation box speaks German in both interface languages, as the original Windows
     // box of the program did; these captions are therefore not translated.
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigen"), question,
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigen"), boxText(question),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&Nein"));
@@ -23,14 +24,14 @@ QMessageBox::StandardButton WidgetDialogs::askToSave(QWidget *parent, const QStr
 
 void WidgetDialogs::showMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox box(
-        QMessageBox::NoIcon, QString::fromLatin1(applicationTitle), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(applicationTitle), boxText(text),
+        QMessageBox::Ok, parent);
     box.exec();
 }
 
 void WidgetDialogs::showError(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(applicationTitle), text,
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(applicationTitle), boxText(text),
         QMessageBox::Ok, parent);
     box.exec();
 }

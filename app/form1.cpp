@@ -47,17 +47,8 @@ const char webAddress[] = "https://example.org/trelvane";
 // The open dialog's filters as pairs of description and pattern.
 const char openDialogFilter[] = "exe-Files|*.exe|dll-Files|*.dll";
 
-bool isBooleanLabel(const QString &lowerLabel)
-{
-    return lowerLabel == QLatin1String("disabled") || lowerLabel == QLatin1String("manualload")
-        || lowerLabel == QLatin1String("newconsole")
-        || lowerLabel == QLatin1String("launch.manualload");
-}
-
-bool isTrue(const QString &value)
-{
-    return asciiLower(value) == QLatin1String("true");
-}
+using launchformat::isTrue;
+using launchformat::sameLabel;
 
 // Ctrl+Y redoes on every system, beside the platform's own keys (Ctrl+Shift+Z on Linux).
 QList<QKeySequence> redoKeys()
@@ -92,7 +83,7 @@ bool holdsSimConnectSettings(const AddonStructure &structure)
         const QModelIndex top = structure.index(row, 0);
         if (structure.isAddonEntry(top))
             return false;
-        if (asciiLower(structure.label(top)).startsWith(QLatin1String("simconnect.")))
+        if (launchformat::labelKey(structure.label(top)).startsWith(QLatin1String("simconnect.")))
             simConnect = true;
     }
     return simConnect;
@@ -390,18 +381,18 @@ void TForm1::treeChange()
         return;
 
     Edit1->setVisible(!m_structure->hasChildren(node));
-    const QString label = asciiLower(m_structure->label(node));
-    if (isBooleanLabel(label)) {
+    const QString label = m_structure->label(node);
+    if (launchformat::isBooleanSetting(label)) {
         CheckBox1->show();
-        CheckBox1->setText(m_structure->label(node));
+        CheckBox1->setText(label);
         Edit1->hide();
     }
-    if (label == QLatin1String("path"))
+    if (sameLabel(label, launchformat::Path))
         Button3->show();
-    if (label == QLatin1String("launch.addon")) {
+    if (launchformat::isEntryLabel(label)) {
         Button2->show();
         // An entry without a "Name" shows no name.
-        Label2->setVisible(m_structure->childByLabel(node, u"name").isValid());
+        Label2->setVisible(m_structure->childByLabel(node, launchformat::Name).isValid());
     }
     showValue(node);
 
@@ -419,10 +410,10 @@ void TForm1::showValue(const QModelIndex &node)
         const QSignalBlocker loading(Edit1);
         Edit1->setText(value);
     }
-    const QString label = asciiLower(m_structure->label(node));
-    if (isBooleanLabel(label))
+    const QString label = m_structure->label(node);
+    if (launchformat::isBooleanSetting(label))
         CheckBox1->setChecked(isTrue(value));
-    if (label == QLatin1String("launch.addon")) {
+    if (launchformat::isEntryLabel(label)) {
         const QString name = m_structure->entryName(node);
         Label2->setText(name);
         // Without a name, the button's tooltip describes it.
@@ -473,8 +464,7 @@ void TForm1::CheckBox1Enter()
 void TForm1::CheckBox1Exit()
 {
     if (CheckNodeIndex.isValid())
-        changeValue(CheckNodeIndex,
-            CheckBox1->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+        changeValue(CheckNodeIndex, launchformat::booleanText(CheckBox1->isChecked()));
 }
 
 void TForm1::Button1Click()
@@ -495,8 +485,8 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     const QModelIndex node = selectedNode();
-    if (m_structure->hasChildren(node)
-        && asciiLower(m_structure->label(node)) == QLatin1String("launch.addon"))
+    // Wherever it stands, as the button is shown for it.
+    if (m_structure->hasChildren(node) && launchformat::isEntryLabel(m_structure->label(node)))
         m_undoStack->push(new RemoveEntryCommand(*m_structure, rowPathOf(node)));
     const QModelIndex first = m_structure->index(0, 0); // absolute index 0
     if (first.isValid())
@@ -544,11 +534,11 @@ void TForm1::Button3Click()
         const QModelIndex entry = pathNode.parent();
         for (int row = 0; entry.isValid() && row < m_structure->rowCount(entry); ++row) {
             const QModelIndex sibling = m_structure->index(row, 0, entry);
-            const QString label = asciiLower(m_structure->label(sibling));
-            if (label == QLatin1String("name"))
+            const QString label = m_structure->label(sibling);
+            if (sameLabel(label, launchformat::Name))
                 changeValue(sibling, name);
-            else if (label == QLatin1String("disabled"))
-                changeValue(sibling, QStringLiteral("False"));
+            else if (sameLabel(label, launchformat::Disabled))
+                changeValue(sibling, launchformat::booleanText(false));
         }
         m_undoStack->endMacro();
     }
@@ -844,7 +834,8 @@ void TForm1::fillTreeMenu(QMenu &menu, const QModelIndex &node)
         QAction *open = menu.addAction(tr("Open the program's folder"), this,
             [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
         open->setEnabled(!folder.isEmpty());
-        const QString path = m_structure->value(m_structure->childByLabel(entry, u"path"));
+        const QString path
+            = m_structure->value(m_structure->childByLabel(entry, launchformat::Path));
         QAction *copy = menu.addAction(
             tr("Copy path"), this, [path] { QGuiApplication::clipboard()->setText(path); });
         copy->setEnabled(!path.isEmpty());
@@ -906,7 +897,7 @@ void TForm1::moveEntry(const QModelIndex &entry, int step)
 QString TForm1::programFolder(const QModelIndex &entry) const
 {
     const platform::System &system = pathSystem();
-    const QString path = m_structure->value(m_structure->childByLabel(entry, u"path"));
+    const QString path = m_structure->value(m_structure->childByLabel(entry, launchformat::Path));
     if (!isDrivePath(path) || system.isNetworkPath(path))
         return {};
     const QString folder = QFileInfo(QDir::fromNativeSeparators(system.localPath(path))).path();

@@ -6,24 +6,27 @@
 
 namespace addonentries {
 
-namespace {
+using launchformat::booleanText;
+using launchformat::isTrue;
 
-bool isTrue(const QString &value)
+void Settings::set(QStringView label, const QString &value)
 {
-    return asciiLower(value) == QLatin1String("true");
+    m_values.insert(launchformat::labelKey(label), value);
 }
 
-QString booleanText(bool on)
+void Settings::setBoolean(QStringView label, bool on)
 {
-    return on ? QStringLiteral("True") : QStringLiteral("False");
+    set(label, booleanText(on));
 }
 
-} // namespace
+QString Settings::value(QStringView label) const
+{
+    return m_values.value(launchformat::labelKey(label));
+}
 
 bool isEntry(const AddonStructure &structure, const QModelIndex &node)
 {
-    return node.isValid() && !node.parent().isValid()
-        && asciiLower(structure.label(node)) == QLatin1String("launch.addon");
+    return launchformat::isEntry(structure.nodeOf(node));
 }
 
 QModelIndexList entries(const AddonStructure &structure)
@@ -41,37 +44,35 @@ QModelIndexList entriesNamed(const AddonStructure &structure, const QString &nam
 {
     QModelIndexList found;
     for (const QModelIndex &entry : entries(structure)) {
-        if (setting(structure, entry, QStringLiteral("Name")).isValid()
-            && settingValue(structure, entry, QStringLiteral("Name"))
-                    .compare(name, Qt::CaseInsensitive)
+        if (setting(structure, entry, launchformat::Name).isValid()
+            && settingValue(structure, entry, launchformat::Name).compare(name, Qt::CaseInsensitive)
                 == 0)
             found << entry;
     }
     return found;
 }
 
-QModelIndex setting(const AddonStructure &structure, const QModelIndex &entry, const QString &label)
+QModelIndex setting(const AddonStructure &structure, const QModelIndex &entry, QStringView label)
 {
     return structure.childByLabel(entry, label);
 }
 
-QString settingValue(
-    const AddonStructure &structure, const QModelIndex &entry, const QString &label)
+QString settingValue(const AddonStructure &structure, const QModelIndex &entry, QStringView label)
 {
     return structure.value(setting(structure, entry, label));
 }
 
 bool isDisabled(const AddonStructure &structure, const QModelIndex &entry)
 {
-    return isTrue(settingValue(structure, entry, QStringLiteral("Disabled")));
+    return isTrue(settingValue(structure, entry, launchformat::Disabled));
 }
 
 bool setSetting(
-    AddonStructure &structure, const QModelIndex &entry, const QString &label, const QString &value)
+    AddonStructure &structure, const QModelIndex &entry, QStringView label, const QString &value)
 {
     const QModelIndex child = setting(structure, entry, label);
     if (!child.isValid()) {
-        structure.appendChild(entry, label, value);
+        structure.appendChild(entry, label.toString(), value);
         return true;
     }
     if (structure.value(child) == value)
@@ -81,7 +82,7 @@ bool setSetting(
 }
 
 bool setBooleanSetting(
-    AddonStructure &structure, const QModelIndex &entry, const QString &label, bool on)
+    AddonStructure &structure, const QModelIndex &entry, QStringView label, bool on)
 {
     const QModelIndex child = setting(structure, entry, label);
     if (child.isValid() && isTrue(structure.value(child)) == on)
@@ -95,17 +96,11 @@ bool apply(
     AddonStructure &structure, const QModelIndex &entry, LaunchMode mode, const Settings &settings)
 {
     // In the template's order, so that a setting the entry lacks is added where a new entry has it.
-    bool changed
-        = setBooleanSetting(structure, entry, QStringLiteral("Disabled"), settings.disabled);
-    changed
-        |= setBooleanSetting(structure, entry, QStringLiteral("ManualLoad"), settings.manualLoad);
-    changed |= setSetting(structure, entry, QStringLiteral("Name"), settings.name);
-    changed |= setSetting(structure, entry, QStringLiteral("Path"), settings.path);
-    if (mode == LaunchMode::Exe) {
-        changed
-            |= setSetting(structure, entry, QStringLiteral("CommandLine"), settings.commandLine);
-        changed |= setBooleanSetting(
-            structure, entry, QStringLiteral("NewConsole"), settings.newConsole);
+    bool changed = false;
+    for (const launchformat::TemplateChild &child : launchformat::entryTemplate(mode)) {
+        const QString value = settings.value(child.label);
+        changed |= child.boolean ? setBooleanSetting(structure, entry, child.label, isTrue(value))
+                                 : setSetting(structure, entry, child.label, value);
     }
     return changed;
 }
@@ -114,7 +109,7 @@ bool apply(
 
 bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &settings)
 {
-    const QModelIndexList named = entriesNamed(structure, settings.name);
+    const QModelIndexList named = entriesNamed(structure, settings.name());
     if (named.isEmpty()) {
         apply(structure, structure.appendAddonEntry(mode), mode, settings);
         return true;
@@ -132,7 +127,7 @@ bool setDisabled(AddonStructure &structure, const QModelIndexList &entries, bool
         // An entry without "Disabled" is already enabled: enabling it adds nothing.
         if (!disabled && !isDisabled(structure, entry))
             continue;
-        changed |= setBooleanSetting(structure, entry, QStringLiteral("Disabled"), disabled);
+        changed |= setBooleanSetting(structure, entry, launchformat::Disabled, disabled);
     }
     return changed;
 }

@@ -3,6 +3,7 @@
 
 #include "addonstructure.h"
 
+#include <QHash>
 #include <QModelIndexList>
 #include <QString>
 
@@ -13,17 +14,21 @@
 // nothing.
 namespace addonentries {
 
-// What "add" gives an entry: the values of the mode's template that a script chooses.
-struct Settings
+// What "add" gives an entry: values for the settings of the mode's template, by label. A
+// setting of the template that is not given is set to "False" (a boolean) or to empty text.
+class Settings
 {
-    QString name;
-    QString path;
-    QString commandLine; // exe.xml only
-    bool disabled = false;
-    bool manualLoad = false;
-    bool newConsole = false; // exe.xml only
+public:
+    void set(QStringView label, const QString &value);
+    void setBoolean(QStringView label, bool on);
+    QString value(QStringView label) const;
+    QString name() const { return value(launchformat::Name); }
+
+private:
+    QHash<QString, QString> m_values; // by launchformat::labelKey()
 };
 
+// An add-on entry as the simulator reads it (launchformat::isEntry()).
 bool isEntry(const AddonStructure &structure, const QModelIndex &node);
 // Every entry, in the file's order.
 QModelIndexList entries(const AddonStructure &structure);
@@ -32,21 +37,19 @@ QModelIndexList entriesNamed(const AddonStructure &structure, const QString &nam
 
 // The last child of the entry with that label (letters compared in ASCII lower case); invalid
 // when there is none.
-QModelIndex setting(
-    const AddonStructure &structure, const QModelIndex &entry, const QString &label);
+QModelIndex setting(const AddonStructure &structure, const QModelIndex &entry, QStringView label);
 // Its value; empty when there is none.
-QString settingValue(
-    const AddonStructure &structure, const QModelIndex &entry, const QString &label);
+QString settingValue(const AddonStructure &structure, const QModelIndex &entry, QStringView label);
 // "True" in any letter case; an entry without "Disabled" is enabled.
 bool isDisabled(const AddonStructure &structure, const QModelIndex &entry);
 
 // Sets the value, adding the child after the last one when the entry has none. Returns whether the
 // structure changed.
-bool setSetting(AddonStructure &structure, const QModelIndex &entry, const QString &label,
-    const QString &value);
+bool setSetting(
+    AddonStructure &structure, const QModelIndex &entry, QStringView label, const QString &value);
 // The same for "True" and "False": a value that already means the same, in any letter case, stays.
 bool setBooleanSetting(
-    AddonStructure &structure, const QModelIndex &entry, const QString &label, bool on);
+    AddonStructure &structure, const QModelIndex &entry, QStringView label, bool on);
 
 // Gives each entry named settings.name the settings, in place; when there is none, appends a new
 // entry from the mode's template with them. Returns whether the structure changed.

@@ -6,43 +6,18 @@
 #include <QSet>
 
 #include <algorithm>
-#include <vector>
+
+using launchformat::isEntry;
+using launchformat::isTrue;
+using launchformat::sameLabel;
 
 namespace {
-
-bool isEntry(const AddonNode &node)
-{
-    return sameLabel(node.label(), u"launch.addon");
-}
-
-bool isTrue(QStringView value)
-{
-    return sameLabel(value, u"true");
-}
 
 // The top-level "Disabled" of the document, the last one when it lists two.
 bool switchesWholeListOff(const AddonNode &node)
 {
-    return !node.parent().parent() && sameLabel(node.label(), u"disabled")
-        && node.parent().childByLabel(u"disabled") == node && isTrue(node.value());
-}
-
-// True when a comes before b in the order of the file (pre-order).
-bool comesBefore(const AddonNode &a, const AddonNode &b)
-{
-    if (a.parent() == b.parent())
-        return a.row() < b.row();
-    const auto rowsOf = [](AddonNode n) {
-        std::vector<int> rows;
-        for (; n.parent(); n = n.parent())
-            rows.push_back(n.row());
-        std::reverse(rows.begin(), rows.end());
-        return rows;
-    };
-    const std::vector<int> rowsA = rowsOf(a);
-    const std::vector<int> rowsB = rowsOf(b);
-    // An ancestor is a prefix, and comes first.
-    return std::lexicographical_compare(rowsA.begin(), rowsA.end(), rowsB.begin(), rowsB.end());
+    return !node.parent().parent() && sameLabel(node.label(), launchformat::Disabled)
+        && node.parent().childByLabel(launchformat::Disabled) == node && isTrue(node.value());
 }
 
 } // namespace
@@ -106,26 +81,19 @@ void AddonStructure::parentChanged(NodeId parent, QList<NodeId> &touched)
 
 void AddonStructure::buildDefaultStructure(const QString &filename)
 {
-    appendTopLevel(QStringLiteral("Descr"), QStringLiteral("Launch"));
-    appendTopLevel(QStringLiteral("Filename"), filename);
-    appendTopLevel(QStringLiteral("Disabled"), QStringLiteral("False"));
-    appendTopLevel(QStringLiteral("Launch.ManualLoad"), QStringLiteral("False"));
+    for (const launchformat::TemplateChild &child : launchformat::headerTemplate()) {
+        appendTopLevel(child.label.toString(),
+            sameLabel(child.label, launchformat::Filename) ? filename : child.value.toString());
+    }
 }
 
 QModelIndex AddonStructure::appendAddonEntry(LaunchMode mode)
 {
-    // A new entry starts disabled until its file has been chosen. It is built apart and added
-    // as one row, so that the views see one insertion.
+    // Built apart and added as one row, so that the views see one insertion.
     AddonTree built;
-    const NodeId entry = built.appendChild(AddonTree::RootId, QStringLiteral("Launch.Addon"));
-    built.appendChild(entry, QStringLiteral("Disabled"), QStringLiteral("True"));
-    built.appendChild(entry, QStringLiteral("ManualLoad"), QStringLiteral("False"));
-    built.appendChild(entry, QStringLiteral("Name"), QStringLiteral("AddOn"));
-    built.appendChild(entry, QStringLiteral("Path"));
-    if (mode == LaunchMode::Exe) {
-        built.appendChild(entry, QStringLiteral("CommandLine"));
-        built.appendChild(entry, QStringLiteral("NewConsole"), QStringLiteral("True"));
-    }
+    const NodeId entry = built.appendChild(AddonTree::RootId, launchformat::Entry.toString());
+    for (const launchformat::TemplateChild &child : launchformat::entryTemplate(mode))
+        built.appendChild(entry, child.label.toString(), child.value.toString());
     return insertNodes(AddonTree::RootId, rowCount(), std::move(built));
 }
 
@@ -196,7 +164,7 @@ QModelIndex AddonStructure::childByLabel(const QModelIndex &parent, QStringView 
 
 QString AddonStructure::entryName(const QModelIndex &entry) const
 {
-    return entry.isValid() ? value(childByLabel(entry, u"name")) : QString();
+    return entry.isValid() ? value(childByLabel(entry, launchformat::Name)) : QString();
 }
 
 QString AddonStructure::rowText(const QModelIndex &node) const
@@ -204,7 +172,7 @@ QString AddonStructure::rowText(const QModelIndex &node) const
     const AddonNode n = nodeOf(node);
     if (!n)
         return {};
-    const AddonNode name = isEntry(n) ? n.childByLabel(u"name") : AddonNode();
+    const AddonNode name = isEntry(n) ? n.childByLabel(launchformat::Name) : AddonNode();
     if (!name || name.value().isEmpty())
         return shownLabel(n.label());
     QString text = n.label().toString();
@@ -227,7 +195,7 @@ bool AddonStructure::isEnabledEntry(const QModelIndex &entry) const
 
 bool AddonStructure::isWholeListDisabled() const
 {
-    const AddonNode disabled = root().childByLabel(u"disabled");
+    const AddonNode disabled = root().childByLabel(launchformat::Disabled);
     return disabled && isTrue(disabled.value());
 }
 
@@ -241,7 +209,7 @@ void AddonStructure::setValue(const QModelIndex &node, const QString &value)
     const AddonNode parent = n.parent();
     if (parent != root()) {
         touched << parent.id();
-        if (sameLabel(n.label(), u"path"))
+        if (sameLabel(n.label(), launchformat::Path))
             reindexEntry(parent, touched);
     }
     rowsChanged(touched);
@@ -267,9 +235,9 @@ void AddonStructure::setFileCheck(FileCheck *check)
 AddonStructure::EntrySettings AddonStructure::entrySettings(const AddonNode &entry) const
 {
     EntrySettings settings;
-    settings.name = entry.childByLabel(u"name");
-    settings.path = entry.childByLabel(u"path");
-    const AddonNode disabled = entry.childByLabel(u"disabled");
+    settings.name = entry.childByLabel(launchformat::Name);
+    settings.path = entry.childByLabel(launchformat::Path);
+    const AddonNode disabled = entry.childByLabel(launchformat::Disabled);
     settings.disabled = disabled && isTrue(disabled.value());
     return settings;
 }
@@ -288,7 +256,7 @@ bool AddonStructure::listedEarlier(const AddonNode &entry) const
         return false;
     const auto [first, last] = m_entriesByPath.equal_range(key);
     return std::any_of(first, last, [this, &entry](NodeId other) {
-        return other != entry.id() && comesBefore(m_tree.node(other), entry);
+        return other != entry.id() && m_tree.node(other).row() < entry.row(); // both top level
     });
 }
 
@@ -297,23 +265,14 @@ void AddonStructure::indexEntries() const
     if (m_entriesIndexed)
         return;
     m_entriesIndexed = true;
-    m_entriesByPath.reserve(root().childCount());
-    m_pathKeyOf.reserve(root().childCount());
-    struct Walker
-    {
-        const AddonStructure &structure;
-        void walk(const AddonNode &parent)
-        {
-            for (int row = 0; row < parent.childCount(); ++row) {
-                const AddonNode child = parent.child(row);
-                if (isEntry(child))
-                    structure.addToIndex(child, nullptr); // its children are its settings
-                else
-                    walk(child);
-            }
-        }
-    } walker { *this };
-    walker.walk(root());
+    const AddonNode top = root();
+    m_entriesByPath.reserve(top.childCount());
+    m_pathKeyOf.reserve(top.childCount());
+    for (int row = 0; row < top.childCount(); ++row) {
+        const AddonNode child = top.child(row);
+        if (isEntry(child))
+            addToIndex(child, nullptr);
+    }
 }
 
 void AddonStructure::addToIndex(const AddonNode &entry, QList<NodeId> *touched) const
@@ -337,28 +296,17 @@ void AddonStructure::removeFromIndex(const AddonNode &entry, QList<NodeId> &touc
     touched << m_entriesByPath.values(key);
 }
 
+// Entries stand at the top level only: a subtree put in or taken out below it holds none.
 void AddonStructure::indexSubtree(const AddonNode &node, QList<NodeId> &touched)
 {
-    if (!m_entriesIndexed)
-        return;
-    if (isEntry(node)) {
+    if (m_entriesIndexed && isEntry(node))
         addToIndex(node, &touched);
-        return;
-    }
-    for (int row = 0; row < node.childCount(); ++row)
-        indexSubtree(node.child(row), touched);
 }
 
 void AddonStructure::unindexSubtree(const AddonNode &node, QList<NodeId> &touched)
 {
-    if (!m_entriesIndexed)
-        return;
-    if (isEntry(node)) {
+    if (m_entriesIndexed && isEntry(node))
         removeFromIndex(node, touched);
-        return;
-    }
-    for (int row = 0; row < node.childCount(); ++row)
-        unindexSubtree(node.child(row), touched);
 }
 
 // After a change of the entry's children: its Path may be another one now.
@@ -366,10 +314,6 @@ void AddonStructure::reindexEntry(const AddonNode &entry, QList<NodeId> &touched
 {
     if (!m_entriesIndexed || !isEntry(entry))
         return;
-    for (AddonNode above = entry.parent(); above; above = above.parent()) {
-        if (isEntry(above))
-            return; // a setting of another entry, not an entry the simulator starts
-    }
     removeFromIndex(entry, touched);
     addToIndex(entry, &touched);
 }
@@ -533,14 +477,4 @@ QString windowsPathKey(const QString &path)
     QString key = path;
     key.replace(u'/', u'\\');
     return std::move(key).toCaseFolded(); // in place: no second copy
-}
-
-QString asciiLower(const QString &text)
-{
-    QString lower = text;
-    for (QChar &c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
 }

@@ -2,6 +2,7 @@
 #define ADDONSTRUCTURE_H
 
 #include "addontree.h"
+#include "launchformat.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -9,15 +10,10 @@
 #include <QStringList>
 #include <QVariant>
 
-// Labels are element names: they are compared in ASCII lower case only, whatever the locale.
-QString asciiLower(const QString &text);
 // A Path as Windows compares it: letter case and / against \ do not matter.
 QString windowsPathKey(const QString &path);
 
 class FileCheck;
-
-// Which launch file a run edits: exe.xml (programs) or dll.xml (libraries).
-enum class LaunchMode { Exe, Dll };
 
 // The launch file in memory: the tree of nodes that the window shows, each holding its own value,
 // plus the header of the document element. This class is the only code that changes a tree it
@@ -40,8 +36,10 @@ public:
     // Building: each adds one node after the last child of its parent.
     QModelIndex appendTopLevel(const QString &label, const QString &value);
     QModelIndex appendChild(const QModelIndex &parent, const QString &label, const QString &value);
-    // The four top-level nodes of a new launch file; filename is the value of its "Filename".
+    // The top-level nodes of a new launch file (launchformat::headerTemplate()); filename is the
+    // value of its "Filename".
     void buildDefaultStructure(const QString &filename);
+    // A new add-on entry from the mode's template, after the last top-level node, in one row.
     QModelIndex appendAddonEntry(LaunchMode mode);
 
     // Removes the node with all its descendants.
@@ -148,8 +146,8 @@ private:
     void parentChanged(NodeId parent, QList<NodeId> &touched);
 
     AddonTree m_tree;
-    QString m_rootType = QStringLiteral("Launch");
-    QString m_rootVersion = QStringLiteral("1,0");
+    QString m_rootType = launchformat::DefaultType.toString();
+    QString m_rootVersion = launchformat::DefaultVersion.toString();
 
     QVariant m_disabledForeground;
     QVariant m_missingFileIcon;

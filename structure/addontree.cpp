@@ -1,20 +1,9 @@
 #include "addontree.h"
 
+#include "launchformat.h"
+
 #include <new>
 #include <utility>
-
-bool sameLabel(QStringView label, QStringView other)
-{
-    if (label.size() != other.size())
-        return false;
-    const auto lower
-        = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
-    for (qsizetype i = 0; i < label.size(); ++i) {
-        if (lower(label.at(i).unicode()) != lower(other.at(i).unicode()))
-            return false;
-    }
-    return true;
-}
 
 QStringView AddonNode::label() const
 {
@@ -51,7 +40,7 @@ AddonNode AddonNode::childByLabel(QStringView label) const
 {
     for (int row = childCount() - 1; row >= 0; --row) {
         const AddonNode candidate = child(row);
-        if (sameLabel(candidate.label(), label))
+        if (launchformat::sameLabel(candidate.label(), label))
             return candidate;
     }
     return {};

@@ -10,9 +10,6 @@
 
 class AddonTree;
 
-// Two labels (element names) compared with ASCII letters in one case, whatever the locale.
-bool sameLabel(QStringView label, QStringView other);
-
 // One node of an AddonTree, handed out by value: its element name (label), its value, its parent,
 // its row among its siblings and its children in order. A handle stays good while its node is in
 // the tree, whatever nodes around it come and go; a default-made one stands for no node.

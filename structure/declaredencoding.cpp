@@ -1,5 +1,7 @@
 #include "declaredencoding.h"
 
+#include "launchformat.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -8,11 +10,6 @@
 namespace {
 
 enum class SingleByte { Windows1252, Latin1, Latin9, Ascii };
-
-bool isXmlSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
 
 // <?xml version="1.0" encoding="Windows-1252"?>: a declaration is short; 1 KB is plenty.
 constexpr qsizetype MaxDeclaration = 1024;
@@ -89,7 +86,8 @@ char16_t latin9(unsigned char byte)
 
 QString declaredEncoding(QStringView text)
 {
-    if (!text.startsWith(u"<?xml") || text.size() < 6 || !isXmlSpace(text.at(5)))
+    if (!text.startsWith(u"<?xml") || text.size() < 6
+        || !launchformat::isXmlSpace(text.at(5).unicode()))
         return {};
     const qsizetype end = text.first(std::min(text.size(), MaxDeclaration + 2)).indexOf(u"?>");
     if (end < 0)
@@ -99,12 +97,12 @@ QString declaredEncoding(QStringView text)
     if (at < 0)
         return {};
     at += 8;
-    while (at < declaration.size() && isXmlSpace(declaration.at(at)))
+    while (at < declaration.size() && launchformat::isXmlSpace(declaration.at(at).unicode()))
         ++at;
     if (at >= declaration.size() || declaration.at(at) != u'=')
         return {};
     ++at;
-    while (at < declaration.size() && isXmlSpace(declaration.at(at)))
+    while (at < declaration.size() && launchformat::isXmlSpace(declaration.at(at).unicode()))
         ++at;
     if (at >= declaration.size() || (declaration.at(at) != u'"' && declaration.at(at) != u'\''))
         return {};

@@ -1,5 +1,7 @@
 #include "elementranges.h"
 
+#include "launchformat.h"
+
 #include <QStringConverter>
 
 #include <cstring>
@@ -22,7 +24,7 @@ template <int Width, bool BigEndian> char32_t unit(const char *data, qsizetype o
 
 bool isBlank(char32_t c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return c < 0x80 && launchformat::isXmlSpace(char16_t(c));
 }
 
 // The scan of a document the reader has read: well-formed, so that every '<' outside a comment,

@@ -3,6 +3,7 @@
 #include "addonstructure.h"
 #include "declaredencoding.h"
 #include "launchfilereader.h"
+#include "launchformat.h"
 #include "markupnodes.h"
 
 #include <QCoreApplication>
@@ -404,7 +405,7 @@ bool InPlaceEditor::append(int parentIndex, const std::vector<AddonNode> &nodes,
                 continue;
             if (anyElement < 0)
                 anyElement = element;
-            if (sameLabel(node.label(), u"Launch.Addon"))
+            if (launchformat::isEntry(node))
                 model = element;
         }
         if (model >= 0) {

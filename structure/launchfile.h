@@ -72,10 +72,11 @@ public:
     // under way, its version is kept in a copy, and notice receives the text that tells the user
     // where.
     bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
+    // The same for bytes given as they are (an earlier version put back, the console program's
+    // change made in the file's own bytes, a file it creates): written exactly, whether or not
+    // they read as a launch file.
+    bool saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice = nullptr);
 
-    // Writes these bytes instead of the structure's layout, on the same safe path: the console
-    // program's changes made in the file's own bytes, and the files it creates.
-    bool saveBytes(const QByteArray &bytes, QString *errorMessage, QString *notice = nullptr);
     // The bytes of the file as the last load() read them, when it read them whole and well-formed;
     // empty otherwise.
     QByteArray bytesRead() const { return m_bytesRead; }
@@ -93,14 +94,23 @@ private:
     // What the program knows of the bytes on disk: the last ones it read or wrote.
     enum class Known { Absent, Digest, Unknown };
 
-    bool saveStructure(const AddonStructure &structure, QString *message, QString *kept);
-    bool guardedSave(const std::function<bool(QString *, QString *)> &write, QString *errorMessage,
-        QString *notice);
-    bool writeBytes(const QByteArray &bytes, QString *message, QString *kept);
+    // What a save found on disk, from its read until the new file is in place.
+    struct Present;
+
+    bool guardedSave(const std::function<bool(QString *message, QString *kept)> &saving,
+        QString *errorMessage, QString *notice);
+    bool saveBytes(const QByteArray &bytes, QString *message, QString *kept);
     std::optional<QString> saveTarget(QString *errorMessage) const;
+    // The three steps of a save, in this order.
+    bool readWhatIsOnDisk(const QString &target, Present *present, QString *message);
+    bool keepWhatWouldBeLost(
+        const QString &target, Present *present, QString *message, QString *kept);
+    bool putNewFileInPlace(const QString &target, const QByteArray &bytes, Present *present,
+        QString *message, QString *kept);
+
     bool keepCopy(safefile::NewFile *copy, QString reason, bool changed, const QByteArray &digest,
         QString *message, QString *kept);
-    void keepReplaced(const QString &replaced, const QByteArray &digest, QString *kept);
+    void keepReplaced(const QString &replaced, Present *present, bool known, QString *kept);
 
     QString m_path;
     QByteArray m_bytesRead;

@@ -2,6 +2,7 @@
 
 #include "addonstructure.h"
 #include "declaredencoding.h"
+#include "launchformat.h"
 #include "markuplimits.h"
 #include "markupnodes.h"
 
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-bool isXmlWhitespace(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    }
-    return true;
-}
 
 // A launch file repeats a handful of element names ("Launch.Addon", "Name", "Path") thousands of
 // times; the first ones met are kept, so that each further element of that name costs no new
@@ -159,7 +151,7 @@ bool Reader::read(QString *error)
             }
             // The stream splits text around references; the document has one text node there.
             m_text.append(m_xml.text());
-            if (!m_textHasContent && !isXmlWhitespace(m_xml.text()))
+            if (!m_textHasContent && !launchformat::isXmlSpace(m_xml.text()))
                 m_textHasContent = true;
             break;
         case QXmlStreamReader::Comment:
@@ -193,10 +185,10 @@ void Reader::readRootElement()
 {
     const QXmlStreamAttributes attributes = m_xml.attributes();
     rootName = m_xml.qualifiedName().toString();
-    hasType = attributes.hasAttribute(QStringLiteral("Type"));
-    type = attributes.value(QStringLiteral("Type")).toString();
-    hasVersion = attributes.hasAttribute(QStringLiteral("version"));
-    version = attributes.value(QStringLiteral("version")).toString();
+    hasType = attributes.hasAttribute(launchformat::TypeAttribute.toString());
+    type = attributes.value(launchformat::TypeAttribute.toString()).toString();
+    hasVersion = attributes.hasAttribute(launchformat::VersionAttribute.toString());
+    version = attributes.value(launchformat::VersionAttribute.toString()).toString();
     m_open.push_back(AddonTree::RootId);
 }
 

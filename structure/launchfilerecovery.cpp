@@ -3,6 +3,7 @@
 #include "addonstructure.h"
 #include "declaredencoding.h"
 #include "launchfilereader.h"
+#include "launchformat.h"
 #include "markuplimits.h"
 #include "xmlnames.h"
 
@@ -19,19 +20,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Characters and names as XML defines them.
 
-bool isXmlSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-bool isBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (!isXmlSpace(c.unicode()))
-            return false;
-    }
-    return true;
-}
+using launchformat::isXmlSpace;
 
 qsizetype firstNonBlank(QStringView text)
 {
@@ -190,35 +179,13 @@ qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bo
 }
 
 // ---------------------------------------------------------------------------------------------
-// The launch file's vocabulary, compared in ASCII lower case as the window compares labels.
+// The launch file's vocabulary, compared as the window compares labels.
 
-const QString RootName = QStringLiteral("SimBase.Document");
-const QString EntryName = QStringLiteral("Launch.Addon");
+const QString RootName = launchformat::RootElement.toString();
+const QString EntryName = launchformat::Entry.toString();
 
-bool sameName(QStringView name, const QString &known)
-{
-    return name.compare(known, Qt::CaseInsensitive) == 0;
-}
-
-// Children that only an entry has.
-bool isEntryOnlyChild(const QString &lowerName)
-{
-    return lowerName == u"name" || lowerName == u"path" || lowerName == u"commandline"
-        || lowerName == u"newconsole" || lowerName == u"manualload";
-}
-
-bool isHeaderName(const QString &lowerName)
-{
-    return lowerName == u"descr" || lowerName == u"filename" || lowerName == u"disabled"
-        || lowerName == u"launch.manualload";
-}
-
-bool isVocabulary(QStringView name)
-{
-    const QString lower = asciiLower(name.toString());
-    return lower == u"launch.addon" || lower == u"simbase.document" || isEntryOnlyChild(lower)
-        || isHeaderName(lower);
-}
+using launchformat::isVocabulary;
+using launchformat::sameLabel;
 
 // ---------------------------------------------------------------------------------------------
 // Decoding, as the XML reader decodes: the single-byte encodings the program knows itself, else
@@ -604,9 +571,9 @@ void Scanner::scanStartTag(Token &token)
             }
             names.push_back(name);
         }
-        if (name == u"Type" && !token.type)
+        if (name == launchformat::TypeAttribute && !token.type)
             token.type = value;
-        else if (name == u"version" && !token.version)
+        else if (name == launchformat::VersionAttribute && !token.version)
             token.version = value;
     }
 }
@@ -727,7 +694,7 @@ bool isDeclaration(QStringView content)
     }
     if (pseudoAttribute(u"standalone", &value) && value != u"yes" && value != u"no")
         return false;
-    return isBlank(content.sliced(at));
+    return isXmlSpace(content.sliced(at));
 }
 
 // "<?target data?>"; a target spelled "xml" is a declaration, which may only start the file.
@@ -748,7 +715,7 @@ void Scanner::scanInstruction(Token &token)
     if (length == 0 || (afterName < close && !isXmlSpace(m_text[afterName].unicode()))
         || hasBadCharacters(at, close)
         || !readerTakesName(token.name, true,
-            !isBlank(m_text.sliced(afterName, std::max<qsizetype>(0, close - afterName)))))
+            !isXmlSpace(m_text.sliced(afterName, std::max<qsizetype>(0, close - afterName)))))
         token.malformed = true;
     if (token.name.compare(u"xml", Qt::CaseInsensitive) == 0) {
         token.kind = Kind::Declaration;
@@ -828,14 +795,14 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
             const qsizetype bad = copyCharacterData(run, nullptr, false, false);
             if (bad >= 0)
                 pairing.damage(token.begin + bad);
-            if (open.empty() && !isBlank(run))
+            if (open.empty() && !isXmlSpace(run))
                 pairing.damage(token.begin + firstNonBlank(run));
             break;
         }
         case Kind::StartTag: {
             if (token.cutOff)
                 break;
-            if (sameName(token.name, RootName))
+            if (sameLabel(token.name, RootName))
                 pairing.anyRootTag = true;
             if (open.empty() && topLevelElements++ > 0)
                 pairing.damage(token.begin); // a second document element, or content after one
@@ -1016,7 +983,7 @@ void Repair::startTag(const Token &token, qsizetype number)
 {
     // An element whose end tag is missing ends where the next element begins; an entry whose
     // end tag is missing, where the next entry or document element begins.
-    const bool entryOrRoot = sameName(token.name, EntryName) || sameName(token.name, RootName);
+    const bool entryOrRoot = sameLabel(token.name, EntryName) || sameLabel(token.name, RootName);
     while (!m_open.empty() && !m_open.back().closed
         && (m_open.back().leaf || (m_open.back().entry && entryOrRoot)))
         close(Ending::NextTag);
@@ -1026,7 +993,7 @@ void Repair::startTag(const Token &token, qsizetype number)
     }
     Open &parent = m_open.back();
     // Text between elements: layout in a sound file, debris in a damaged one.
-    if (m_damaged && !isBlank(parent.pending))
+    if (m_damaged && !isXmlSpace(parent.pending))
         damage(parent.pendingBegin);
     if (!m_damaged)
         out() += parent.pending;
@@ -1043,7 +1010,7 @@ void Repair::topLevelElement(const Token &token, qsizetype number)
     bool isRoot = false;
     if (!m_damaged)
         isRoot = firstTopLevel;
-    else if (sameName(token.name, RootName) || (rootFound && name == rootName))
+    else if (sameLabel(token.name, RootName) || (rootFound && name == rootName))
         isRoot = true;
     else if (firstTopLevel && !m_pairing.anyRootTag && !isVocabulary(token.name))
         isRoot = true; // a document element by another name
@@ -1062,9 +1029,9 @@ void Repair::topLevelElement(const Token &token, qsizetype number)
         return;
     }
 
-    const QString lower = asciiLower(name);
+    const QString lower = launchformat::labelKey(name);
     bool dropped = false;
-    if (sameName(token.name, EntryName)) {
+    if (sameLabel(token.name, EntryName)) {
         closeGroup();
         m_region = Region::Entries;
         m_entrySeen = true;
@@ -1072,9 +1039,10 @@ void Repair::topLevelElement(const Token &token, qsizetype number)
         // The header ends where an entry's child stands: a name only entries have, a name the
         // header already holds, or "Disabled" after "Launch.ManualLoad" (the simulator writes
         // the header in this order).
-        const bool entryChild = isEntryOnlyChild(lower) || m_regionNames.contains(lower)
-            || (lower == u"disabled"
-                && m_regionNames.contains(QStringLiteral("launch.manualload")));
+        const bool entryChild = launchformat::isEntryOnlySetting(lower)
+            || m_regionNames.contains(lower)
+            || (sameLabel(lower, launchformat::Disabled)
+                && m_regionNames.contains(launchformat::labelKey(launchformat::HeaderManualLoad)));
         if (entryChild) {
             m_region = Region::Entries;
             openGroup(token.begin);
@@ -1123,7 +1091,7 @@ void Repair::rootStart(const Token &token)
         m_region = Region::LaterHeader;
         m_regionNames.clear();
     }
-    if (sameName(token.name, RootName))
+    if (sameLabel(token.name, RootName))
         foundVocabulary = true;
     foundElement = true;
     m_topLevelSeen = true;
@@ -1147,7 +1115,7 @@ void Repair::openElement(const Token &token, qsizetype number, bool dropped)
     element.outStart = m_out.size();
     const Closing closing = m_pairing.closed[size_t(number)];
     element.closed = token.selfClosing || closing == Closing::Closed;
-    element.entry = sameName(token.name, EntryName);
+    element.entry = sameLabel(token.name, EntryName);
     element.leaf = !element.closed && !element.entry
         && (closing == Closing::PassedOver || isVocabulary(token.name));
     element.dropped = dropped;
@@ -1185,7 +1153,7 @@ void Repair::close(Ending ending)
         keep = !element.leaf && element.keptChildren > 0;
     }
     if (m_damaged && element.hasChild) {
-        if (!isBlank(element.pending))
+        if (!isXmlSpace(element.pending))
             damage(element.pendingBegin);
         element.pending.clear();
     }
@@ -1212,7 +1180,7 @@ void Repair::endTag(const Token &token, qsizetype closes)
             return;
         while (!m_open.empty() && !m_open.back().closed && !m_open.back().entry)
             close(Ending::NextTag);
-        if (m_open.empty() && sameName(token.name, EntryName))
+        if (m_open.empty() && sameLabel(token.name, EntryName))
             closeGroup();
         return;
     }
@@ -1239,7 +1207,7 @@ void Repair::text(const Token &token)
         // Directly in the document element: a text node in a sound file; elsewhere, and in a
         // damaged file, debris.
         if (m_damaged || !m_insideRoot) {
-            if (!isBlank(run) && m_insideRoot)
+            if (!isXmlSpace(run) && m_insideRoot)
                 damage(token.begin + firstNonBlank(run));
             return;
         }
@@ -1247,7 +1215,7 @@ void Repair::text(const Token &token)
         return;
     }
     Open &element = m_open.back();
-    if (element.pendingBegin < 0 && !isBlank(run))
+    if (element.pendingBegin < 0 && !isXmlSpace(run))
         element.pendingBegin = token.begin + firstNonBlank(run);
     const qsizetype bad = copyCharacterData(run, &element.pending, false, m_damaged);
     if (m_damaged && bad >= 0)
@@ -1271,7 +1239,7 @@ void Repair::other(const Token &token)
     }
     Open &element = m_open.back();
     if (m_damaged && element.hasChild) {
-        if (!isBlank(element.pending))
+        if (!isXmlSpace(element.pending))
             damage(element.pendingBegin);
         element.pending.clear();
     }
@@ -1345,7 +1313,7 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
 
     int entries = 0;
     for (int row = 0; row < structure.rowCount(); ++row) {
-        if (sameName(structure.label(structure.index(row, 0)), EntryName))
+        if (sameLabel(structure.label(structure.index(row, 0)), EntryName))
             ++entries;
     }
     if (recovery) {

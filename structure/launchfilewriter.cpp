@@ -1,6 +1,7 @@
 #include "launchfilewriter.h"
 
 #include "addonstructure.h"
+#include "launchformat.h"
 #include "markupnodes.h"
 #include "xmlnames.h"
 
@@ -22,15 +23,6 @@ namespace {
 bool isElementName(QStringView name)
 {
     return !name.isEmpty() && xmlNameLength(name, 0) == name.size();
-}
-
-bool isBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    }
-    return true;
 }
 
 // The references that replace ASCII characters in one context; nullptr where a character stays.
@@ -333,7 +325,7 @@ private:
         if (content == Content::NotCarried)
             return notCarried(error, label);
 
-        const bool hasText = !isBlank(value);
+        const bool hasText = !launchformat::isXmlSpace(value);
         m_out.ascii("<");
         m_out.ascii(name.utf8.constData(), name.utf8.size());
         if (childCount == 0) {
@@ -455,7 +447,7 @@ private:
                     .arg(target));
         if (contentOf(data, noReferences) == Content::NotCarried)
             return notCarried(error, target);
-        if (data.contains(QLatin1String("?>")) || (!data.isEmpty() && isBlank(data.first(1))))
+        if (data.contains(QLatin1String("?>")) || (!data.isEmpty() && launchformat::isXmlSpace(data.first(1))))
             return fail(error,
                 QCoreApplication::translate("LaunchFile",
                     "The processing instruction \"%1\" holds \"?>\" or starts with a blank, "

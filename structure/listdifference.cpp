@@ -2,7 +2,9 @@
 
 #include "addonentries.h"
 #include "addonstructure.h"
+#include "launchformat.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace listdifference {
@@ -26,7 +28,7 @@ Settings settingsOf(const AddonStructure &structure, const QModelIndex &parent, 
         const QString label = structure.label(child);
         if (label.startsWith(u'#') || (skipEntries && addonentries::isEntry(structure, child)))
             continue;
-        const QString key = asciiLower(label);
+        const QString key = launchformat::labelKey(label);
         if (!settings.values.contains(key))
             settings.labels << label;
         settings.values.insert(key, structure.value(child));
@@ -36,13 +38,12 @@ Settings settingsOf(const AddonStructure &structure, const QModelIndex &parent, 
 
 bool isBooleanWord(const QString &value)
 {
-    const QString lower = asciiLower(value);
-    return lower == QLatin1String("true") || lower == QLatin1String("false");
+    return launchformat::isTrue(value) || launchformat::sameLabel(value, u"false");
 }
 
 bool sameValue(const QString &a, const QString &b)
 {
-    return a == b || (isBooleanWord(a) && asciiLower(a) == asciiLower(b));
+    return a == b || (isBooleanWord(a) && launchformat::sameLabel(a, b));
 }
 
 void compareSettings(const Settings &before, const Settings &after, const Entry &entry,
@@ -60,11 +61,11 @@ void compareSettings(const Settings &before, const Settings &after, const Entry 
                                                : std::optional<QString>(found.value());
     };
     for (const QString &label : after.labels) {
-        const QString key = asciiLower(label);
+        const QString key = launchformat::labelKey(label);
         change(label, valueIn(before, key), valueIn(after, key));
     }
     for (const QString &label : before.labels) {
-        const QString key = asciiLower(label);
+        const QString key = launchformat::labelKey(label);
         if (!after.values.contains(key))
             change(label, valueIn(before, key), std::nullopt);
     }
@@ -82,10 +83,9 @@ QList<ListEntry> listEntries(const AddonStructure &structure)
 {
     QList<ListEntry> list;
     for (const QModelIndex &entry : addonentries::entries(structure)) {
-        const QString name = addonentries::settingValue(structure, entry, QStringLiteral("Name"));
+        const QString name = addonentries::settingValue(structure, entry, launchformat::Name);
         list << ListEntry { entry, name,
-            addonentries::settingValue(structure, entry, QStringLiteral("Path")),
-            name.toCaseFolded() };
+            addonentries::settingValue(structure, entry, launchformat::Path), name.toCaseFolded() };
     }
     return list;
 }
@@ -138,6 +138,48 @@ Difference difference(const AddonStructure &before, const AddonStructure &after)
             difference.removed << Entry { earlier.at(i).name, earlier.at(i).path, i, -1 };
     }
     return difference;
+}
+
+namespace {
+
+// An entry by its Name, with its Path where it has one, so that entries of one Name differ.
+QString entryText(const Entry &entry)
+{
+    if (entry.path.isEmpty())
+        return entry.name.isEmpty()
+            ? QCoreApplication::translate("ListDifference", "an entry without a Name")
+            : entry.name;
+    return entry.name.isEmpty()
+        ? entry.path
+        : QCoreApplication::translate("ListDifference", "%1 (%2)").arg(entry.name, entry.path);
+}
+
+} // namespace
+
+QStringList describe(const Difference &difference)
+{
+    QStringList lines;
+    for (const Entry &entry : difference.added)
+        lines << QCoreApplication::translate("ListDifference", "Added %1").arg(entryText(entry));
+    for (const Entry &entry : difference.removed)
+        lines << QCoreApplication::translate("ListDifference", "Removed %1").arg(entryText(entry));
+    for (const SettingChange &change : difference.changed) {
+        const bool fileOwn = change.entry.before < 0 && change.entry.after < 0;
+        const QString owner = fileOwn
+            ? QCoreApplication::translate("ListDifference", "The whole list")
+            : entryText(change.entry);
+        if (change.before && change.after)
+            lines << QCoreApplication::translate(
+                "ListDifference", "%1: %2 changed from \"%3\" to \"%4\"")
+                         .arg(owner, change.setting, *change.before, *change.after);
+        else if (change.after)
+            lines << QCoreApplication::translate("ListDifference", "%1: %2 added as \"%3\"")
+                         .arg(owner, change.setting, *change.after);
+        else
+            lines << QCoreApplication::translate("ListDifference", "%1: %2 removed, was \"%3\"")
+                         .arg(owner, change.setting, change.before.value_or(QString()));
+    }
+    return lines;
 }
 
 } // namespace listdifference

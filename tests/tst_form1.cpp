@@ -2117,7 +2117,10 @@ void tst_Form1::everyCloseAsksAgainAfterAFailedSave()
             box->button(answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst())->click();
         } else {
             seen << QStringLiteral("error");
-            errors << box->text();
+            // As it reads: the box joins the characters of a path with invisible ones.
+            QString text = box->text();
+            text.remove(QChar(0x2060)).remove(QChar(0x200B)).replace(QChar(0x00A0), u' ');
+            errors << text;
             box->button(QMessageBox::Ok)->click();
         }
     });

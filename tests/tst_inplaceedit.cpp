@@ -5,6 +5,7 @@
 #include "inplaceedit.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
+#include "launchformat.h"
 #include "treedump.h"
 
 #include <QtTest>
@@ -80,21 +81,21 @@ static LaunchMode modeOf(const QString &file)
 static void apply(AddonStructure &structure, LaunchMode mode, Change change, const QString &name)
 {
     addonentries::Settings settings;
-    settings.name = name;
+    settings.set(launchformat::Name, name);
     switch (change) {
     case Change::AddNew:
-        settings.path = QStringLiteral("C:\\Dial Bridge\\bridge.exe");
-        settings.commandLine = QStringLiteral("-auto");
+        settings.set(launchformat::Path, QStringLiteral("C:\\Dial Bridge\\bridge.exe"));
+        settings.set(launchformat::CommandLine, QStringLiteral("-auto"));
         addonentries::addOrUpdate(structure, mode, settings);
         break;
     case Change::Update:
-        settings.path = QStringLiteral("C:\\Updated\\tool.exe");
+        settings.set(launchformat::Path, QStringLiteral("C:\\Updated\\tool.exe"));
         addonentries::addOrUpdate(structure, mode, settings);
         break;
     case Change::SetPath:
         for (const QModelIndex &entry : addonentries::entriesNamed(structure, name))
             addonentries::setSetting(
-                structure, entry, QStringLiteral("Path"), QStringLiteral("C:\\Updated\\tool.exe"));
+                structure, entry, launchformat::Path, QStringLiteral("C:\\Updated\\tool.exe"));
         break;
     case Change::Enable:
     case Change::Disable:
@@ -140,8 +141,7 @@ void tst_InPlaceEdit::changesOnlyTheEntry_data()
         QStringList disabled;
         QStringList enabled;
         for (const QModelIndex &entry : addonentries::entries(structure)) {
-            const QString name
-                = addonentries::settingValue(structure, entry, QStringLiteral("Name"));
+            const QString name = addonentries::settingValue(structure, entry, launchformat::Name);
             if (name.isEmpty() || addonentries::entriesNamed(structure, name).size() != 1
                 || !bytes.contains(
                     encoded(QStringLiteral("<Name>") + name + QStringLiteral("</Name>"), encoding)))
@@ -462,7 +462,7 @@ void tst_InPlaceEdit::refusesWhatCannotBeMadeInPlace()
         structure.buildDefaultStructure(QStringLiteral("exe.xml"));
         break;
     case Unusual::ValueOfAnElementWithAComment:
-        structure.setValue(addonentries::setting(structure, entry, QStringLiteral("Path")),
+        structure.setValue(addonentries::setting(structure, entry, launchformat::Path),
             QStringLiteral("C:\\b.exe"));
         break;
     case Unusual::ValueOfAnEntry:
@@ -470,7 +470,7 @@ void tst_InPlaceEdit::refusesWhatCannotBeMadeInPlace()
         break;
     case Unusual::NewEntryBeforeAComment: {
         AddonTree entryTree;
-        entryTree.appendChild(AddonTree::RootId, QStringLiteral("Launch.Addon"));
+        entryTree.appendChild(AddonTree::RootId, launchformat::Entry.toString());
         QVERIFY(structure.insertSubtree({}, 1, std::move(entryTree)).isValid());
         break;
     }
@@ -485,8 +485,8 @@ void tst_InPlaceEdit::createdFileHasDeclarationAndDefaultList()
     AddonStructure structure;
     structure.buildDefaultStructure(QStringLiteral("exe.xml"));
     addonentries::Settings settings;
-    settings.name = QStringLiteral("Dial Bridge");
-    settings.path = QStringLiteral("C:\\Dial Bridge\\bridge.exe");
+    settings.set(launchformat::Name, QStringLiteral("Dial Bridge"));
+    settings.set(launchformat::Path, QStringLiteral("C:\\Dial Bridge\\bridge.exe"));
     addonentries::addOrUpdate(structure, LaunchMode::Exe, settings);
 
     QByteArray bytes;

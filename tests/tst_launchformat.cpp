@@ -1,0 +1,245 @@
+#include "addonentries.h"
+#include "addonstructure.h"
+#include "launchformat.h"
+
+#include <QtTest>
+
+class tst_LaunchFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameLabel_data();
+    void sameLabel();
+    void isTrue_data();
+    void isTrue();
+    void xmlSpace_data();
+    void xmlSpace();
+    void labelKinds_data();
+    void labelKinds();
+    void entryRule_data();
+    void entryRule();
+    void addFillsTheWholeTemplate_data();
+    void addFillsTheWholeTemplate();
+};
+
+void tst_LaunchFormat::sameLabel_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("the same") << "Path"
+                              << "Path" << true;
+    QTest::newRow("ASCII letters in either case") << "LAUNCH.addon"
+                                                  << "Launch.Addon" << true;
+    QTest::newRow("a prefix") << "Nam"
+                              << "Name" << false;
+    QTest::newRow("longer") << "Names"
+                            << "Name" << false;
+    QTest::newRow("empty and empty") << ""
+                                     << "" << true;
+    QTest::newRow("letters beyond ASCII keep their case")
+        << QString::fromUtf8("Ärger") << QString::fromUtf8("ärger") << false;
+    QTest::newRow("the same letters beyond ASCII")
+        << QString::fromUtf8("Ärger") << QString::fromUtf8("Ärger") << true;
+    // Unicode folding would take the Kelvin sign for a k and the long s for an s.
+    QTest::newRow("Kelvin sign is no k") << QString::fromUtf8("\u212Aey") << "key" << false;
+    QTest::newRow("long s is no s")
+        << QString::fromUtf8("SimBa\u017Fe.Document") << "SimBase.Document" << false;
+    QTest::newRow("dotted capital I is no i")
+        << QString::fromUtf8("D\u0130sabled") << "Disabled" << false;
+}
+
+// One letter-case rule for every label, in the window, the console program and the recovery.
+void tst_LaunchFormat::sameLabel()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, other);
+    QFETCH(bool, same);
+
+    QCOMPARE(launchformat::sameLabel(label, other), same);
+    QCOMPARE(launchformat::sameLabel(other, label), same);
+    QCOMPARE(launchformat::labelKey(label) == launchformat::labelKey(other), same);
+}
+
+void tst_LaunchFormat::isTrue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("on");
+
+    QTest::newRow("True") << "True" << true;
+    QTest::newRow("capitals") << "TRUE" << true;
+    QTest::newRow("mixed") << "tRuE" << true;
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("yes") << "yes" << false;
+    QTest::newRow("1") << "1" << false;
+    QTest::newRow("white space around") << " True" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_LaunchFormat::isTrue()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, on);
+
+    QCOMPARE(launchformat::isTrue(value), on);
+    // What is written reads back as what was meant.
+    QVERIFY(launchformat::isTrue(launchformat::booleanText(true)));
+    QVERIFY(!launchformat::isTrue(launchformat::booleanText(false)));
+}
+
+void tst_LaunchFormat::xmlSpace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("space");
+
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("the four") << " \t\r\n" << true;
+    QTest::newRow("a letter among them") << " \tx\n" << false;
+    QTest::newRow("no-break space") << QString::fromUtf8("\u00A0") << false;
+    QTest::newRow("form feed") << "\f" << false;
+    QTest::newRow("vertical tab") << "\v" << false;
+    QTest::newRow("ideographic space") << QString::fromUtf8("\u3000") << false;
+}
+
+void tst_LaunchFormat::xmlSpace()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, space);
+
+    QCOMPARE(launchformat::isXmlSpace(text), space);
+    if (text.size() == 1)
+        QCOMPARE(launchformat::isXmlSpace(text.at(0).unicode()), space);
+}
+
+void tst_LaunchFormat::labelKinds_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("boolean");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<bool>("entryOnly");
+    QTest::addColumn<bool>("vocabulary");
+
+    QTest::newRow("Disabled: both") << "disabled" << true << true << false << true;
+    QTest::newRow("ManualLoad: an entry's") << "MANUALLOAD" << true << false << true << true;
+    QTest::newRow("Launch.ManualLoad: the header's")
+        << "Launch.ManualLoad" << true << true << false << true;
+    QTest::newRow("NewConsole") << "NewConsole" << true << false << true << true;
+    QTest::newRow("Name") << "Name" << false << false << true << true;
+    QTest::newRow("Path") << "path" << false << false << true << true;
+    QTest::newRow("CommandLine") << "CommandLine" << false << false << true << true;
+    QTest::newRow("Descr") << "Descr" << false << true << false << true;
+    QTest::newRow("Filename") << "FileName" << false << true << false << true;
+    QTest::newRow("the entry") << "Launch.Addon" << false << false << false << true;
+    QTest::newRow("the document element") << "simbase.document" << false << false << false << true;
+    QTest::newRow("unknown") << "Group" << false << false << false << false;
+    QTest::newRow("a prefix of a setting") << "Disable" << false << false << false << false;
+}
+
+// The window's check box, the recovery's header and entries: one list of labels.
+void tst_LaunchFormat::labelKinds()
+{
+    QFETCH(QString, label);
+    QFETCH(bool, boolean);
+    QFETCH(bool, header);
+    QFETCH(bool, entryOnly);
+    QFETCH(bool, vocabulary);
+
+    QCOMPARE(launchformat::isBooleanSetting(label), boolean);
+    QCOMPARE(launchformat::isHeaderSetting(label), header);
+    QCOMPARE(launchformat::isEntryOnlySetting(label), entryOnly);
+    QCOMPARE(launchformat::isVocabulary(label), vocabulary);
+}
+
+void tst_LaunchFormat::entryRule_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("entry");
+
+    QTest::newRow("at the top level") << "top" << true;
+    QTest::newRow("at the top level, other letter case") << "top-lower" << true;
+    QTest::newRow("inside another element") << "nested" << false;
+    QTest::newRow("inside an entry") << "inside-entry" << false;
+    QTest::newRow("another label at the top level") << "other" << false;
+}
+
+// An entry is a "Launch.Addon" child of the document element: the one the simulator starts. The
+// window's marks and tooltip, the console program's list and its edits all follow that rule.
+void tst_LaunchFormat::entryRule()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, entry);
+
+    AddonStructure s;
+    const QModelIndex first = s.appendTopLevel(QStringLiteral("Launch.Addon"), QString());
+    s.appendChild(first, QStringLiteral("Name"), QStringLiteral("First"));
+    s.appendChild(first, QStringLiteral("Path"), QStringLiteral("C:\\same.exe"));
+    QModelIndex node;
+    if (where == u"top" || where == u"top-lower" || where == u"other") {
+        node = s.appendTopLevel(where == u"other" ? QStringLiteral("Launch.Addons")
+                : where == u"top"                 ? QStringLiteral("Launch.Addon")
+                                                  : QStringLiteral("launch.addon"),
+            QString());
+    } else {
+        const QModelIndex parent
+            = where == u"nested" ? s.appendTopLevel(QStringLiteral("Group"), QString()) : first;
+        node = s.appendChild(parent, QStringLiteral("Launch.Addon"), QString());
+    }
+    s.appendChild(node, QStringLiteral("Name"), QStringLiteral("Second"));
+    s.appendChild(node, QStringLiteral("Path"), QStringLiteral("c:/SAME.exe"));
+    s.setEntryLook(QVariant(), QVariant(), QStringLiteral("twice"));
+
+    QCOMPARE(launchformat::isEntry(s.nodeOf(node)), entry);
+    QCOMPARE(addonentries::isEntry(s, node), entry);
+    QCOMPARE(addonentries::entries(s).contains(node), entry);
+    QCOMPARE(addonentries::entriesNamed(s, QStringLiteral("second")).size(), entry ? 1 : 0);
+    // Only a second entry starts the program twice.
+    QCOMPARE(s.data(node, Qt::DecorationRole).toString(), entry ? "twice" : "");
+    QCOMPARE(s.addonToolTip(node).isEmpty(), !entry);
+    QCOMPARE(s.data(first, Qt::DecorationRole).toString(), QString());
+    QVERIFY(launchformat::isEntry(s.nodeOf(first)));
+    QVERIFY(!launchformat::isEntry(s.root()));
+    QVERIFY(!launchformat::isEntry(AddonNode()));
+}
+
+void tst_LaunchFormat::addFillsTheWholeTemplate_data()
+{
+    QTest::addColumn<LaunchMode>("mode");
+    QTest::newRow("exe") << LaunchMode::Exe;
+    QTest::newRow("dll") << LaunchMode::Dll;
+}
+
+// "add" gives an entry every setting of the mode's template, in the template's order: a boolean
+// not given is "False", a text not given is empty.
+void tst_LaunchFormat::addFillsTheWholeTemplate()
+{
+    QFETCH(LaunchMode, mode);
+
+    AddonStructure s;
+    addonentries::Settings settings;
+    settings.set(launchformat::Name, QStringLiteral("Tool"));
+    settings.setBoolean(launchformat::ManualLoad, true);
+    QVERIFY(addonentries::addOrUpdate(s, mode, settings));
+
+    const QModelIndex entry = s.index(0, 0);
+    const std::vector<launchformat::TemplateChild> &children = launchformat::entryTemplate(mode);
+    QCOMPARE(s.rowCount(entry), int(children.size()));
+    for (int row = 0; row < s.rowCount(entry); ++row) {
+        const launchformat::TemplateChild &child = children[size_t(row)];
+        const QModelIndex node = s.index(row, 0, entry);
+        QCOMPARE(s.label(node), child.label.toString());
+        const QString expected = launchformat::sameLabel(child.label, launchformat::Name)
+            ? QStringLiteral("Tool")
+            : launchformat::sameLabel(child.label, launchformat::ManualLoad)
+            ? QStringLiteral("True")
+            : child.boolean ? QStringLiteral("False")
+                            : QString();
+        QCOMPARE(s.value(node), expected);
+    }
+    // The same settings again change nothing.
+    QVERIFY(!addonentries::addOrUpdate(s, mode, settings));
+}
+
+QTEST_GUILESS_MAIN(tst_LaunchFormat)
+#include "tst_launchformat.moc"
