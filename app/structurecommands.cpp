@@ -128,15 +128,15 @@ EnableEntryCommand::EnableEntryCommand(
 void EnableEntryCommand::redo()
 {
     const QModelIndex entry = indexAt(m_structure, m_entry);
-    const QString value = m_enabled ? QStringLiteral("False") : QStringLiteral("True");
-    const QModelIndex disabled = m_structure.childByLabel(entry, u"disabled");
+    const QString value = launchformat::booleanText(!m_enabled);
+    const QModelIndex disabled = m_structure.childByLabel(entry, launchformat::Disabled);
     m_added = !disabled.isValid();
     if (!m_added) {
         m_old = m_structure.value(disabled);
         m_structure.setValue(disabled, value);
     } else if (!m_enabled) {
         AddonTree added;
-        added.appendChild(AddonTree::RootId, QStringLiteral("Disabled"), value);
+        added.appendChild(AddonTree::RootId, launchformat::Disabled.toString(), value);
         m_structure.insertSubtree(entry, 0, std::move(added));
     }
 }
@@ -145,7 +145,7 @@ void EnableEntryCommand::undo()
 {
     const QModelIndex entry = indexAt(m_structure, m_entry);
     if (!m_added)
-        m_structure.setValue(m_structure.childByLabel(entry, u"disabled"), m_old);
+        m_structure.setValue(m_structure.childByLabel(entry, launchformat::Disabled), m_old);
     else if (!m_enabled)
         m_structure.removeSubtree(m_structure.index(0, 0, entry));
 }
