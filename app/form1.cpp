@@ -834,7 +834,8 @@ void TForm1::fillTreeMenu(QMenu &menu, const QModelIndex &node)
         QAction *open = menu.addAction(tr("Open the program's folder"), this,
             [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
         open->setEnabled(!folder.isEmpty());
-        const QString path = m_structure->value(m_structure->childByLabel(entry, launchformat::Path));
+        const QString path
+            = m_structure->value(m_structure->childByLabel(entry, launchformat::Path));
         QAction *copy = menu.addAction(
             tr("Copy path"), this, [path] { QGuiApplication::clipboard()->setText(path); });
         copy->setEnabled(!path.isEmpty());

@@ -1,5 +1,7 @@
 #include "structurecommands.h"
 
+#include "launchformat.h"
+
 RowPath rowPathOf(const QModelIndex &node)
 {
     RowPath path;

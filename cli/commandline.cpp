@@ -172,9 +172,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             request.simulator = startup::Simulator::Fs2020;
         else if (year == QLatin1String("2024"))
             request.simulator = startup::Simulator::Fs2024;
+        else if (year == QLatin1String("all"))
+            request.allSimulators = true;
         else
             return usageError(QCoreApplication::translate(
-                "cli", "The option --sim takes 2020 or 2024, not \"%1\".")
+                "cli", "The option --sim takes 2020, 2024 or all, not \"%1\".")
                                   .arg(year));
         // A file named directly is no simulator's choice: the option would be ignored.
         if (!request.file.isEmpty())

@@ -24,9 +24,10 @@ struct Request
     // --sim: only that simulator's folders count, as with the window's -2020 and -2024; unset:
     // the order across both decides.
     std::optional<startup::Simulator> simulator;
+    bool allSimulators = false; // --sim all: every launch folder that exists
     // The selectors as given (-d, --sim, --file), for a command line that names the same file.
     QStringList selectors;
-    bool json = false; // list
+    bool json = false; // the output as JSON
     QString name; // enable, disable, remove; add's --name
     addonentries::Settings settings; // add
 };

@@ -10,6 +10,7 @@
 #include "system.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace cli {
 
@@ -40,27 +42,96 @@ struct Target
     std::optional<startup::Simulator> requestedSimulator; // --sim
 };
 
-Target locate(const Request &request, const platform::System &system)
+Target targetAt(
+    const Request &request, const startup::LaunchLocation &location, const platform::System &system)
 {
     Target target;
     target.mode = request.mode;
-    target.system = &system;
     target.requestedSimulator = request.simulator;
-    if (!request.file.isEmpty()) {
-        target.path = QFileInfo(request.file).absoluteFilePath();
-    } else {
-        const QString fileName = startup::launchFileNameFor(request.mode);
-        const startup::LaunchLocation location
-            = startup::launchLocation(system, fileName, request.simulator);
-        target.path = location.folder + fileName;
-        target.location = location;
-        // Under Wine the file may lie in another prefix than the first one: that one maps its
-        // paths.
-        if (location.system)
-            target.system = location.system;
-    }
+    target.path = location.folder + startup::launchFileNameFor(request.mode);
+    target.location = location;
+    // Under Wine the file may lie in another prefix than the first one: that one maps its paths.
+    target.system = location.system ? location.system : &system;
     target.windowsPath = target.system->windowsPath(nativePath(target.path));
     return target;
+}
+
+// The launch files a run works on: one, or with --sim all every one whose folder exists; none
+// when no folder of the simulator asked for exists.
+struct Located
+{
+    std::vector<Target> targets;
+    // What a run without --sim takes (for where --sim all), when it is a simulator's folder.
+    std::optional<Target> plainChoice;
+    // Every other launch folder that exists, for a plain where.
+    std::vector<Target> others;
+    // Where the search looked when it found nothing.
+    std::vector<startup::LaunchLocation> lookedIn;
+};
+
+// Every folder of both simulators that exists, each with the rule that applies to it.
+std::vector<Target> existingFolders(const Request &request, const platform::System &system)
+{
+    const QString fileName = startup::launchFileNameFor(request.mode);
+    std::vector<Target> found;
+    QStringList seen;
+    for (startup::LaunchLocation location : startup::launchFolders(system)) {
+        const platform::System &owner = location.system ? *location.system : system;
+        if (!owner.folderExists(location.folder))
+            continue;
+        const QString key = QDir::cleanPath(QFileInfo(location.folder).absoluteFilePath());
+        if (seen.contains(key))
+            continue;
+        seen << key;
+        if (!owner.fileExists(location.folder + fileName))
+            location.rule = location.rule == startup::LaunchRule::StoreFile
+                ? startup::LaunchRule::StoreFolder
+                : startup::LaunchRule::SteamFolder;
+        found.push_back(targetAt(request, location, system));
+    }
+    return found;
+}
+
+Located locate(const Request &request, const platform::System &system)
+{
+    Located located;
+    if (!request.file.isEmpty()) {
+        Target target;
+        target.mode = request.mode;
+        target.system = &system;
+        target.path = QFileInfo(request.file).absoluteFilePath();
+        target.windowsPath = system.windowsPath(nativePath(target.path));
+        located.targets.push_back(target);
+        return located;
+    }
+    const QString fileName = startup::launchFileNameFor(request.mode);
+    const std::vector<Target> existing = existingFolders(request, system);
+    const startup::LaunchLocation plain = startup::launchLocation(system, fileName);
+    if (startup::isSimulatorFolder(plain.rule)) {
+        located.plainChoice = targetAt(request, plain, system);
+        located.plainChoice->requestedSimulator.reset();
+    }
+    if (request.allSimulators) {
+        located.targets = existing;
+    } else {
+        // The fallbacks of the order (no folder of the simulator exists) are the window's: a
+        // file there is read by no simulator, so the console program writes none.
+        const startup::LaunchLocation location = request.simulator
+            ? startup::launchLocation(system, fileName, request.simulator)
+            : plain;
+        if (startup::isSimulatorFolder(location.rule)) {
+            located.targets.push_back(targetAt(request, location, system));
+            for (const Target &other : existing) {
+                if (other.path == located.targets.front().path)
+                    continue;
+                located.others.push_back(other);
+                located.others.back().requestedSimulator.reset();
+            }
+        }
+    }
+    if (located.targets.empty())
+        located.lookedIn = startup::launchFolders(system, request.simulator);
+    return located;
 }
 
 QString year(startup::Simulator simulator)
@@ -215,11 +286,12 @@ QJsonValue elementJson(const AddonStructure &structure, const QModelIndex &node)
 class Run
 {
 public:
-    Run(const Request &request, const RunContext &context, QTextStream &out, QTextStream &err)
+    Run(const Request &request, const RunContext &context, const Target &target, QTextStream &out,
+        QTextStream &err)
         : m_request(request)
         , m_context(context)
         , m_system(*context.system)
-        , m_target(locate(request, m_system))
+        , m_target(target)
         , m_out(out)
         , m_err(err)
     {
@@ -315,6 +387,36 @@ int Run::where()
 #endif
     m_out << QCoreApplication::translate("cli", "Why: %1").arg(reasonFor(m_target)) << '\n';
     return Done;
+}
+
+// Where no folder of the simulator asked for exists: which folders the search looked in. A file
+// written anywhere else would be read by no simulator.
+int noSimulator(const Request &request, const Located &located, QTextStream &err)
+{
+    const QString fileName = startup::launchFileNameFor(request.mode);
+    if (request.simulator)
+        err << QCoreApplication::translate("cli",
+            "No launch folder of the %1 simulator exists: it is not installed for this user, or "
+            "it has not been started yet. Nothing was changed.")
+                   .arg(year(*request.simulator));
+    else
+        err << QCoreApplication::translate("cli",
+            "No launch folder of either simulator exists: none is installed for this user, or "
+            "it has not been started yet. Nothing was changed.");
+    err << '\n';
+    if (located.lookedIn.empty()) {
+        err << QCoreApplication::translate("cli",
+            "The registry names neither Local AppData nor AppData (Shell Folders), so there is "
+            "no folder to look in.")
+            << '\n';
+    } else {
+        err << QCoreApplication::translate("cli", "Looked for %1 in:").arg(fileName) << '\n';
+        for (const startup::LaunchLocation &folder : located.lookedIn) {
+            const platform::System &owner = *folder.system;
+            err << "  " << owner.windowsPath(nativePath(folder.folder)) << '\n';
+        }
+    }
+    return NoSimulator;
 }
 
 int Run::list()
@@ -565,8 +667,38 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
     case ParsedCommandLine::Outcome::Run:
         break;
     }
-    Run run(parsed.request, context, out, err);
-    return run.exec();
+    const Request &request = parsed.request;
+    const Located located = locate(request, *context.system);
+    if (located.targets.empty())
+        return noSimulator(request, located, err);
+    int worst = Done;
+    bool first = true;
+    for (const Target &target : located.targets) {
+        // --sim all: one block per file in where and list, each list under its file's name.
+        const bool blocks = request.command == Command::Where
+            || (request.command == Command::List && request.allSimulators && !request.json);
+        if (blocks && !first)
+            out << '\n';
+        if (blocks && request.command == Command::List)
+            out << target.windowsPath << ":\n";
+        first = false;
+        Run run(request, context, target, out, err);
+        worst = std::max(worst, run.exec());
+    }
+    if (request.command == Command::Where) {
+        if (request.allSimulators && located.plainChoice) {
+            out << '\n'
+                << QCoreApplication::translate("cli", "Without --sim: %1, as %2")
+                       .arg(located.plainChoice->windowsPath, reasonFor(*located.plainChoice))
+                << '\n';
+        }
+        // The other edition's file, which a plain run leaves alone.
+        for (const Target &other : located.others)
+            out << QCoreApplication::translate("cli", "Also: %1, as %2 (--sim all takes it too)")
+                       .arg(other.windowsPath, reasonFor(other))
+                << '\n';
+    }
+    return worst;
 }
 
 } // namespace cli

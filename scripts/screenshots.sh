@@ -4,7 +4,9 @@
 # prefix (docs/screenshot-exe.xml). The first add-on entry is selected, so its delete button and
 # name show; below it a disabled entry (greyed), one whose program is missing and one that lists
 # the first one's program again.
-# A third picture shows the German open dialog of "->" (docs/screenshot-de-filedialog.png).
+# A third picture shows the German open dialog of "->" (docs/screenshot-de-filedialog.png), and
+# two more the tree's menu on the first entry, opened with Shift+F10 (docs/screenshot-en-menu.png,
+# docs/screenshot-de-menu.png).
 # Usage: bash scripts/screenshots.sh [build folder, default build]
 # Controls are found by their accessible names through the AT-SPI accessibility bus, as a screen
 # reader finds them (scripts/accessible.py).
@@ -123,7 +125,31 @@ shoot_dialog() {
     echo "$out"
 }
 
+# The tree's menu on the first add-on entry, from the keyboard (Shift+F10); it opens below the
+# row, inside the window.
+shoot_menu() {
+    local locale=$1 out=$2
+    cp docs/screenshot-exe.xml "$CACHE/exe.xml"
+    LC_ALL=$locale "$PROGRAM" >/dev/null 2>&1 &
+    APP=$!
+    local window
+    window=$(timeout 15 xdotool search --sync --onlyvisible --name 'exe.xml' | head -1)
+    xdotool windowfocus --sync "$window"
+    xdotool key --window "$window" --delay 50 Down Down Down Down Down shift+F10
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    /usr/bin/import -window root "$WORK/root.png"
+    /usr/bin/convert "$WORK/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
+    xdotool key Escape
+    kill "$APP"
+    wait "$APP" 2>/dev/null || true
+    APP=
+    echo "$out"
+}
+
 mkdir -p docs
 shoot C docs/screenshot-en.png
 shoot de_DE.UTF-8 docs/screenshot-de.png
 shoot_dialog docs/screenshot-de-filedialog.png
+shoot_menu C docs/screenshot-en-menu.png
+shoot_menu de_DE.UTF-8 docs/screenshot-de-menu.png

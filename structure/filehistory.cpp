@@ -1,5 +1,7 @@
 #include "filehistory.h"
 
+#include "bytesdigest.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -91,14 +93,21 @@ void FileHistory::Version::add(const char *data, qint64 size)
         m_size += size;
 }
 
+void FileHistory::Version::drop()
+{
+    m_file.discard();
+    if (!m_linked.isEmpty())
+        QFile::remove(m_linked);
+    m_linked.clear();
+}
+
 bool FileHistory::startVersion(
-    const QString &filePath, Version *version, QString *errorMessage) const
+    const QString &filePath, Version *version, QString *errorMessage, safefile::OldFile *file) const
 {
     const QString folder = folderFor(filePath);
     QString reason;
     // The history's folders are the program's own: a link in their place is never followed.
-    if (!safefile::makeRealFolder(m_root, &reason)
-        || !safefile::makeRealFolder(folder, &reason)) {
+    if (!safefile::makeRealFolder(m_root, &reason) || !safefile::makeRealFolder(folder, &reason)) {
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, folder, reason);
         return false;
@@ -110,18 +119,25 @@ bool FileHistory::startVersion(
         safefile::NewFile file;
         bool taken = false;
         if (!file.create(pathFile, &reason)
-            || !file.write(nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n',
-                &reason)
-            || !file.sync(&reason)
-            || (!file.publishAs(pathFile, &taken, &reason) && !taken)) {
+            || !file.write(
+                nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n', &reason)
+            || !file.sync(&reason) || (!file.publishAs(pathFile, &taken, &reason) && !taken)) {
             if (errorMessage)
                 *errorMessage = cannotKeep(filePath, pathFile, reason);
             return false;
         }
     }
+    version->drop();
     version->m_size = 0;
     version->m_failure.clear();
-    if (!version->m_file.create(QDir(folder).filePath(QStringLiteral("version")), &reason)) {
+    const QString versionPath = QDir(folder).filePath(QStringLiteral("version"));
+    // Another file system, or one without links, is a reason to copy, not a failure.
+    QString ignored;
+    if (file && file->linkBeside(versionPath, &version->m_linked, &ignored)) {
+        version->m_size = file->size();
+        return true;
+    }
+    if (!version->m_file.create(versionPath, &reason)) {
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, folder, reason);
         return false;
@@ -129,18 +145,22 @@ bool FileHistory::startVersion(
     return true;
 }
 
-bool FileHistory::keepVersion(const QString &filePath, Version *version,
-    const QByteArray &digest, QString *errorMessage)
+bool FileHistory::keepVersion(
+    const QString &filePath, Version *version, const QByteArray &digest, QString *errorMessage)
 {
     const QString folder = folderFor(filePath);
     const QString suffix = QFileInfo(filePath).suffix();
     QString copyPath = versionName(folder, suffix, 1);
     QString reason = version->m_failure;
-    bool kept = reason.isEmpty() && version->m_file.sync(&reason);
+    const bool linked = version->isLinked();
+    bool kept = reason.isEmpty() && (linked || version->m_file.sync(&reason));
     for (int n = 2; kept; ++n) {
         bool taken = false;
-        if (version->m_file.publishAs(copyPath, &taken, &reason))
+        if (linked ? safefile::renameWithoutReplacing(version->m_linked, copyPath, &taken, &reason)
+                   : version->m_file.publishAs(copyPath, &taken, &reason)) {
+            version->m_linked.clear();
             break;
+        }
         // A second version within the same second has "_02"; any name taken, even by a link,
         // is passed over.
         kept = taken && n < 1000;
@@ -148,7 +168,7 @@ bool FileHistory::keepVersion(const QString &filePath, Version *version,
             copyPath = versionName(folder, suffix, n);
     }
     if (!kept) {
-        version->m_file.discard();
+        version->drop();
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, copyPath, reason);
         return false;
@@ -196,7 +216,7 @@ bool FileHistory::keepBeforeReplacing(
     Version version;
     if (!startVersion(filePath, &version, errorMessage))
         return false;
-    QCryptographicHash hash(safefile::DigestAlgorithm);
+    BytesDigest hash;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(block.data(), block.size(), &reason);
@@ -207,11 +227,11 @@ bool FileHistory::keepBeforeReplacing(
         }
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(block.constData(), got));
+        hash.add(block.constData(), got);
         version.add(block.constData(), got);
     }
     const QByteArray digest = hash.result();
-    if (digest == QCryptographicHash::hash(replacement, safefile::DigestAlgorithm))
+    if (digest == BytesDigest::of(replacement))
         return true;
     return keepVersion(filePath, &version, digest, errorMessage);
 }

@@ -39,29 +39,46 @@ public:
     QStringList versions(const QString &filePath) const;
 
     // One version on its way into the history: started before the file is read, given the
-    // file's bytes block by block as they are read, then kept or dropped.
+    // file's bytes block by block as they are read (or, where the system allows, the file itself
+    // under a second name), then kept or dropped. One that is not kept leaves nothing behind.
     class Version
     {
     public:
-        bool isStarted() const { return m_file.isOpen(); }
+        Version() = default;
+        ~Version() { drop(); }
+        Version(const Version &) = delete;
+        Version &operator=(const Version &) = delete;
+
+        bool isStarted() const { return m_file.isOpen() || !m_linked.isEmpty(); }
+        // True when the version is the file itself: add() is not needed.
+        bool isLinked() const { return !m_linked.isEmpty(); }
+        // The version's present name when it is linked.
+        QString linkedName() const { return m_linked; }
         // Adds the next bytes; a failure is remembered for keepVersion().
         void add(const char *data, qint64 size);
+        // Gives the version up.
+        void drop();
 
     private:
         friend class FileHistory;
         safefile::NewFile m_file;
+        QString m_linked;
         qint64 m_size = 0;
         QString m_failure;
     };
 
     // Makes the file's folder (never through a link) with its path.txt and starts a new version
-    // in it. Returns false with the path and the system's reason when that cannot be done.
-    bool startVersion(const QString &filePath, Version *version, QString *errorMessage) const;
-    // Keeps the started version, whose bytes have the digest (safefile::DigestAlgorithm), under
-    // the present date and time. A version kept before with the same bytes goes (the new one
-    // stands for it), and so do the oldest beyond the limit.
-    bool keepVersion(const QString &filePath, Version *version, const QByteArray &digest,
-        QString *errorMessage);
+    // in it. With file (the file at filePath, open), the version is that file under a second name
+    // where the system and the file systems allow, so that no byte is copied; otherwise the
+    // caller adds the bytes. Returns false with the path and the system's reason when that
+    // cannot be done.
+    bool startVersion(const QString &filePath, Version *version, QString *errorMessage,
+        safefile::OldFile *file = nullptr) const;
+    // Keeps the started version, whose bytes have the digest (BytesDigest), under the present
+    // date and time. A version kept before with the same bytes goes (the new one stands for it),
+    // and so do the oldest beyond the limit.
+    bool keepVersion(
+        const QString &filePath, Version *version, const QByteArray &digest, QString *errorMessage);
 
     // Keeps the file's present bytes before they are replaced by `replacement`, reading the file
     // once, block by block. Nothing is kept when there is no file, when it is empty, or when it

@@ -86,11 +86,21 @@ private:
     // What the program knows of the bytes on disk: the last ones it read or wrote.
     enum class Known { Absent, Digest, Unknown };
 
+    // What a save found on disk, from its read until the new file is in place.
+    struct Present;
+
     bool saveStructure(const AddonStructure &structure, QString *message, QString *kept);
     std::optional<QString> saveTarget(QString *errorMessage) const;
+    // The three steps of a save, in this order.
+    bool readWhatIsOnDisk(const QString &target, Present *present, QString *message);
+    bool keepWhatWouldBeLost(
+        const QString &target, Present *present, QString *message, QString *kept);
+    bool putNewFileInPlace(const QString &target, const QByteArray &bytes, Present *present,
+        QString *message, QString *kept);
+
     bool keepCopy(safefile::NewFile *copy, QString reason, bool changed, const QByteArray &digest,
         QString *message, QString *kept);
-    void keepReplaced(const QString &replaced, const QByteArray &digest, QString *kept);
+    void keepReplaced(const QString &replaced, Present *present, bool known, QString *kept);
 
     QString m_path;
     Known m_known = Known::Absent;

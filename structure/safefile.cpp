@@ -1,5 +1,7 @@
 #include "safefile.h"
 
+#include "bytesdigest.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -25,15 +27,20 @@ std::optional<QByteArray> digestOfFile(const QString &path, QString *reason)
         *reason = QCoreApplication::translate("SafeFile", "not a regular file");
     if (status != OldFile::Status::Opened)
         return std::nullopt;
-    QCryptographicHash hash(DigestAlgorithm);
+    return digestOfFile(&file, reason);
+}
+
+std::optional<QByteArray> digestOfFile(OldFile *file, QString *reason)
+{
+    BytesDigest digest;
     QByteArray block(BlockSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = file.read(block.data(), block.size(), reason);
+        const qint64 got = file->read(block.data(), block.size(), reason);
         if (got < 0)
             return std::nullopt;
         if (got == 0)
-            return hash.result();
-        hash.addData(QByteArrayView(block.constData(), got));
+            return digest.result();
+        digest.add(block.constData(), got);
     }
 }
 

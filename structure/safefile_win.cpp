@@ -210,6 +210,7 @@ struct OldFile::Private
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
     qint64 size = 0;
+    FileIdentity identity;
 };
 
 OldFile::OldFile()
@@ -245,6 +246,15 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         return Status::NotRegular;
     }
     d->size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // The file itself and its size; its state is never taken as settled here, so what the
+    // program compares on Windows it reads.
+    d->identity.device = info.dwVolumeSerialNumber;
+    d->identity.number = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    d->identity.size = d->size;
+    d->identity.written = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32)
+                              | info.ftLastWriteTime.dwLowDateTime)
+        * 100;
+    d->identity.settled = false;
     return Status::Opened;
 }
 
@@ -272,12 +282,36 @@ qint64 OldFile::size() const
     return d->size;
 }
 
+FileIdentity OldFile::identity() const
+{
+    return d->identity;
+}
+
+// The history copies the file here.
+bool OldFile::linkBeside(const QString &, QString *, QString *reason)
+{
+    *reason = systemReason(ERROR_NOT_SUPPORTED);
+    return false;
+}
+
 void OldFile::close()
 {
     if (d->handle != INVALID_HANDLE_VALUE)
         CloseHandle(d->handle);
     d->handle = INVALID_HANDLE_VALUE;
     d->size = 0;
+    d->identity = {};
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
+{
+    *taken = false;
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = GetLastError();
+    *taken = isNameTaken(error);
+    *reason = systemReason(error);
+    return false;
 }
 
 bool makeRealFolder(const QString &path, QString *reason)

@@ -47,8 +47,14 @@ QUndoStack &undoStack(Run &run)
     return *run.form.findChild<QUndoStack *>();
 }
 
+// The window's keys, with the window active as the desktop leaves it after a menu closed.
 void press(Run &run, const QKeySequence &keys)
 {
+    if (!run.form.isActiveWindow()) {
+        run.form.activateWindow();
+        QApplication::setActiveWindow(&run.form);
+    }
+    QTRY_VERIFY(run.form.isActiveWindow());
     QWidget *focused = QApplication::focusWidget();
     QTest::keySequence(focused ? focused : run.tree(), keys);
 }
@@ -544,7 +550,8 @@ void tst_EntryList::menuOpensByMouseAndMenuKey()
 
     run.clickNode(7);
     const auto byKey = whenTreeMenuOpens(QStringLiteral("Enable"));
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2));
+    QContextMenuEvent menuKey(
+        QContextMenuEvent::Keyboard, QPoint(2, 2), run.tree()->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(run.tree(), &menuKey);
     byKey->stop();
     QVERIFY(byKey->opened);

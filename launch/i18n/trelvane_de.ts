@@ -108,20 +108,44 @@
         <translation>%1 konnte nicht gegen andere Änderungen gesperrt werden (Sperrdatei %2): %3</translation>
     </message>
     <message>
-        <source>cannot create the folder</source>
-        <translation>der Ordner kann nicht angelegt werden</translation>
-    </message>
-    <message>
         <source>another run of the program (process %1) is changing it and did not finish within %2 seconds</source>
         <translation>ein anderer Lauf des Programms (Prozess %1) ändert sie und ist nicht innerhalb von %2 Sekunden fertig geworden</translation>
     </message>
     <message>
-        <source>the lock file cannot be created (permission denied)</source>
-        <translation>die Sperrdatei kann nicht angelegt werden (Zugriff verweigert)</translation>
+        <source>the program has no data folder</source>
+        <translation>das Programm hat keinen Datenordner</translation>
     </message>
     <message>
-        <source>unknown error</source>
-        <translation>unbekannter Fehler</translation>
+        <source>the folder %1 cannot be made: %2</source>
+        <translation>der Ordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>another run of the program is changing it and did not finish within %1 seconds</source>
+        <translation>ein anderer Lauf des Programms ändert sie und ist nicht innerhalb von %1 Sekunden fertig geworden</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a link</source>
+        <translation>eine Verknüpfung</translation>
+    </message>
+    <message>
+        <source>a pipe</source>
+        <translation>eine Pipe</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>the lock file is not a regular file but %1; remove it</source>
+        <translation>die Sperrdatei ist keine gewöhnliche Datei, sondern %1; entfernen Sie sie</translation>
     </message>
 </context>
 <context>
@@ -495,10 +519,6 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
         <translation>list, add, enable, disable, remove, where oder repair.</translation>
     </message>
     <message>
-        <source>The option --sim takes 2020 or 2024, not &quot;%1&quot;.</source>
-        <translation>Die Option --sim erwartet 2020 oder 2024, nicht &quot;%1&quot;.</translation>
-    </message>
-    <message>
         <source>The options --sim and --file do not go together: --file names the launch file itself.</source>
         <translation>Die Optionen --sim und --file passen nicht zusammen: --file nennt die Startdatei selbst.</translation>
     </message>
@@ -569,6 +589,34 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     <message>
         <source>Repaired %1, which was damaged from line %2 on; add-on entries recovered: %3. The damaged file is kept as %4.</source>
         <translation>%1 wurde repariert, die Datei war ab Zeile %2 beschädigt; wiederhergestellte AddOn-Einträge: %3. Die beschädigte Datei ist als %4 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The option --sim takes 2020, 2024 or all, not &quot;%1&quot;.</source>
+        <translation>Die Option --sim erwartet 2020, 2024 oder all, nicht &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>No launch folder of the %1 simulator exists: it is not installed for this user, or it has not been started yet. Nothing was changed.</source>
+        <translation>Es gibt keinen Ordner der Startdatei des Simulators %1: er ist für diesen Benutzer nicht installiert oder wurde noch nicht gestartet. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>No launch folder of either simulator exists: none is installed for this user, or it has not been started yet. Nothing was changed.</source>
+        <translation>Es gibt keinen Ordner der Startdatei eines der beiden Simulatoren: keiner ist für diesen Benutzer installiert oder wurde schon gestartet. Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>The registry names neither Local AppData nor AppData (Shell Folders), so there is no folder to look in.</source>
+        <translation>Die Registrierung nennt weder Local AppData noch AppData (Shell Folders), es gibt also keinen Ordner, in dem gesucht werden kann.</translation>
+    </message>
+    <message>
+        <source>Looked for %1 in:</source>
+        <translation>%1 wurde gesucht in:</translation>
+    </message>
+    <message>
+        <source>Without --sim: %1, as %2</source>
+        <translation>Ohne --sim: %1, da %2</translation>
+    </message>
+    <message>
+        <source>Also: %1, as %2 (--sim all takes it too)</source>
+        <translation>Außerdem: %1, da %2 (--sim all nimmt sie auch)</translation>
     </message>
 </context>
 <context>
