@@ -138,6 +138,13 @@ void tst_LaunchFileRecovery::damageKinds_data()
     QTest::newRow("comment holding --, and a sound comment that stays")
         << decl + Root + Header + "  <!-- a -- b -->\n  <!-- kept -->\n" + a + End
         << HeaderTree + QStringList { "#comment= kept " } + alpha << 1 << 7;
+    // "<!" followed by anything but DOCTYPE, "--" or "[CDATA[" is no document type declaration:
+    // it is passed over up to its '>'.
+    for (const char *comment : { "<!- NEW APPLICATIONS TO START HERE ->", "<! -- x -->", "<!-x-->",
+             "<!doctype x>", "<!ELEMENT x ANY>", "<!>", "<![CDATA x]>" })
+        QTest::newRow(qPrintable(QStringLiteral("hand-made markup %1").arg(comment)))
+            << decl + Root + Header + a + "  " + comment + "\n" + b + End
+            << HeaderTree + alpha + beta << 2 << 12;
     QTest::newRow("entry without its <Launch.Addon> start tag, after another entry")
         << decl + Root + Header + a + QByteArray(b).replace("  <Launch.Addon>\n", "") + End
         << HeaderTree + alpha + beta << 2 << 12;
