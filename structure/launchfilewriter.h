@@ -16,4 +16,9 @@ bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *
 // next is neither mapped nor sized anew. On failure it holds nothing.
 bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QString *error);
 
+// The same for a file the console program creates, with an XML declaration first
+// (<?xml version="1.0" encoding="UTF-8"?> and CR LF): installers that take the document element
+// for the document's second node read it.
+bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *error);
+
 #endif // LAUNCHFILEWRITER_H
