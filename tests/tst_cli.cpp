@@ -33,6 +33,12 @@ QByteArray layout(std::initializer_list<const char *> lines)
     return bytes + "\r\n";
 }
 
+// A launch file the console program creates: a declaration, then the written layout.
+QByteArray created(std::initializer_list<const char *> lines)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + layout(lines);
+}
+
 #define HEADER(filename)                                                                           \
     "<SimBase.Document Type=\"Launch\" version=\"1,0\">", "  <Descr>Launch</Descr>",               \
         "  <Filename>" filename "</Filename>", "  <Disabled>False</Disabled>",                     \
@@ -198,6 +204,9 @@ private slots:
     void everySimulator();
     void everySimulatorInBothProtonPrefixes();
     void germanRepairMessages();
+    void versions_data();
+    void versions();
+    void historyJson();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -290,7 +299,7 @@ void tst_Cli::commands_data()
         << Unchanged << "nothing was written";
     QTest::newRow("add creates a missing file")
         << Missing << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 0
-        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+        << created({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
                "    <ManualLoad>False</ManualLoad>", "    <Name>Gamma</Name>",
                "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
                "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
@@ -298,7 +307,7 @@ void tst_Cli::commands_data()
     QTest::newRow("add to an empty file writes the default list with the entry")
         << QByteArray("") << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" })
         << 0
-        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+        << created({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
                "    <ManualLoad>False</ManualLoad>", "    <Name>Gamma</Name>",
                "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
                "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
@@ -326,13 +335,33 @@ void tst_Cli::commands_data()
         << Base << args({ "enable", "Alpha" }) << 0 << Unchanged << "already enabled";
     QTest::newRow("enable of an entry enabled in lower case writes nothing")
         << Handwritten << args({ "enable", "Alpha" }) << 0 << Unchanged << "already enabled";
-    QTest::newRow("disable rewrites a file of another layout in the written one")
+    QTest::newRow("disable keeps a file of another layout as it is but for the value")
         << Handwritten << args({ "disable", "Alpha" }) << 0
-        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>True</Disabled>",
-               "    <ManualLoad>FALSE</ManualLoad>", "    <Name>Alpha</Name>",
-               "    <Path>C:\\Alpha\\alpha.exe</Path>", "    <CommandLine/>",
-               "    <NewConsole>false</NewConsole>", "  </Launch.Addon>", FOOTER })
+        << QByteArray(Handwritten)
+               .replace("<Disabled>false</Disabled>", "<Disabled>True</Disabled>")
         << "Disabled the entry Alpha";
+    QTest::newRow("add to a file in another layout writes the entry in its layout")
+        << Handwritten << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 0
+        << QByteArray(Handwritten)
+               .replace("\t</Launch.Addon>\n",
+                   "\t</Launch.Addon>\n"
+                   "\t<Launch.Addon>\n"
+                   "\t\t<Disabled>False</Disabled>\n"
+                   "\t\t<ManualLoad>False</ManualLoad>\n"
+                   "\t\t<Name>Gamma</Name>\n"
+                   "\t\t<Path>C:\\Gamma\\gamma.exe</Path>\n"
+                   "\t\t<CommandLine/>\n"
+                   "\t\t<NewConsole>False</NewConsole>\n"
+                   "\t</Launch.Addon>\n")
+        << "Added Gamma";
+    QTest::newRow("remove from a file in another layout takes the entry's lines")
+        << Handwritten << args({ "remove", "Alpha" }) << 0
+        << QByteArray(Handwritten)
+               .replace(Handwritten.indexOf("\t<Launch.Addon>"),
+                   Handwritten.indexOf("</SimBase.Document>")
+                       - Handwritten.indexOf("\t<Launch.Addon>"),
+                   "")
+        << "Removed the entry Alpha";
     QTest::newRow("disable of a disabled entry writes nothing")
         << Base << args({ "disable", "BETA" }) << 0 << Unchanged << "already disabled";
     QTest::newRow("remove") << Base << args({ "remove", "Alpha" }) << 0
@@ -345,6 +374,10 @@ void tst_Cli::commands_data()
                                        << layout({ HEADER("dll.xml"), FOOTER }) << "Removed";
 
     // errors: nothing is written
+    QTest::newRow("a change the file's bytes cannot take in place")
+        << QByteArray(Handwritten).replace("<Path>C:\\Alpha", "<Path><!-- old -->C:\\Alpha")
+        << args({ "add", "--name", "Alpha", "--path", "C:\\New\\alpha.exe" }) << 3 << Unchanged
+        << "cannot be made in place";
     QTest::newRow("remove of an unknown Name")
         << Base << args({ "remove", "Gamma" }) << 4 << Unchanged << "No entry named Gamma";
     QTest::newRow("enable of an unknown Name")
@@ -1260,7 +1293,7 @@ void tst_Cli::simChoosesTheFile_data()
         << QStringList { "--sim", "2024", "-d", "add", "--name", "Dial", "--path",
                "C:\\Dial\\dial.dll" }
         << 0 << Unchanged << Unchanged
-        << layout({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+        << created({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
                "    <ManualLoad>False</ManualLoad>", "    <Name>Dial</Name>",
                "    <Path>C:\\Dial\\dial.dll</Path>", "  </Launch.Addon>", FOOTER });
 }
@@ -1395,8 +1428,9 @@ void tst_Cli::everySimulator_data()
               .chopped(2);
     const QByteArray withGamma
         = layout({ HEADER("exe.xml"), ALPHA, BETA }).chopped(2) + gammaEntry + layout({ FOOTER });
+    // A file the run creates.
     const QByteArray onlyGamma
-        = layout({ HEADER("exe.xml") }).chopped(2) + gammaEntry + layout({ FOOTER });
+        = created({ HEADER("exe.xml") }).chopped(2) + gammaEntry + layout({ FOOTER });
     const QByteArray withoutBeta = layout({ HEADER("exe.xml"), ALPHA, FOOTER });
 
     QTest::newRow("2020 only") << QStringList { steam } << QList<QByteArray> { Base } << add << 0
@@ -1581,6 +1615,175 @@ void tst_Cli::germanRepairMessages()
         qPrintable(usage.err));
 }
 
+void tst_Cli::versions_data()
+{
+    QTest::addColumn<QByteArray>("first"); // the launch file before the runs
+    QTest::addColumn<QStringList>("runs"); // earlier runs, each "command argument..."
+    QTest::addColumn<QByteArray>("other"); // what another program writes then, or Unchanged
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a part of the output; empty: none
+    QTest::addColumn<QString>("err"); // a part of the errors; empty: none
+    QTest::addColumn<QByteArray>("after"); // the launch file, or Unchanged
+
+    const QByteArray withoutBeta = layout({ HEADER("exe.xml"), ALPHA, FOOTER });
+    const QByteArray alphaOff = QByteArray(Base).replace(
+        "<Disabled>False</Disabled>\r\n    <ManualLoad>False</ManualLoad>\r\n    <Name>Alpha",
+        "<Disabled>True</Disabled>\r\n    <ManualLoad>False</ManualLoad>\r\n    <Name>Alpha");
+    const QString alpha = QStringLiteral("Alpha (C:\\Alpha\\alpha.exe)");
+
+    QTest::newRow("history of a file never saved")
+        << Base << QStringList() << Unchanged << QStringList { "history" } << 0 << ""
+        << "No earlier version of" << Unchanged;
+    QTest::newRow("history after two changes")
+        << Base << QStringList { "disable Alpha", "remove Beta" } << Unchanged
+        << QStringList { "history" } << 0
+        << "as this program saved it\tentries: 1\t"
+           ""
+        << "" << Unchanged;
+    QTest::newRow("history numbers the versions newest first")
+        << Base << QStringList { "disable Alpha", "remove Beta" } << Unchanged
+        << QStringList { "history" } << 0 << "\tbefore a save\tentries: 2\t"
+        << "" << Unchanged;
+    QTest::newRow("diff before any save")
+        << Base << QStringList() << Unchanged << QStringList { "diff" } << 6 << ""
+        << "has not saved" << Unchanged;
+    QTest::newRow("diff: another program removed an entry")
+        << Base << QStringList { "disable Alpha" }
+        << QByteArray(alphaOff).replace(layout({ BETA }).chopped(2), "") << QStringList { "diff" }
+        << 0 << "\n  Removed Beta (C:\\Beta\\beta.exe)\n"
+        << "" << Unchanged;
+    QTest::newRow("diff: another program switched an entry on")
+        << Base << QStringList { "disable Alpha" } << Base << QStringList { "diff" } << 0
+        << "\n  " + alpha + ": Disabled changed from \"True\" to \"False\"\n"
+        << "" << Unchanged;
+    QTest::newRow("diff N: a version before a save")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff", "2" } << 0
+        << "from version 2 (before a save, "
+        << "" << Unchanged;
+    QTest::newRow("diff: only entries added")
+        << withoutBeta << QStringList { "disable Alpha" } << QByteArray(alphaOff)
+        << QStringList { "diff" } << 0 << "\n  Added Beta (C:\\Beta\\beta.exe)\n"
+        << "" << Unchanged;
+    QTest::newRow("diff: no differences")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff" } << 0
+        << "holds the same list as version 1 (as this program saved it, "
+        << "" << Unchanged;
+    QTest::newRow("diff of a damaged launch file")
+        << Base << QStringList { "disable Alpha" } << Damaged << QStringList { "diff" } << 2 << ""
+        << "is damaged from line 6 on" << Unchanged;
+    QTest::newRow("diff of a version that is not there")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff", "3" } << 6
+        << ""
+        << "There is no version 3 of" << Unchanged;
+    QTest::newRow("diff of no number")
+        << Base << QStringList() << Unchanged << QStringList { "diff", "first" } << 1 << ""
+        << "\"first\" is no version number" << Unchanged;
+    QTest::newRow("restore N") << Base << QStringList { "disable Alpha", "remove Beta" }
+                               << Unchanged << QStringList { "restore", "3" } << 0
+                               << "Put version 3 (before a save, "
+                               << "" << Base;
+    QTest::newRow("restore another program's change away")
+        << Base << QStringList { "disable Alpha" } << Handwritten << QStringList { "restore", "1" }
+        << 0 << "Put version 1 (as this program saved it, "
+        << "" << alphaOff;
+    QTest::newRow("restore a damaged version as it is")
+        << Damaged << QStringList { "repair" } << Unchanged << QStringList { "restore", "2" } << 0
+        << "That version is damaged, as it was: to write what can be read of it: trelvane-cli "
+           "--file"
+        << "" << Damaged;
+    QTest::newRow("restore the version the file holds")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "restore", "1" }
+        << 0 << "already holds version 1"
+        << "" << Unchanged;
+    QTest::newRow("restore of a version that is not there")
+        << Base << QStringList() << Unchanged << QStringList { "restore", "1" } << 6 << ""
+        << "There is no version 1: no earlier version of" << Unchanged;
+    QTest::newRow("restore without a number")
+        << Base << QStringList() << Unchanged << QStringList { "restore" } << 1 << ""
+        << "takes one version number" << Unchanged;
+    QTest::newRow("restore of version 0")
+        << Base << QStringList() << Unchanged << QStringList { "restore", "0" } << 1 << ""
+        << "history numbers them from 1" << Unchanged;
+}
+
+// The kept versions listed, compared and put back, each run after the earlier runs (and another
+// program's write) on the same file.
+void tst_Cli::versions()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QStringList, runs);
+    QFETCH(QByteArray, other);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QByteArray, after);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, first);
+    for (const QString &earlier : runs) {
+        const Result result
+            = runCli(withFile(QStringList { "--file", "%FILE%" } + earlier.split(u' '), path),
+                *m_system, m_dataFolder);
+        QVERIFY2(result.exitCode == 0, qPrintable(earlier + ": " + result.err));
+    }
+    if (other != Unchanged)
+        writeBytes(path, other);
+    const QByteArray before = readBytes(path);
+    const FileHistory history(QDir(m_dataFolder).filePath("history"));
+    const int keptBefore = int(history.versions(path).size());
+
+    const Result result = runCli(
+        withFile(QStringList { "--file", "%FILE%" } + arguments, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(
+        out.isEmpty() ? result.out.isEmpty() : result.out.contains(out), qPrintable(result.out));
+    QVERIFY2(
+        err.isEmpty() ? result.err.isEmpty() : result.err.contains(err), qPrintable(result.err));
+    if (after == Unchanged) {
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(history.versions(path).size(), keptBefore);
+        return;
+    }
+    // Put back byte for byte, and the file it replaced is the newest of the history.
+    QCOMPARE(readBytes(path), after);
+    QCOMPARE(readBytes(history.versions(path).constFirst()), before);
+    QCOMPARE(readBytes(history.lastWritten(path)->copyPath), after);
+}
+
+void tst_Cli::historyJson()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Damaged);
+    const auto cli = [&](const QStringList &arguments) {
+        return runCli(withFile(QStringList { "--file", "%FILE%" } + arguments, path), *m_system,
+            m_dataFolder);
+    };
+    QCOMPARE(cli({ "repair" }).exitCode, 0);
+    QCOMPARE(cli({ "remove", "Beta" }).exitCode, 0);
+    const Result result = cli({ "history", "--json" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    const QJsonArray versions = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QStringList seen;
+    for (const QJsonValue &value : versions) {
+        const QJsonObject version = value.toObject();
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(version.value("number").toInt())
+                    .arg(version.value("kind").toString())
+                    .arg(version.value("entries").toInt())
+                    .arg(version.value("damaged").toBool() ? "damaged" : "sound");
+        QVERIFY2(QFileInfo::exists(version.value("path").toString()), qPrintable(result.out));
+        QVERIFY2(QDateTime::fromString(version.value("time").toString(), Qt::ISODate).isValid(),
+            qPrintable(result.out));
+    }
+    // The repaired list (both entries), the damaged file in the history and beside the file.
+    QCOMPARE(seen,
+        QStringList({ "1 saved 1 sound", "2 before-save 2 sound", "3 before-save 2 damaged",
+            "4 unreadable 2 damaged" }));
+}
+
 void tst_Cli::programExitCodes_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1609,6 +1812,14 @@ void tst_Cli::programExitCodes_data()
     QTest::newRow("no such entry")
         << QStringList { "--file", "%FILE%", "remove", "Nobody" } << 4 << ""
         << "Nobody";
+    QTest::newRow("history") << QStringList { "--file", "%FILE%", "history" } << 0 << ""
+                             << "No earlier version of";
+    QTest::newRow("restore of no version")
+        << QStringList { "--file", "%FILE%", "restore", "1" } << 6 << ""
+        << "There is no version 1";
+    QTest::newRow("help names restore")
+        << QStringList { "--help" } << 0 << "\n  restore N            writes version N back"
+        << "";
     QTest::newRow("write failed") << QStringList { "--file", "%FILE%.missing/exe.xml", "add",
         "--name", "X", "--path", "C:\\x.exe" }
                                   << 3 << ""
