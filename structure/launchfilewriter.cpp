@@ -447,7 +447,8 @@ private:
                     .arg(target));
         if (contentOf(data, noReferences) == Content::NotCarried)
             return notCarried(error, target);
-        if (data.contains(QLatin1String("?>")) || (!data.isEmpty() && launchformat::isXmlSpace(data.first(1))))
+        if (data.contains(QLatin1String("?>"))
+            || (!data.isEmpty() && launchformat::isXmlSpace(data.first(1))))
             return fail(error,
                 QCoreApplication::translate("LaunchFile",
                     "The processing instruction \"%1\" holds \"?>\" or starts with a blank, "
@@ -493,5 +494,13 @@ bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *
     if (!writer.write(error))
         return false;
     *bytes = writer.take();
+    return true;
+}
+
+bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *error)
+{
+    if (!saveTreeToXml(structure, bytes, error))
+        return false;
+    bytes->prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     return true;
 }
