@@ -25,6 +25,9 @@ const CommandName Commands[] = {
     { "remove", Command::Remove },
     { "where", Command::Where },
     { "repair", Command::Repair },
+    { "history", Command::History },
+    { "diff", Command::Diff },
+    { "restore", Command::Restore },
 };
 
 } // namespace
@@ -47,9 +50,16 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         "  remove NAME          removes the entries of that Name\n"
         "  where                the launch file that would be edited, and why\n"
         "  repair               writes what can be read of a damaged launch file, keeping the "
-        "damaged file as a copy\n\n"
+        "damaged file as a copy\n"
+        "  history              the kept earlier versions of the launch file, newest first, "
+        "numbered from 1\n"
+        "  diff [N]             what differs between version N and the launch file; without "
+        "N, the version this program last saved\n"
+        "  restore N            writes version N back as it was, keeping the present file in "
+        "the history\n\n"
         "Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, "
-        "3 the write failed, 4 no entry with that Name."));
+        "3 the write failed, 4 no entry with that Name, 5 no launch folder of that simulator, 6 no "
+        "version of that number."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption dllOption(QStringLiteral("d"),
@@ -63,7 +73,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         QCoreApplication::translate("cli", "Edit this launch file instead of the simulator's."),
         QCoreApplication::translate("cli", "path"));
     const QCommandLineOption jsonOption(QStringLiteral("json"),
-        QCoreApplication::translate("cli", "list: print the entries as a JSON array."));
+        QCoreApplication::translate(
+            "cli", "list, history: print the entries or versions as a JSON array."));
     const QCommandLineOption nameOption(QStringLiteral("name"),
         QCoreApplication::translate("cli", "add: the entry's Name."),
         QCoreApplication::translate("cli", "name"));
@@ -86,8 +97,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             disabledOption, newConsoleOption, manualLoadOption })
         parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("command"),
-        QCoreApplication::translate("cli", "list, add, enable, disable, remove, where or repair."),
-        QCoreApplication::translate("cli", "command [NAME]"));
+        QCoreApplication::translate(
+            "cli", "list, add, enable, disable, remove, where, repair, history, diff or restore."),
+        QCoreApplication::translate("cli", "command [NAME|N]"));
     parsed.helpText = parser.helpText();
 
     const auto usageError = [&](const QString &error) {
@@ -125,7 +137,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     // Each option belongs to the commands it names; one given to another command is a mistake
     // the user should hear of, not something to ignore.
     std::vector<std::pair<const QCommandLineOption *, bool>> allowed = {
-        { &jsonOption, request.command == Command::List },
+        { &jsonOption, request.command == Command::List || request.command == Command::History },
         { &nameOption, request.command == Command::Add },
         { &pathOption, request.command == Command::Add },
         { &argsOption, request.command == Command::Add },
@@ -149,6 +161,21 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         request.name = positional.takeFirst();
         if (request.name.isEmpty())
             return usageError(QCoreApplication::translate("cli", "The Name must not be empty."));
+    } else if (request.command == Command::Diff || request.command == Command::Restore) {
+        const bool optional = request.command == Command::Diff;
+        if (positional.size() > 1 || (!optional && positional.isEmpty()))
+            return usageError(optional ? QCoreApplication::translate(
+                                  "cli", "The command diff takes at most one version number.")
+                                       : QCoreApplication::translate(
+                                           "cli", "The command restore takes one version number."));
+        if (!positional.isEmpty()) {
+            bool number = false;
+            request.version = positional.constFirst().toInt(&number);
+            if (!number || request.version < 1)
+                return usageError(QCoreApplication::translate(
+                    "cli", "\"%1\" is no version number: history numbers them from 1.")
+                                      .arg(positional.constFirst()));
+        }
     } else if (!positional.isEmpty()) {
         return usageError(QCoreApplication::translate("cli", "Unexpected argument \"%1\".")
                               .arg(positional.constFirst()));
@@ -172,9 +199,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
             request.simulator = startup::Simulator::Fs2020;
         else if (year == QLatin1String("2024"))
             request.simulator = startup::Simulator::Fs2024;
+        else if (year == QLatin1String("all"))
+            request.allSimulators = true;
         else
             return usageError(QCoreApplication::translate(
-                "cli", "The option --sim takes 2020 or 2024, not \"%1\".")
+                "cli", "The option --sim takes 2020, 2024 or all, not \"%1\".")
                                   .arg(year));
         // A file named directly is no simulator's choice: the option would be ignored.
         if (!request.file.isEmpty())

@@ -11,7 +11,7 @@
 // the values of "add". Parsing only; nothing here touches a file.
 namespace cli {
 
-enum class Command { List, Add, Enable, Disable, Remove, Where, Repair };
+enum class Command { List, Add, Enable, Disable, Remove, Where, Repair, History, Diff, Restore };
 
 struct Request
 {
@@ -24,9 +24,11 @@ struct Request
     // --sim: only that simulator's folders count, as with the window's -2020 and -2024; unset:
     // the order across both decides.
     std::optional<startup::Simulator> simulator;
+    bool allSimulators = false; // --sim all: every launch folder that exists
     // The selectors as given (-d, --sim, --file), for a command line that names the same file.
     QStringList selectors;
-    bool json = false; // list
+    bool json = false; // the output as JSON
+    int version = 0; // diff, restore: the number history gives it, from 1; 0: none given
     QString name; // enable, disable, remove; add's --name
     addonentries::Settings settings; // add
 };

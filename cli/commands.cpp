@@ -3,13 +3,17 @@
 #include "addonentries.h"
 #include "commandline.h"
 #include "filelookup.h"
+#include "keptversions.h"
 #include "launchfile.h"
 #include "launchfilelock.h"
+#include "launchfilereader.h"
+#include "listdifference.h"
 #include "safefile.h"
 #include "startup.h"
 #include "system.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace cli {
 
@@ -40,27 +45,96 @@ struct Target
     std::optional<startup::Simulator> requestedSimulator; // --sim
 };
 
-Target locate(const Request &request, const platform::System &system)
+Target targetAt(
+    const Request &request, const startup::LaunchLocation &location, const platform::System &system)
 {
     Target target;
     target.mode = request.mode;
-    target.system = &system;
     target.requestedSimulator = request.simulator;
-    if (!request.file.isEmpty()) {
-        target.path = QFileInfo(request.file).absoluteFilePath();
-    } else {
-        const QString fileName = startup::launchFileNameFor(request.mode);
-        const startup::LaunchLocation location
-            = startup::launchLocation(system, fileName, request.simulator);
-        target.path = location.folder + fileName;
-        target.location = location;
-        // Under Wine the file may lie in another prefix than the first one: that one maps its
-        // paths.
-        if (location.system)
-            target.system = location.system;
-    }
+    target.path = location.folder + startup::launchFileNameFor(request.mode);
+    target.location = location;
+    // Under Wine the file may lie in another prefix than the first one: that one maps its paths.
+    target.system = location.system ? location.system : &system;
     target.windowsPath = target.system->windowsPath(nativePath(target.path));
     return target;
+}
+
+// The launch files a run works on: one, or with --sim all every one whose folder exists; none
+// when no folder of the simulator asked for exists.
+struct Located
+{
+    std::vector<Target> targets;
+    // What a run without --sim takes (for where --sim all), when it is a simulator's folder.
+    std::optional<Target> plainChoice;
+    // Every other launch folder that exists, for a plain where.
+    std::vector<Target> others;
+    // Where the search looked when it found nothing.
+    std::vector<startup::LaunchLocation> lookedIn;
+};
+
+// Every folder of both simulators that exists, each with the rule that applies to it.
+std::vector<Target> existingFolders(const Request &request, const platform::System &system)
+{
+    const QString fileName = startup::launchFileNameFor(request.mode);
+    std::vector<Target> found;
+    QStringList seen;
+    for (startup::LaunchLocation location : startup::launchFolders(system)) {
+        const platform::System &owner = location.system ? *location.system : system;
+        if (!owner.folderExists(location.folder))
+            continue;
+        const QString key = QDir::cleanPath(QFileInfo(location.folder).absoluteFilePath());
+        if (seen.contains(key))
+            continue;
+        seen << key;
+        if (!owner.fileExists(location.folder + fileName))
+            location.rule = location.rule == startup::LaunchRule::StoreFile
+                ? startup::LaunchRule::StoreFolder
+                : startup::LaunchRule::SteamFolder;
+        found.push_back(targetAt(request, location, system));
+    }
+    return found;
+}
+
+Located locate(const Request &request, const platform::System &system)
+{
+    Located located;
+    if (!request.file.isEmpty()) {
+        Target target;
+        target.mode = request.mode;
+        target.system = &system;
+        target.path = QFileInfo(request.file).absoluteFilePath();
+        target.windowsPath = system.windowsPath(nativePath(target.path));
+        located.targets.push_back(target);
+        return located;
+    }
+    const QString fileName = startup::launchFileNameFor(request.mode);
+    const std::vector<Target> existing = existingFolders(request, system);
+    const startup::LaunchLocation plain = startup::launchLocation(system, fileName);
+    if (startup::isSimulatorFolder(plain.rule)) {
+        located.plainChoice = targetAt(request, plain, system);
+        located.plainChoice->requestedSimulator.reset();
+    }
+    if (request.allSimulators) {
+        located.targets = existing;
+    } else {
+        // The fallbacks of the order (no folder of the simulator exists) are the window's: a
+        // file there is read by no simulator, so the console program writes none.
+        const startup::LaunchLocation location = request.simulator
+            ? startup::launchLocation(system, fileName, request.simulator)
+            : plain;
+        if (startup::isSimulatorFolder(location.rule)) {
+            located.targets.push_back(targetAt(request, location, system));
+            for (const Target &other : existing) {
+                if (other.path == located.targets.front().path)
+                    continue;
+                located.others.push_back(other);
+                located.others.back().requestedSimulator.reset();
+            }
+        }
+    }
+    if (located.targets.empty())
+        located.lookedIn = startup::launchFolders(system, request.simulator);
+    return located;
 }
 
 QString year(startup::Simulator simulator)
@@ -215,11 +289,12 @@ QJsonValue elementJson(const AddonStructure &structure, const QModelIndex &node)
 class Run
 {
 public:
-    Run(const Request &request, const RunContext &context, QTextStream &out, QTextStream &err)
+    Run(const Request &request, const RunContext &context, const Target &target, QTextStream &out,
+        QTextStream &err)
         : m_request(request)
         , m_context(context)
         , m_system(*context.system)
-        , m_target(locate(request, m_system))
+        , m_target(target)
         , m_out(out)
         , m_err(err)
     {
@@ -241,6 +316,12 @@ private:
     int list();
     int change();
     int repair();
+    int history();
+    int diff();
+    int restore();
+    // The version of that number (from 1), or none with the error told.
+    std::optional<KeptVersion> version(const QList<KeptVersion> &versions, int number);
+    QString versionText(int number, const KeptVersion &version) const;
     bool lock();
     int save();
     QString repairCommand() const;
@@ -266,6 +347,12 @@ int Run::exec()
         return where();
     case Command::Repair:
         return repair();
+    case Command::History:
+        return history();
+    case Command::Diff:
+        return diff();
+    case Command::Restore:
+        return restore();
     default:
         return change();
     }
@@ -315,6 +402,36 @@ int Run::where()
 #endif
     m_out << QCoreApplication::translate("cli", "Why: %1").arg(reasonFor(m_target)) << '\n';
     return Done;
+}
+
+// Where no folder of the simulator asked for exists: which folders the search looked in. A file
+// written anywhere else would be read by no simulator.
+int noSimulator(const Request &request, const Located &located, QTextStream &err)
+{
+    const QString fileName = startup::launchFileNameFor(request.mode);
+    if (request.simulator)
+        err << QCoreApplication::translate("cli",
+            "No launch folder of the %1 simulator exists: it is not installed for this user, or "
+            "it has not been started yet. Nothing was changed.")
+                   .arg(year(*request.simulator));
+    else
+        err << QCoreApplication::translate("cli",
+            "No launch folder of either simulator exists: none is installed for this user, or "
+            "it has not been started yet. Nothing was changed.");
+    err << '\n';
+    if (located.lookedIn.empty()) {
+        err << QCoreApplication::translate("cli",
+            "The registry names neither Local AppData nor AppData (Shell Folders), so there is "
+            "no folder to look in.")
+            << '\n';
+    } else {
+        err << QCoreApplication::translate("cli", "Looked for %1 in:").arg(fileName) << '\n';
+        for (const startup::LaunchLocation &folder : located.lookedIn) {
+            const platform::System &owner = *folder.system;
+            err << "  " << owner.windowsPath(nativePath(folder.folder)) << '\n';
+        }
+    }
+    return NoSimulator;
 }
 
 int Run::list()
@@ -514,6 +631,169 @@ int Run::repair()
     return status;
 }
 
+// A version's time as scripts and people read it alike, whatever the language.
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+int Run::history()
+{
+    const QList<KeptVersion> versions = keptVersions(m_target.path, m_launchFile.history());
+    QJsonArray array;
+    int number = 0;
+    for (const KeptVersion &version : versions) {
+        ++number;
+        AddonStructure structure;
+        bool damaged = false;
+        QString error;
+        const bool read = readKeptVersion(version.path, structure, &damaged, &error);
+        const int entries = int(addonentries::entries(structure).size());
+        if (m_request.json) {
+            array.append(QJsonObject {
+                { QStringLiteral("number"), number },
+                { QStringLiteral("time"),
+                    version.time.toOffsetFromUtc(version.time.offsetFromUtc())
+                        .toString(Qt::ISODate) },
+                { QStringLiteral("kind"), kindName(version.kind) },
+                { QStringLiteral("entries"), read ? QJsonValue(entries) : QJsonValue() },
+                { QStringLiteral("damaged"), damaged || !read },
+                { QStringLiteral("path"), nativePath(version.path) },
+            });
+            continue;
+        }
+        m_out << QString::number(number) << '\t' << timeText(version.time) << '\t'
+              << kindText(version.kind) << '\t'
+              << (read ? QCoreApplication::translate("cli", "entries: %1").arg(entries)
+                       : QCoreApplication::translate("cli", "cannot be read"))
+              << (damaged ? QCoreApplication::translate("cli", " (damaged)") : QString()) << '\t'
+              << nativePath(version.path) << '\n';
+    }
+    if (m_request.json)
+        m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    else if (versions.isEmpty())
+        m_err << QCoreApplication::translate("cli", "No earlier version of %1 is kept.").arg(file())
+              << '\n';
+    return Done;
+}
+
+std::optional<KeptVersion> Run::version(const QList<KeptVersion> &versions, int number)
+{
+    if (number >= 1 && number <= versions.size())
+        return versions.at(number - 1);
+    m_err << (versions.isEmpty()
+            ? QCoreApplication::translate(
+                "cli", "There is no version %1: no earlier version of %2 is kept.")
+                  .arg(QString::number(number), file())
+            : QCoreApplication::translate(
+                "cli", "There is no version %1 of %2: history lists 1 to %3.")
+                  .arg(QString::number(number), file(), QString::number(versions.size())))
+          << '\n';
+    return std::nullopt;
+}
+
+QString Run::versionText(int number, const KeptVersion &version) const
+{
+    return QCoreApplication::translate("cli", "version %1 (%2, %3)")
+        .arg(QString::number(number), kindText(version.kind), timeText(version.time));
+}
+
+int Run::diff()
+{
+    const QList<KeptVersion> versions = keptVersions(m_target.path, m_launchFile.history());
+    int number = m_request.version;
+    if (number == 0) {
+        const auto saved = std::find_if(versions.cbegin(), versions.cend(),
+            [](const KeptVersion &v) { return v.kind == KeptVersion::Kind::Saved; });
+        if (saved == versions.cend()) {
+            m_err << QCoreApplication::translate(
+                "cli", "This program has not saved %1 yet; name a version that history lists.")
+                         .arg(file())
+                  << '\n';
+            return NoSuchVersion;
+        }
+        number = int(saved - versions.cbegin()) + 1;
+    }
+    const std::optional<KeptVersion> chosen = version(versions, number);
+    if (!chosen)
+        return NoSuchVersion;
+    if (read() == Read::Failed)
+        return Unreadable;
+    AddonStructure earlier;
+    bool damaged = false;
+    QString error;
+    if (!readKeptVersion(chosen->path, earlier, &damaged, &error)) {
+        m_err << error << '\n';
+        return Unreadable;
+    }
+    const QStringList lines
+        = listdifference::describe(listdifference::difference(earlier, m_structure));
+    const QString between = versionText(number, *chosen);
+    if (lines.isEmpty()) {
+        m_out << QCoreApplication::translate("cli", "%1 holds the same list as %2.")
+                     .arg(file(), between)
+              << '\n';
+    } else {
+        m_out << QCoreApplication::translate("cli", "What differs in %1 from %2:")
+                     .arg(file(), between)
+              << '\n';
+        for (const QString &line : lines)
+            m_out << "  " << line << '\n';
+    }
+    if (damaged)
+        m_out << QCoreApplication::translate(
+            "cli", "The version is damaged: it was read as far as it goes.")
+              << '\n';
+    return Done;
+}
+
+int Run::restore()
+{
+    const QList<KeptVersion> versions = keptVersions(m_target.path, m_launchFile.history());
+    const std::optional<KeptVersion> chosen = version(versions, m_request.version);
+    if (!chosen)
+        return NoSuchVersion;
+    QString error;
+    const std::optional<QByteArray> bytes = readVersionBytes(chosen->path, &error);
+    if (!bytes) {
+        m_err << error << '\n';
+        return Unreadable;
+    }
+    if (!lock())
+        return WriteFailed;
+    const QString between = versionText(m_request.version, *chosen);
+    // The present file read first, so that the save knows its bytes: a damaged one is kept as a
+    // copy before it is replaced, as after any read; a sound one goes into the history.
+    if (present() == Read::Loaded) {
+        m_launchFile.load(m_structure);
+        if (readVersionBytes(m_target.path, nullptr) == bytes) {
+            m_out << QCoreApplication::translate("cli", "%1 already holds %2; nothing was written.")
+                         .arg(file(), between)
+                  << '\n';
+            return Done;
+        }
+    }
+    QString notice;
+    if (!m_launchFile.saveExactly(*bytes, &error, &notice)) {
+        m_err << error << '\n';
+        return WriteFailed;
+    }
+    if (!notice.isEmpty())
+        m_err << notice << '\n';
+    m_out << QCoreApplication::translate(
+        "cli", "Put %1 back in %2; the file it replaced is kept in the history.")
+                 .arg(between, file())
+          << '\n';
+    AddonStructure check;
+    QString rootName;
+    if (!loadTreeFromXml(*bytes, check, &rootName))
+        m_out << QCoreApplication::translate(
+            "cli", "That version is damaged, as it was: to write what can be read of it: %1")
+                     .arg(repairCommand())
+              << '\n';
+    return Done;
+}
+
 // The command line that repairs the file of this run: the program's name, the selectors given,
 // "repair".
 QString Run::repairCommand() const
@@ -565,8 +845,38 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
     case ParsedCommandLine::Outcome::Run:
         break;
     }
-    Run run(parsed.request, context, out, err);
-    return run.exec();
+    const Request &request = parsed.request;
+    const Located located = locate(request, *context.system);
+    if (located.targets.empty())
+        return noSimulator(request, located, err);
+    int worst = Done;
+    bool first = true;
+    for (const Target &target : located.targets) {
+        // --sim all: one block per file in where and list, each list under its file's name.
+        const bool blocks = request.command == Command::Where
+            || (request.command == Command::List && request.allSimulators && !request.json);
+        if (blocks && !first)
+            out << '\n';
+        if (blocks && request.command == Command::List)
+            out << target.windowsPath << ":\n";
+        first = false;
+        Run run(request, context, target, out, err);
+        worst = std::max(worst, run.exec());
+    }
+    if (request.command == Command::Where) {
+        if (request.allSimulators && located.plainChoice) {
+            out << '\n'
+                << QCoreApplication::translate("cli", "Without --sim: %1, as %2")
+                       .arg(located.plainChoice->windowsPath, reasonFor(*located.plainChoice))
+                << '\n';
+        }
+        // The other edition's file, which a plain run leaves alone.
+        for (const Target &other : located.others)
+            out << QCoreApplication::translate("cli", "Also: %1, as %2 (--sim all takes it too)")
+                       .arg(other.windowsPath, reasonFor(other))
+                << '\n';
+    }
+    return worst;
 }
 
 } // namespace cli

@@ -20,6 +20,8 @@ enum ExitCode : int {
     Unreadable = 2, // the launch file is damaged or cannot be read
     WriteFailed = 3, // the launch file could not be written (or locked for writing)
     NoSuchEntry = 4, // no entry with that Name
+    NoSimulator = 5, // no launch folder of the simulator asked for exists
+    NoSuchVersion = 6, // history lists no version of that number
 };
 
 // What a run is given besides its command line.
@@ -28,7 +30,8 @@ struct RunContext
     const platform::System *system = nullptr;
     QString historyFolder; // where a save keeps the version it replaces; empty: nowhere
     QString lockFolder; // where the lock files of the launch files are
-    int lockTimeoutMs = 10000; // LaunchFileLock::DefaultTimeoutMs // how long to wait for another run on the same file
+    int lockTimeoutMs = 10000; // LaunchFileLock::DefaultTimeoutMs // how long to wait for another
+                               // run on the same file
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program's name first.

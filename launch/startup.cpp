@@ -126,19 +126,16 @@ bool isGerman(unsigned short systemLangId)
     return (systemLangId & 0xFF) == 7;
 }
 
-LaunchLocation launchLocation(const platform::System &system, const QString &launchFileName,
-    std::optional<Simulator> simulator)
-{
-    std::vector<ShellFolders> places;
-    for (const platform::System *place : system.launchSystems())
-        places.push_back(shellFoldersOf(*place));
+namespace {
 
+std::vector<LaunchLocation> candidatesIn(
+    const std::vector<ShellFolders> &places, std::optional<Simulator> simulator)
+{
     std::vector<Simulator> simulators { Simulator::Fs2020, Simulator::Fs2024 };
     if (simulator)
         simulators = { *simulator };
 
-    // Every folder of the named simulators, in the order of the search: FS2020's before FS2024's,
-    // in each system the Store edition's before the Steam edition's.
+    // FS2020's before FS2024's, in each system the Store edition's before the Steam edition's.
     std::vector<LaunchLocation> candidates;
     for (const Simulator each : simulators) {
         for (const ShellFolders &place : places) {
@@ -151,6 +148,36 @@ LaunchLocation launchLocation(const platform::System &system, const QString &lau
                     each, LaunchRule::SteamFile, place.system });
         }
     }
+    return candidates;
+}
+
+std::vector<ShellFolders> shellFoldersOfAll(const platform::System &system)
+{
+    std::vector<ShellFolders> places;
+    for (const platform::System *place : system.launchSystems())
+        places.push_back(shellFoldersOf(*place));
+    return places;
+}
+
+} // namespace
+
+std::vector<LaunchLocation> launchFolders(
+    const platform::System &system, std::optional<Simulator> simulator)
+{
+    return candidatesIn(shellFoldersOfAll(system), simulator);
+}
+
+bool isSimulatorFolder(LaunchRule rule)
+{
+    return rule != LaunchRule::StoreFallback && rule != LaunchRule::ProgramFolder;
+}
+
+LaunchLocation launchLocation(const platform::System &system, const QString &launchFileName,
+    std::optional<Simulator> simulator)
+{
+    const std::vector<ShellFolders> places = shellFoldersOfAll(system);
+    // Every folder of the named simulators, in the order of the search.
+    const std::vector<LaunchLocation> candidates = candidatesIn(places, simulator);
 
     // A folder left behind by one edition must not hide another edition's file.
     for (const LaunchLocation &candidate : candidates) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace platform {
 class System;
@@ -78,6 +79,13 @@ struct LaunchLocation
 // search to its folders, and the Store folder of the fallback is its own.
 LaunchLocation launchLocation(const platform::System &system, const QString &launchFileName,
     std::optional<Simulator> simulator = std::nullopt);
+// Every folder of the named simulator (of both when unset) that the order looks in, in its order,
+// whether it exists or not; each with the rule it counts for when it holds the file (StoreFile
+// or SteamFile).
+std::vector<LaunchLocation> launchFolders(
+    const platform::System &system, std::optional<Simulator> simulator = std::nullopt);
+// True for a folder of the simulator (rules 1 to 4 of the order), false for the two fallbacks.
+bool isSimulatorFolder(LaunchRule rule);
 // The folder of launchLocation without a simulator named.
 QString launchFolder(const platform::System &system, const QString &launchFileName);
 // The "Path" of the first installed companion product, unset when that product names none, or the

@@ -11,10 +11,11 @@ packages=(
     qt6-base-dev qt6-tools-dev qt6-l10n-tools
     qt6-translations-l10n
     libbenchmark-dev python3
+    libxxhash-dev xmlstarlet
     fonts-dejavu-core
     fonts-liberation
     xvfb xdotool imagemagick
-    dpkg-dev file
+    dpkg-dev file lintian
     dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 if [ "${1:-}" = --windows ]; then

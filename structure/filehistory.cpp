@@ -1,8 +1,11 @@
 #include "filehistory.h"
 
+#include "bytesdigest.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,9 +13,14 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const char pathFileName[] = "path.txt";
+const char listFileName[] = "versions.txt";
+const char writtenFileName[] = "written.txt";
+const char stampFormat[] = "yyyy-MM-dd_HH-mm-ss";
 
 using safefile::nativePath;
 
@@ -22,6 +30,49 @@ QString cannotKeep(const QString &filePath, const QString &copyPath, const QStri
         "FileHistory", "Could not keep the earlier version of %1 as %2: %3")
         .arg(nativePath(filePath), nativePath(copyPath), reason);
 }
+
+QString cannotKeepIn(const QString &filePath, const QString &folder, const QString &reason)
+{
+    return QCoreApplication::translate(
+        "FileHistory", "Could not keep the earlier version of %1 in %2: %3")
+        .arg(nativePath(filePath), nativePath(folder), reason);
+}
+
+QString dotSuffixOf(const QString &filePath)
+{
+    const QString suffix = QFileInfo(filePath).suffix();
+    return suffix.isEmpty() ? QString() : u'.' + suffix;
+}
+
+QRegularExpression versionPattern(const QString &filePath)
+{
+    // Names sort by their date and time; a second version within the same second has "_02".
+    return QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?)")
+        + QRegularExpression::escape(dotSuffixOf(filePath)) + u'$');
+}
+
+// A small file of the program's own, never read through a link; nothing when it is missing, is
+// something else, or is larger than maxSize.
+std::optional<QByteArray> readOwnFile(const QString &path, qint64 maxSize)
+{
+    safefile::OldFile file;
+    QString reason;
+    if (file.open(path, &reason) != safefile::OldFile::Status::Opened || file.size() > maxSize)
+        return std::nullopt;
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got, &reason);
+        if (n <= 0)
+            return std::nullopt;
+        got += n;
+    }
+    return bytes;
+}
+
+// The digest's name in the record, so that a later program that uses another one compares like
+// with like.
+const char digestName[] = "XXH3-128";
 
 } // namespace
 
@@ -59,23 +110,56 @@ QStringList FileHistory::versions(const QString &filePath) const
     if (!isEnabled())
         return {};
     const QString folder = folderFor(filePath);
-    const QString suffix = QFileInfo(filePath).suffix();
-    // Names sort by their date and time; a second version within the same second has "_02".
-    const QRegularExpression pattern(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?)")
-        + QRegularExpression::escape(suffix.isEmpty() ? QString() : u'.' + suffix) + u'$');
-    // A link among them is none of the program's versions: never read, never removed.
-    QStringList names
-        = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name).filter(pattern);
-    std::reverse(names.begin(), names.end());
+    const QRegularExpression pattern = versionPattern(filePath);
+    QStringList names;
+    if (const std::optional<QByteArray> list
+        = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024)) {
+        for (const QByteArray &line : list->split('\n')) {
+            const QString name = QString::fromUtf8(line).trimmed();
+            if (pattern.match(name).hasMatch() && !names.contains(name))
+                names << name;
+        }
+    } else {
+        // A folder from before the list: its versions among the first names it holds.
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+        for (int looked = 0; it.hasNext() && looked < ScanLimit; ++looked) {
+            const QString name = QFileInfo(it.next()).fileName();
+            if (pattern.match(name).hasMatch())
+                names << name;
+        }
+        std::sort(names.begin(), names.end(), std::greater<QString>());
+    }
     QStringList paths;
-    for (const QString &name : names)
-        paths << QDir(folder).filePath(name);
+    for (const QString &name : std::as_const(names)) {
+        const QString path = QDir(folder).filePath(name);
+        // A link among them is none of the program's versions: never read, never removed.
+        if (!safefile::isLink(path) && QFileInfo(path).isFile())
+            paths << path;
+        if (paths.size() == m_limit)
+            break;
+    }
     return paths;
+}
+
+QDateTime FileHistory::versionTime(const QString &versionPath)
+{
+    return QDateTime::fromString(
+        QFileInfo(versionPath).fileName().left(19), QLatin1String(stampFormat));
+}
+
+bool FileHistory::writeList(
+    const QString &filePath, const QStringList &versions, QString *reason) const
+{
+    QByteArray list;
+    for (const QString &version : versions)
+        list += QFileInfo(version).fileName().toUtf8() + '\n';
+    return safefile::replaceFile(
+        QDir(folderFor(filePath)).filePath(QLatin1String(listFileName)), list, reason);
 }
 
 QString FileHistory::versionName(const QString &folder, const QString &suffix, int n) const
 {
-    const QString stamp = m_clock().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString stamp = m_clock().toString(QLatin1String(stampFormat));
     const QString dotSuffix = suffix.isEmpty() ? QString() : u'.' + suffix;
     if (n < 2)
         return QDir(folder).filePath(stamp + dotSuffix);
@@ -91,16 +175,49 @@ void FileHistory::Version::add(const char *data, qint64 size)
         m_size += size;
 }
 
+void FileHistory::Version::drop()
+{
+    m_file.discard();
+    if (!m_linked.isEmpty())
+        QFile::remove(m_linked);
+    m_linked.clear();
+}
+
 bool FileHistory::startVersion(
-    const QString &filePath, Version *version, QString *errorMessage) const
+    const QString &filePath, Version *version, QString *errorMessage, safefile::OldFile *file) const
+{
+    if (!makeFolder(filePath, errorMessage))
+        return false;
+    const QString folder = folderFor(filePath);
+    QString reason;
+    version->drop();
+    version->m_size = 0;
+    version->m_failure.clear();
+    const QString versionPath = QDir(folder).filePath(QStringLiteral("version"));
+    // Another file system, or one without links, is a reason to copy, not a failure.
+    QString ignored;
+    if (file && file->linkBeside(versionPath, &version->m_linked, &ignored)) {
+        version->m_size = file->size();
+        return true;
+    }
+    if (!version->m_file.create(versionPath, &reason)) {
+        if (errorMessage)
+            *errorMessage = cannotKeep(filePath, folder, reason);
+        return false;
+    }
+    return true;
+}
+
+bool FileHistory::makeFolder(const QString &filePath, QString *errorMessage) const
 {
     const QString folder = folderFor(filePath);
     QString reason;
+    QString failed;
     // The history's folders are the program's own: a link in their place is never followed.
-    if (!safefile::makeRealFolder(m_root, &reason)
-        || !safefile::makeRealFolder(folder, &reason)) {
+    if (!safefile::makeRealFolder(m_root, &reason, &failed)
+        || !safefile::makeRealFolder(folder, &reason, &failed)) {
         if (errorMessage)
-            *errorMessage = cannotKeep(filePath, folder, reason);
+            *errorMessage = cannotKeepIn(filePath, failed, reason);
         return false;
     }
     // Which file the folder belongs to, for the user who puts a version back. Whatever holds the
@@ -110,37 +227,33 @@ bool FileHistory::startVersion(
         safefile::NewFile file;
         bool taken = false;
         if (!file.create(pathFile, &reason)
-            || !file.write(nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n',
-                &reason)
-            || !file.sync(&reason)
-            || (!file.publishAs(pathFile, &taken, &reason) && !taken)) {
+            || !file.write(
+                nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n', &reason)
+            || !file.sync(&reason) || (!file.publishAs(pathFile, &taken, &reason) && !taken)) {
             if (errorMessage)
                 *errorMessage = cannotKeep(filePath, pathFile, reason);
             return false;
         }
     }
-    version->m_size = 0;
-    version->m_failure.clear();
-    if (!version->m_file.create(QDir(folder).filePath(QStringLiteral("version")), &reason)) {
-        if (errorMessage)
-            *errorMessage = cannotKeep(filePath, folder, reason);
-        return false;
-    }
     return true;
 }
 
-bool FileHistory::keepVersion(const QString &filePath, Version *version,
-    const QByteArray &digest, QString *errorMessage)
+bool FileHistory::keepVersion(
+    const QString &filePath, Version *version, const QByteArray &digest, QString *errorMessage)
 {
     const QString folder = folderFor(filePath);
     const QString suffix = QFileInfo(filePath).suffix();
     QString copyPath = versionName(folder, suffix, 1);
     QString reason = version->m_failure;
-    bool kept = reason.isEmpty() && version->m_file.sync(&reason);
+    const bool linked = version->isLinked();
+    bool kept = reason.isEmpty() && (linked || version->m_file.sync(&reason));
     for (int n = 2; kept; ++n) {
         bool taken = false;
-        if (version->m_file.publishAs(copyPath, &taken, &reason))
+        if (linked ? safefile::renameWithoutReplacing(version->m_linked, copyPath, &taken, &reason)
+                   : version->m_file.publishAs(copyPath, &taken, &reason)) {
+            version->m_linked.clear();
             break;
+        }
         // A second version within the same second has "_02"; any name taken, even by a link,
         // is passed over.
         kept = taken && n < 1000;
@@ -148,29 +261,92 @@ bool FileHistory::keepVersion(const QString &filePath, Version *version,
             copyPath = versionName(folder, suffix, n);
     }
     if (!kept) {
-        version->m_file.discard();
+        version->drop();
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, copyPath, reason);
         return false;
     }
 
     // The same bytes kept before go (the new copy stands for them), and so do the oldest beyond
-    // the limit. A copy that cannot be removed stays; the history is only longer for it.
-    int count = 0;
+    // the limit: only listed versions, so that a save looks at no more than the limit's files.
+    // A copy that cannot be removed is no longer listed; the folder only holds one more file.
+    QStringList listed { copyPath };
     for (const QString &old : versions(filePath)) {
-        if (old == copyPath) {
-            ++count;
+        if (old == copyPath)
             continue;
-        }
         QString ignored;
         const bool same = QFileInfo(old).size() == version->m_size
             && safefile::digestOfFile(old, &ignored) == digest;
-        if (same || count >= m_limit)
+        if (same || listed.size() >= m_limit)
             QFile::remove(old);
         else
-            ++count;
+            listed << old;
+    }
+    if (!writeList(filePath, listed, &reason)) {
+        if (errorMessage)
+            *errorMessage
+                = cannotKeep(filePath, QDir(folder).filePath(QLatin1String(listFileName)), reason);
+        return false;
     }
     return true;
+}
+
+bool FileHistory::recordWritten(
+    const QString &filePath, const QByteArray &bytes, QString *errorMessage)
+{
+    if (!isEnabled())
+        return true;
+    const QString folder = folderFor(filePath);
+    const auto failed = [&](const QString &path, const QString &reason) {
+        if (errorMessage)
+            *errorMessage = QCoreApplication::translate(
+                "FileHistory", "Could not record what was saved to %1 in %2: %3")
+                                .arg(nativePath(filePath), nativePath(path), reason);
+        return false;
+    };
+    QString reason;
+    QString failedFolder;
+    if (!safefile::makeRealFolder(m_root, &reason, &failedFolder)
+        || !safefile::makeRealFolder(folder, &reason, &failedFolder))
+        return failed(failedFolder, reason);
+    const QString copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
+    if (!safefile::replaceFile(copyPath, bytes, &reason))
+        return failed(copyPath, reason);
+    // The digest names its algorithm, so that a later program that uses another one still
+    // compares like with like.
+    const QDateTime now = m_clock();
+    const QByteArray record = QByteArray(digestName) + ' ' + BytesDigest::of(bytes).toHex() + '\n'
+        + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
+    const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
+    if (!safefile::replaceFile(recordPath, record, &reason))
+        return failed(recordPath, reason);
+    return true;
+}
+
+std::optional<FileHistory::Written> FileHistory::lastWritten(const QString &filePath) const
+{
+    if (!isEnabled())
+        return std::nullopt;
+    const QString folder = folderFor(filePath);
+    const std::optional<QByteArray> record
+        = readOwnFile(QDir(folder).filePath(QLatin1String(writtenFileName)), 4096);
+    if (!record)
+        return std::nullopt;
+    const QList<QByteArray> lines = record->split('\n');
+    const QList<QByteArray> digestLine = lines.value(0).split(' ');
+    Written written;
+    written.copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
+    written.time = QDateTime::fromString(QString::fromLatin1(lines.value(1)), Qt::ISODate);
+    if (digestLine.size() != 2 || !written.time.isValid() || safefile::isLink(written.copyPath))
+        return std::nullopt;
+    QString reason;
+    const std::optional<QByteArray> copyDigest = safefile::digestOfFile(written.copyPath, &reason);
+    // A copy that is not the bytes of the record (a save that ended between the two) is none.
+    if (!copyDigest
+        || (digestLine.at(0) == digestName && QByteArray::fromHex(digestLine.at(1)) != *copyDigest))
+        return std::nullopt;
+    written.digest = *copyDigest;
+    return written;
 }
 
 bool FileHistory::keepBeforeReplacing(
@@ -196,7 +372,7 @@ bool FileHistory::keepBeforeReplacing(
     Version version;
     if (!startVersion(filePath, &version, errorMessage))
         return false;
-    QCryptographicHash hash(safefile::DigestAlgorithm);
+    BytesDigest hash;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(block.data(), block.size(), &reason);
@@ -207,11 +383,11 @@ bool FileHistory::keepBeforeReplacing(
         }
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(block.constData(), got));
+        hash.add(block.constData(), got);
         version.add(block.constData(), got);
     }
     const QByteArray digest = hash.result();
-    if (digest == QCryptographicHash::hash(replacement, safefile::DigestAlgorithm))
+    if (digest == BytesDigest::of(replacement))
         return true;
     return keepVersion(filePath, &version, digest, errorMessage);
 }

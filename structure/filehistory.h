@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // A name for the program's own files about one launch file (its history, its lock): the file's
 // name and a short hash of its full path, so that exe.xml and dll.xml, and files of the same name
@@ -17,11 +18,17 @@ QString fileKey(const QString &filePath);
 
 // The earlier versions of the files that saving replaces: below a root folder, one folder per
 // file, holding the newest distinct versions of its bytes, each named by the local date and time
-// it was replaced ("2024-05-01_14-02-33.xml"). A file with an empty root keeps no history.
+// it was replaced ("2024-05-01_14-02-33.xml"), and listed newest first in the folder's
+// versions.txt, so that a save looks at those few names only, however many files the folder
+// holds. Beside them, the bytes of the program's last save of the file and their digest and time,
+// for telling what another program changed since. A file with an empty root keeps no history.
 class FileHistory
 {
 public:
     static constexpr int DefaultLimit = 20;
+    // Names looked at in a folder that has no list yet (one kept by an earlier version of the
+    // program): its versions are found among them, and the list is made from those.
+    static constexpr int ScanLimit = 1000;
 
     explicit FileHistory(const QString &root = {}, int limit = DefaultLimit);
 
@@ -35,33 +42,66 @@ public:
 
     // The folder of one file, named by its fileKey().
     QString folderFor(const QString &filePath) const;
-    // The kept versions of the file, newest first, as full paths.
+    // The kept versions of the file, newest first, as full paths: at most the limit, each a
+    // regular file.
     QStringList versions(const QString &filePath) const;
+    // The local date and time a version was kept, from its name; invalid for another name.
+    static QDateTime versionTime(const QString &versionPath);
+
+    // What the program last wrote to a file: its bytes, kept as a copy, their digest and the time.
+    struct Written
+    {
+        QString copyPath;
+        QByteArray digest; // BytesDigest
+        QDateTime time;
+    };
+    // Records the bytes a save has just written to the file. Returns false with the path and the
+    // system's reason when the record could not be written (the save itself stands).
+    bool recordWritten(const QString &filePath, const QByteArray &bytes, QString *errorMessage);
+    // The last record; nothing when there is none or it cannot be read.
+    std::optional<Written> lastWritten(const QString &filePath) const;
 
     // One version on its way into the history: started before the file is read, given the
-    // file's bytes block by block as they are read, then kept or dropped.
+    // file's bytes block by block as they are read (or, where the system allows, the file itself
+    // under a second name), then kept or dropped. One that is not kept leaves nothing behind.
     class Version
     {
     public:
-        bool isStarted() const { return m_file.isOpen(); }
+        Version() = default;
+        ~Version() { drop(); }
+        Version(const Version &) = delete;
+        Version &operator=(const Version &) = delete;
+
+        bool isStarted() const { return m_file.isOpen() || !m_linked.isEmpty(); }
+        // True when the version is the file itself: add() is not needed.
+        bool isLinked() const { return !m_linked.isEmpty(); }
+        // The version's present name when it is linked.
+        QString linkedName() const { return m_linked; }
         // Adds the next bytes; a failure is remembered for keepVersion().
         void add(const char *data, qint64 size);
+        // Gives the version up.
+        void drop();
 
     private:
         friend class FileHistory;
         safefile::NewFile m_file;
+        QString m_linked;
         qint64 m_size = 0;
         QString m_failure;
     };
 
     // Makes the file's folder (never through a link) with its path.txt and starts a new version
-    // in it. Returns false with the path and the system's reason when that cannot be done.
-    bool startVersion(const QString &filePath, Version *version, QString *errorMessage) const;
-    // Keeps the started version, whose bytes have the digest (safefile::DigestAlgorithm), under
-    // the present date and time. A version kept before with the same bytes goes (the new one
-    // stands for it), and so do the oldest beyond the limit.
-    bool keepVersion(const QString &filePath, Version *version, const QByteArray &digest,
-        QString *errorMessage);
+    // in it. With file (the file at filePath, open), the version is that file under a second name
+    // where the system and the file systems allow, so that no byte is copied; otherwise the
+    // caller adds the bytes. Returns false with the path and the system's reason when that
+    // cannot be done.
+    bool startVersion(const QString &filePath, Version *version, QString *errorMessage,
+        safefile::OldFile *file = nullptr) const;
+    // Keeps the started version, whose bytes have the digest (BytesDigest), under the present
+    // date and time. A version kept before with the same bytes goes (the new one stands for it),
+    // and so do the oldest beyond the limit.
+    bool keepVersion(
+        const QString &filePath, Version *version, const QByteArray &digest, QString *errorMessage);
 
     // Keeps the file's present bytes before they are replaced by `replacement`, reading the file
     // once, block by block. Nothing is kept when there is no file, when it is empty, or when it
@@ -72,6 +112,8 @@ public:
 
 private:
     QString versionName(const QString &folder, const QString &suffix, int n) const;
+    bool makeFolder(const QString &filePath, QString *errorMessage) const;
+    bool writeList(const QString &filePath, const QStringList &versions, QString *reason) const;
 
     QString m_root;
     int m_limit;

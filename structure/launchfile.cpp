@@ -1,13 +1,13 @@
 #include "launchfile.h"
 
 #include "addonstructure.h"
+#include "bytesdigest.h"
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "launchfilewriter.h"
 #include "safefile.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,11 +24,28 @@ namespace {
 
 using safefile::nativePath;
 
-constexpr QCryptographicHash::Algorithm DigestAlgorithm = safefile::DigestAlgorithm;
-
 QByteArray digestOf(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, DigestAlgorithm);
+    return BytesDigest::of(bytes);
+}
+
+// The digest of what the file at path holds now, or whether it still holds what was read (with
+// that digest, in that state): known without reading it where the system can tell. What cannot
+// be read counts as the empty bytes, as a missing file does.
+bool holdsWhatWasRead(const QString &path, const QByteArray &digest,
+    const safefile::FileIdentity &identity, std::optional<QByteArray> *now = nullptr)
+{
+    safefile::OldFile file;
+    QString ignored;
+    std::optional<QByteArray> found;
+    if (file.open(path, &ignored) == safefile::OldFile::Status::Opened) {
+        if (file.identity().unchangedSince(identity))
+            return true;
+        found = safefile::digestOfFile(&file, &ignored);
+    }
+    if (now)
+        *now = found;
+    return found.value_or(digestOf(QByteArray())) == digest;
 }
 
 QString couldNotWrite(const QString &path, const QString &reason)
@@ -185,13 +202,31 @@ LoadReport LaunchFile::load(AddonStructure &structure)
 
 bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QString *notice)
 {
+    return guardedSave(
+        [&](QString *message, QString *kept) {
+            QByteArray bytes;
+            return saveTreeToXml(structure, &bytes, message) && saveBytes(bytes, message, kept);
+        },
+        errorMessage, notice);
+}
+
+bool LaunchFile::saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice)
+{
+    return guardedSave(
+        [&](QString *message, QString *kept) { return saveBytes(bytes, message, kept); },
+        errorMessage, notice);
+}
+
+bool LaunchFile::guardedSave(
+    const std::function<bool(QString *, QString *)> &saving, QString *errorMessage, QString *notice)
+{
     QString message;
     QString kept;
     bool saved = false;
     // Nothing may escape a save: memory running out on a huge file is an error like any other,
     // and the structure stays as it is.
     try {
-        saved = saveStructure(structure, &message, &kept);
+        saved = saving(&message, &kept);
     } catch (const std::exception &failure) {
         const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
         message = couldNotWrite(m_path,
@@ -234,30 +269,51 @@ std::optional<QString> LaunchFile::saveTarget(QString *errorMessage) const
     return target;
 }
 
+struct LaunchFile::Present
+{
+    safefile::OldFile file;
+    // An empty or missing file counts as the empty bytes: nothing to keep.
+    bool exists = false;
+    QByteArray digest;
+    // The file's state as it was opened, to tell later whether it changed without reading it.
+    safefile::FileIdentity identity;
+    // The digest of the bytes that replace it.
+    QByteArray newDigest;
+    // A copy started before the read, for a file known to need one, and why it failed.
+    bool copyKnownDue = false;
+    safefile::NewFile copy;
+    QString copyFailure;
+    FileHistory::Version version;
+};
+
 // Bytes the program never read, or could not read, may hold entries the simulator launches: those
 // of a file that was unreadable at start, and those another program wrote while the file was
 // open. They are kept under a new name before the structure replaces them, and so is a version
-// that another program writes while the save is under way.
-bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message, QString *kept)
+// that another program writes while the save is under way. Each byte is hashed once: the old file
+// as it is read, the new bytes before they are written; what comes out of the exchange is read
+// again only where the system cannot tell that it is the file that was read.
+bool LaunchFile::saveBytes(const QByteArray &bytes, QString *message, QString *kept)
 {
-    QByteArray bytes;
-    QString reason;
-    if (!saveTreeToXml(structure, &bytes, message))
-        return false;
     const std::optional<QString> target = saveTarget(message);
     if (!target)
         return false;
+    Present present;
+    present.newDigest = digestOf(bytes);
+    return readWhatIsOnDisk(*target, &present, message)
+        && keepWhatWouldBeLost(*target, &present, message, kept)
+        && putNewFileInPlace(*target, bytes, &present, message, kept);
+}
 
-    // The file on disk is read once, block by block, for its digest, the history and, when it is
-    // known beforehand to need one (unreadable at start, never read, or of another size than
-    // read), the copy. Only a file of the same size that turns out to have changed since it was
-    // read is read again into its copy; should it change in between, the check after the
-    // exchange finds it.
-    safefile::OldFile present;
-    bool exists = false;
-    switch (present.open(*target, &reason)) {
+// The file on disk is read once, block by block, for its digest, the history (unless the history
+// takes the file itself under a second name) and, when it is known beforehand to need one
+// (unreadable at start, never read, or of another size than read), the copy.
+bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QString *message)
+{
+    QString reason;
+    present->digest = digestOf(QByteArray());
+    switch (present->file.open(target, &reason)) {
     case safefile::OldFile::Status::Missing:
-        break;
+        return true;
     case safefile::OldFile::Status::NotRegular:
         *message = couldNotWrite(
             m_path, QCoreApplication::translate("LaunchFile", "it is not a regular file"));
@@ -268,70 +324,95 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
                        .arg(nativePath(m_path), reason);
         return false;
     case safefile::OldFile::Status::Opened:
-        exists = present.size() > 0;
+        present->exists = present->file.size() > 0;
         break;
     }
-
-    // An empty or missing file counts as the empty bytes: nothing to keep.
-    QByteArray digest = digestOf(QByteArray());
-    safefile::NewFile copy;
-    QString copyFailure;
-    FileHistory::Version version;
-    if (exists) {
-        if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message))
+    if (!present->exists)
+        return true;
+    present->identity = present->file.identity();
+    FileHistory::Version &version = present->version;
+    if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message, &present->file))
+        return false;
+    // A size other than the one last read or written is a change known at once.
+    present->copyKnownDue = m_unreadableAtStart || m_known == Known::Absent
+        || (m_known == Known::Digest && present->file.size() != m_size);
+    if (present->copyKnownDue)
+        present->copy.create(target, &present->copyFailure);
+    BytesDigest hash;
+    QByteArray block(safefile::BlockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = present->file.read(block.data(), block.size(), &reason);
+        if (got < 0) {
+            *message = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
+                           .arg(nativePath(m_path), reason);
             return false;
-        // A size other than the one last read or written is a change known at once.
-        const bool copyKnownDue = m_unreadableAtStart || m_known == Known::Absent
-            || (m_known == Known::Digest && present.size() != m_size);
-        if (copyKnownDue)
-            copy.create(*target, &copyFailure);
-        QCryptographicHash hash(DigestAlgorithm);
-        QByteArray block(safefile::BlockSize, Qt::Uninitialized);
-        for (;;) {
-            const qint64 got = present.read(block.data(), block.size(), &reason);
-            if (got < 0) {
-                *message = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
-                               .arg(nativePath(m_path), reason);
-                return false;
-            }
-            if (got == 0)
-                break;
-            hash.addData(QByteArrayView(block.constData(), got));
-            if (version.isStarted())
-                version.add(block.constData(), got);
-            if (copy.isOpen() && copyFailure.isEmpty())
-                copy.write(block.constData(), got, &copyFailure);
         }
-        digest = hash.result();
-
-        if (digest != m_keptDigest) {
-            const bool changed
-                = m_known == Known::Absent || (m_known == Known::Digest && digest != m_digest);
-            if (changed || m_unreadableAtStart) {
-                if (!copyKnownDue && copy.create(*target, &copyFailure)
-                    && present.rewind(&copyFailure)) {
-                    for (;;) {
-                        const qint64 got = present.read(block.data(), block.size(), &copyFailure);
-                        if (got <= 0 || !copy.write(block.constData(), got, &copyFailure))
-                            break;
-                    }
-                }
-                if (!keepCopy(&copy, copyFailure, changed, digest, message, kept))
-                    return false;
-            }
-        }
-        present.close();
-        if (version.isStarted() && digest != digestOf(bytes)
-            && !m_history.keepVersion(m_path, &version, digest, message))
-            return false;
+        if (got == 0)
+            break;
+        hash.add(block.constData(), got);
+        if (version.isStarted() && !version.isLinked())
+            version.add(block.constData(), got);
+        if (present->copy.isOpen() && present->copyFailure.isEmpty())
+            present->copy.write(block.constData(), got, &present->copyFailure);
     }
+    present->digest = hash.result();
+    return true;
+}
 
+// The copy of bytes the program did not know, and the history's version of the file, unless it
+// holds the new bytes already. Only a file of the same size that turns out to have changed since
+// it was read is read again into its copy; should it change in between, the check after the
+// exchange finds it.
+bool LaunchFile::keepWhatWouldBeLost(
+    const QString &target, Present *present, QString *message, QString *kept)
+{
+    if (!present->exists)
+        return true;
+    const QByteArray &digest = present->digest;
+    if (digest != m_keptDigest) {
+        const bool copyKnownDue = present->copyKnownDue;
+        const bool changed
+            = m_known == Known::Absent || (m_known == Known::Digest && digest != m_digest);
+        if (changed || m_unreadableAtStart) {
+            safefile::NewFile &copy = present->copy;
+            QString &copyFailure = present->copyFailure;
+            if (!copyKnownDue && copy.create(target, &copyFailure)
+                && present->file.rewind(&copyFailure)) {
+                QByteArray block(safefile::BlockSize, Qt::Uninitialized);
+                for (;;) {
+                    const qint64 got = present->file.read(block.data(), block.size(), &copyFailure);
+                    if (got <= 0 || !copy.write(block.constData(), got, &copyFailure))
+                        break;
+                }
+            }
+            if (!keepCopy(&copy, copyFailure, changed, digest, message, kept))
+                return false;
+        }
+    }
+    present->file.close();
+    FileHistory::Version &version = present->version;
+    if (version.isStarted() && digest == present->newDigest)
+        version.drop();
+    // A version linked to the file is the file itself: it is kept once the new file has taken
+    // its place, and only if it still holds the bytes that were read.
+    if (version.isStarted() && !version.isLinked()
+        && !m_history.keepVersion(m_path, &version, digest, message))
+        return false;
+    return true;
+}
+
+// The new file is written and synced under a name of its own, then takes the old one's place;
+// what that hands back is looked at for another program's version.
+bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &bytes, Present *present,
+    QString *message, QString *kept)
+{
+    QString reason;
     safefile::NewFile file;
-    if (!file.create(*target, &reason) || !file.write(bytes, &reason)) {
+    if (!file.create(target, &reason) || !file.write(bytes, &reason)) {
         *message = couldNotWrite(m_path, reason);
         return false;
     }
-    file.setPermissionsOf(*target);
+    file.setPermissionsOf(target);
     if (!file.sync(&reason)) {
         *message = couldNotWrite(m_path, reason);
         return false;
@@ -346,37 +427,36 @@ bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message
         if (exchanging)
             return true;
         // Without an exchange, the old file is checked once more just before the rename.
-        QString ignored;
-        const std::optional<QByteArray> now = safefile::digestOfFile(*target, &ignored);
-        if (now.value_or(digestOf(QByteArray())) == digest)
+        if (holdsWhatWasRead(target, present->digest, present->identity))
             return true;
         *why = QCoreApplication::translate("LaunchFile",
             "another program changed it while it was being saved; nothing was written. Save "
             "again to keep that program's version as a copy.");
         return false;
     };
-    if (!file.replaceKeepingOld(*target, &replaced, &reason, beforeReplacing)) {
+    if (!file.replaceKeepingOld(target, &replaced, &reason, beforeReplacing)) {
         *message = couldNotWrite(m_path, reason);
         return false;
     }
     // The file is saved: nothing from here on may make it look otherwise.
     m_unreadableAtStart = false;
-    m_known = Known::Unknown;
+    m_digest = present->newDigest;
+    m_size = bytes.size();
+    m_known = Known::Digest;
     try {
-        m_digest = digestOf(bytes);
-        m_size = bytes.size();
-        m_known = Known::Digest;
+        // What this program wrote, for telling at the next start what another program changed
+        // since. Without the record that start only says nothing; the save stands.
+        QString ignored;
+        m_history.recordWritten(m_path, bytes, &ignored);
     } catch (const std::exception &) { }
-    if (!replaced.isEmpty()) {
+    try {
+        keepReplaced(replaced, present, true, kept);
+    } catch (const std::exception &) {
+        // What came out could not be looked at: it is kept as it is, under a copy's name
+        // where possible, under its temporary name otherwise.
         try {
-            keepReplaced(replaced, digest, kept);
-        } catch (const std::exception &) {
-            // What came out could not be looked at: it is kept as it is, under a copy's name
-            // where possible, under its temporary name otherwise.
-            try {
-                keepReplaced(replaced, QByteArray(), kept);
-            } catch (const std::exception &) { }
-        }
+            keepReplaced(replaced, present, false, kept);
+        } catch (const std::exception &) { }
     }
     return true;
 }
@@ -420,14 +500,26 @@ bool LaunchFile::keepCopy(safefile::NewFile *copy, QString reason, bool changed,
     return true;
 }
 
-// What the new file replaced, handed back under a temporary name: the bytes that were read go
-// (the history has them), anything else is another program's version written while the save was
-// under way, and is kept as a copy.
-void LaunchFile::keepReplaced(const QString &replaced, const QByteArray &digest, QString *kept)
+// What the new file replaced, handed back under a temporary name (none where the system has no
+// exchange, or nothing was there): the bytes that were read go, into the history when it took
+// the file itself; anything else is another program's version written while the save was under
+// way, and is kept as a copy. Unless known, what came out is not looked at, only kept.
+void LaunchFile::keepReplaced(const QString &replaced, Present *present, bool known, QString *kept)
 {
-    QString reason;
-    const std::optional<QByteArray> outDigest = safefile::digestOfFile(replaced, &reason);
-    if (outDigest == digest) {
+    FileHistory::Version &version = present->version;
+    const auto keepVersion = [&] {
+        QString failure;
+        if (version.isLinked()
+            && !m_history.keepVersion(m_path, &version, present->digest, &failure))
+            *kept = kept->isEmpty() ? failure : *kept + QStringLiteral("\n\n") + failure;
+    };
+    if (replaced.isEmpty()) {
+        keepVersion();
+        return;
+    }
+    std::optional<QByteArray> outDigest;
+    if (known && holdsWhatWasRead(replaced, present->digest, present->identity, &outDigest)) {
+        keepVersion();
         QFile::remove(replaced);
         return;
     }
@@ -442,4 +534,11 @@ void LaunchFile::keepReplaced(const QString &replaced, const QByteArray &digest,
         "LaunchFile", "Another program changed %1 while it was open. Its version is kept as %2.")
                              .arg(nativePath(m_path), nativePath(copyPath));
     *kept = kept->isEmpty() ? text : *kept + QStringLiteral("\n\n") + text;
+    // The history's version is the file that was read; another program may have written that
+    // file in place, and then the copy holds it.
+    if (known && version.isLinked()) {
+        QString ignored;
+        if (safefile::digestOfFile(version.linkedName(), &ignored) == present->digest)
+            keepVersion();
+    }
 }

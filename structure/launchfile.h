@@ -57,8 +57,8 @@ public:
     // Empties the structure and fills it from the file. On success writes the backup and sets the
     // header. A file that was read but is not well-formed is recovered as far as it goes
     // (Recovered: no backup, since it was not read whole, and a save keeps the damaged file as a
-    // copy first). When the file cannot be read, is larger than MaxLaunchFileSize, breaks one of
-    // the reader's limits (then nothing of it is recovered), nothing of it can be recovered, or
+    // copy first). When the file cannot be read, is larger than MaxLaunchFileSize, breaks a limit
+    // that no repair lifts (then nothing of it is recovered), nothing of it can be recovered, or
     // reading fails in any other way (memory running out included), the structure is left empty:
     // the caller builds the default one and tells the user.
     LoadReport load(AddonStructure &structure);
@@ -72,6 +72,9 @@ public:
     // under way, its version is kept in a copy, and notice receives the text that tells the user
     // where.
     bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
+    // The same for bytes given as they are (an earlier version put back): written exactly,
+    // whether or not they read as a launch file.
+    bool saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice = nullptr);
 
     // For tests: runs at the last moment before the new file replaces the old one, where
     // another program's write would otherwise be lost.
@@ -86,11 +89,23 @@ private:
     // What the program knows of the bytes on disk: the last ones it read or wrote.
     enum class Known { Absent, Digest, Unknown };
 
-    bool saveStructure(const AddonStructure &structure, QString *message, QString *kept);
+    // What a save found on disk, from its read until the new file is in place.
+    struct Present;
+
+    bool guardedSave(const std::function<bool(QString *message, QString *kept)> &saving,
+        QString *errorMessage, QString *notice);
+    bool saveBytes(const QByteArray &bytes, QString *message, QString *kept);
     std::optional<QString> saveTarget(QString *errorMessage) const;
+    // The three steps of a save, in this order.
+    bool readWhatIsOnDisk(const QString &target, Present *present, QString *message);
+    bool keepWhatWouldBeLost(
+        const QString &target, Present *present, QString *message, QString *kept);
+    bool putNewFileInPlace(const QString &target, const QByteArray &bytes, Present *present,
+        QString *message, QString *kept);
+
     bool keepCopy(safefile::NewFile *copy, QString reason, bool changed, const QByteArray &digest,
         QString *message, QString *kept);
-    void keepReplaced(const QString &replaced, const QByteArray &digest, QString *kept);
+    void keepReplaced(const QString &replaced, Present *present, bool known, QString *kept);
 
     QString m_path;
     Known m_known = Known::Absent;

@@ -1,13 +1,30 @@
 #include "safefile.h"
 
+#include "bytesdigest.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace safefile {
 
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+QStringList foldersDownTo(const QString &path)
+{
+    QStringList folders;
+    QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        folders.prepend(folder);
+        const QFileInfo info(folder);
+        const QString up = info.absolutePath();
+        if (info.exists() || info.isSymLink() || up == folder)
+            return folders;
+        folder = up;
+    }
 }
 
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason)
@@ -25,15 +42,20 @@ std::optional<QByteArray> digestOfFile(const QString &path, QString *reason)
         *reason = QCoreApplication::translate("SafeFile", "not a regular file");
     if (status != OldFile::Status::Opened)
         return std::nullopt;
-    QCryptographicHash hash(DigestAlgorithm);
+    return digestOfFile(&file, reason);
+}
+
+std::optional<QByteArray> digestOfFile(OldFile *file, QString *reason)
+{
+    BytesDigest digest;
     QByteArray block(BlockSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = file.read(block.data(), block.size(), reason);
+        const qint64 got = file->read(block.data(), block.size(), reason);
         if (got < 0)
             return std::nullopt;
         if (got == 0)
-            return hash.result();
-        hash.addData(QByteArrayView(block.constData(), got));
+            return digest.result();
+        digest.add(block.constData(), got);
     }
 }
 

@@ -2,8 +2,8 @@
 #define SAFEFILE_H
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -66,6 +66,32 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// What tells one state of a file from another without reading it: the file itself (device and
+// number), its size and the time it was last written. Its own links and renames change a file's
+// change time, not that one. settled is false where the system cannot tell (Windows here) and
+// where the file changed too recently: a write stamps the clock's time at its tick, which a file
+// system may round further, so a file changed just before it was opened could be written again
+// at the same time and size.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 number = 0;
+    qint64 size = -1;
+    qint64 written = 0; // nanoseconds
+    bool settled = false;
+
+    bool sameFileAs(const FileIdentity &other) const
+    {
+        return size >= 0 && other.size >= 0 && device == other.device && number == other.number;
+    }
+    // True only when this file is known to hold the same bytes as earlier, a settled state.
+    bool unchangedSince(const FileIdentity &earlier) const
+    {
+        return earlier.settled && sameFileAs(earlier) && size == earlier.size
+            && written == earlier.written;
+    }
+};
+
 // A regular file opened for reading, never through a link, never blocking on a pipe or device.
 class OldFile
 {
@@ -81,6 +107,12 @@ public:
     // The next bytes into buffer: their count, 0 at the end, -1 on failure with the reason.
     qint64 read(char *buffer, qint64 size, QString *reason);
     qint64 size() const;
+    // The file's state as it was opened.
+    FileIdentity identity() const;
+    // Gives the open file a second name, a new temporary one beside path (in its folder), in one
+    // step that fails on any existing name: the same file under both names, no byte copied.
+    // Fails where the system or the file system cannot (another file system, no links).
+    bool linkBeside(const QString &path, QString *linkName, QString *reason);
     // Goes back to the first byte, to read the same open file again.
     bool rewind(QString *reason);
     void close();
@@ -94,17 +126,25 @@ private:
 // included (what it points to stays untouched), once every byte is on the disk.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason);
 
-// The digest that tells whether two files hold the same bytes. BLAKE2b is as strong as SHA-256
-// and four times as fast in Qt's own code, which matters on a launch file of many megabytes.
-constexpr QCryptographicHash::Algorithm DigestAlgorithm = QCryptographicHash::Blake2b_256;
-// The digest of a regular file's bytes, read block by block; nothing when it cannot be read (or
-// is not a regular file, or a link), with the reason.
+// Gives the file named from the name to, never replacing one: fails with taken set when any file
+// or link holds it. Both names in one folder.
+bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason);
+
+// The digest (BytesDigest) of a regular file's bytes, read block by block; nothing when it cannot
+// be read (or is not a regular file, or a link), with the reason.
 std::optional<QByteArray> digestOfFile(const QString &path, QString *reason);
+// The same of a file already open, from where it is read next.
+std::optional<QByteArray> digestOfFile(OldFile *file, QString *reason);
 // Bytes read or written at a time: a file of any size is never held whole.
 constexpr qint64 BlockSize = 64 * 1024;
 
-// The folder itself, not a link to one, made when missing (with the folders above it).
-bool makeRealFolder(const QString &path, QString *reason);
+// The folder itself, not a link to one, made when missing (with the folders above it). On
+// failure failedFolder receives the folder that stopped it: the one that cannot be made, or a
+// file or link in a folder's place.
+bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder = nullptr);
+// The folders makeRealFolder() looks at, top down: the nearest one above path that holds
+// anything (a folder, a file, a link), then each below it down to path itself.
+QStringList foldersDownTo(const QString &path);
 // True when path names a link (a symbolic link, or a junction or other reparse point).
 bool isLink(const QString &path);
 // Brings the folder's entries (a rename, say) to the disk. Nothing to do on Windows.

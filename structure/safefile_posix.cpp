@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace safefile {
@@ -52,7 +53,6 @@ bool syncFolderNamed(const QByteArray &folder, QString *reason)
     ::close(fd);
     return synced;
 }
-
 
 // An anonymous file can be given a name only through /proc.
 bool canNameAnonymousFiles()
@@ -130,8 +130,8 @@ bool NewFile::create(const QString &path, QString *reason)
 #endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName(d->path);
-        d->fd = ::open(candidate.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        d->fd = ::open(
+            candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (d->fd >= 0) {
             d->name = candidate;
             return true;
@@ -251,8 +251,8 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
     }
     if (errno == ENOENT) {
         // Nothing to replace: the file takes the name unless something took it meanwhile.
-        if (::renameat2(AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(),
-                RENAME_NOREPLACE)
+        if (::renameat2(
+                AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
             != 0) {
             *reason = systemReason(errno);
             return false;
@@ -288,10 +288,15 @@ void NewFile::discard()
     d->modeSet = false;
 }
 
+// How long ago a file must have changed for its state to tell a later write: a write stamps the
+// clock's time at its tick, and FAT rounds it to 2 s.
+constexpr qint64 SettledAfterNs = 2'000'000'000;
+
 struct OldFile::Private
 {
     int fd = -1;
     qint64 size = 0;
+    FileIdentity identity;
 };
 
 OldFile::OldFile()
@@ -317,6 +322,8 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
             return Status::NotRegular;
         return Status::Failed;
     }
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat info;
     if (::fstat(d->fd, &info) != 0) {
         *reason = systemReason(errno);
@@ -328,6 +335,14 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         return Status::NotRegular;
     }
     d->size = info.st_size;
+    d->identity.device = quint64(info.st_dev);
+    d->identity.number = quint64(info.st_ino);
+    d->identity.size = info.st_size;
+    d->identity.written = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    // The change time covers a write too, and cannot be set back.
+    const qint64 changed = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    d->identity.settled = changed < nowNs - SettledAfterNs;
     return Status::Opened;
 }
 
@@ -356,43 +371,88 @@ qint64 OldFile::size() const
     return d->size;
 }
 
+FileIdentity OldFile::identity() const
+{
+    return d->identity;
+}
+
+bool OldFile::linkBeside(const QString &path, QString *linkName, QString *reason)
+{
+    // Only /proc names the open file itself, whatever its name has become since.
+    if (d->fd < 0 || !canNameAnonymousFiles()) {
+        *reason = systemReason(ENOTSUP);
+        return false;
+    }
+    const QByteArray source = "/proc/self/fd/" + QByteArray::number(d->fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName(QFileInfo(path).absoluteFilePath());
+        if (::linkat(
+                AT_FDCWD, source.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW)
+            == 0) {
+            *linkName = QFile::decodeName(candidate);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *reason = systemReason(errno);
+    return false;
+}
+
 void OldFile::close()
 {
     if (d->fd >= 0)
         ::close(d->fd);
     d->fd = -1;
     d->size = 0;
+    d->identity = {};
 }
 
-bool makeRealFolder(const QString &path, QString *reason)
+bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) {
-        // mkpath keeps the system's reason to itself: the first folder that fails names it.
-        QString missing = parent;
-        while (!QFileInfo::exists(QFileInfo(missing).absolutePath()))
-            missing = QFileInfo(missing).absolutePath();
-        ::mkdir(encoded(missing).constData(), 0777);
+    *taken = false;
+    // A second name, which never replaces one; then the first goes.
+    const QByteArray source = encoded(from);
+    if (::link(source.constData(), encoded(to).constData()) != 0) {
+        *taken = errno == EEXIST;
         *reason = systemReason(errno);
         return false;
     }
-    const QByteArray name = encoded(path);
-    if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    struct stat info;
-    if (::lstat(name.constData(), &info) != 0) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    if (S_ISLNK(info.st_mode)) {
-        *reason = QCoreApplication::translate("SafeFile", "it is a link");
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        *reason = systemReason(ENOTDIR);
-        return false;
+    ::unlink(source.constData());
+    return syncFolder(QFileInfo(to).absolutePath(), reason);
+}
+
+bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)
+{
+    const QStringList folders = foldersDownTo(path);
+    for (int i = 0; i < folders.size(); ++i) {
+        const QByteArray name = encoded(folders.at(i));
+        const bool last = i == folders.size() - 1;
+        const auto fail = [&](const QString &why) {
+            *reason = why;
+            if (failedFolder)
+                *failedFolder = folders.at(i);
+            return false;
+        };
+        struct stat info;
+        if (::lstat(name.constData(), &info) != 0) {
+            if (errno != ENOENT)
+                return fail(systemReason(errno));
+            if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
+                return fail(systemReason(errno));
+            if (::lstat(name.constData(), &info) != 0)
+                return fail(systemReason(errno));
+        }
+        // A link above the folder is the user's way of keeping files elsewhere; the folder itself
+        // is the program's own.
+        if (S_ISLNK(info.st_mode)) {
+            if (last)
+                return fail(QCoreApplication::translate("SafeFile", "it is a link"));
+            if (::stat(name.constData(), &info) != 0)
+                return fail(systemReason(errno));
+        }
+        if (!S_ISDIR(info.st_mode))
+            return fail(systemReason(ENOTDIR));
     }
     return true;
 }

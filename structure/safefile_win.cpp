@@ -210,6 +210,7 @@ struct OldFile::Private
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
     qint64 size = 0;
+    FileIdentity identity;
 };
 
 OldFile::OldFile()
@@ -245,6 +246,15 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         return Status::NotRegular;
     }
     d->size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // The file itself and its size; its state is never taken as settled here, so what the
+    // program compares on Windows it reads.
+    d->identity.device = info.dwVolumeSerialNumber;
+    d->identity.number = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    d->identity.size = d->size;
+    d->identity.written = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32)
+                              | info.ftLastWriteTime.dwLowDateTime)
+        * 100;
+    d->identity.settled = false;
     return Status::Opened;
 }
 
@@ -272,37 +282,67 @@ qint64 OldFile::size() const
     return d->size;
 }
 
+FileIdentity OldFile::identity() const
+{
+    return d->identity;
+}
+
+// The history copies the file here.
+bool OldFile::linkBeside(const QString &, QString *, QString *reason)
+{
+    *reason = systemReason(ERROR_NOT_SUPPORTED);
+    return false;
+}
+
 void OldFile::close()
 {
     if (d->handle != INVALID_HANDLE_VALUE)
         CloseHandle(d->handle);
     d->handle = INVALID_HANDLE_VALUE;
     d->size = 0;
+    d->identity = {};
 }
 
-bool makeRealFolder(const QString &path, QString *reason)
+bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) {
-        *reason = systemReason(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    if (!CreateDirectoryW(wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        *reason = systemReason(GetLastError());
-        return false;
-    }
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        *reason = systemReason(GetLastError());
-        return false;
-    }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        *reason = QCoreApplication::translate("SafeFile", "it is a link");
-        return false;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *reason = systemReason(ERROR_DIRECTORY);
-        return false;
+    *taken = false;
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = GetLastError();
+    *taken = isNameTaken(error);
+    *reason = systemReason(error);
+    return false;
+}
+
+bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)
+{
+    const QStringList folders = foldersDownTo(path);
+    for (int i = 0; i < folders.size(); ++i) {
+        const std::wstring name = wide(folders.at(i));
+        const bool last = i == folders.size() - 1;
+        const auto fail = [&](const QString &why) {
+            *reason = why;
+            if (failedFolder)
+                *failedFolder = folders.at(i);
+            return false;
+        };
+        DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                return fail(systemReason(error));
+            if (!CreateDirectoryW(name.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                return fail(systemReason(GetLastError()));
+            attributes = GetFileAttributesW(name.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                return fail(systemReason(GetLastError()));
+        }
+        // A junction above the folder is the user's way of keeping files elsewhere; the folder
+        // itself is the program's own.
+        if (last && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return fail(QCoreApplication::translate("SafeFile", "it is a link"));
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return fail(systemReason(ERROR_DIRECTORY));
     }
     return true;
 }

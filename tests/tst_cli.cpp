@@ -192,7 +192,15 @@ private slots:
     void repair();
     void simChoosesTheFile_data();
     void simChoosesTheFile();
+    void withoutASimulatorNothingIsWritten_data();
+    void withoutASimulatorNothingIsWritten();
+    void everySimulator_data();
+    void everySimulator();
+    void everySimulatorInBothProtonPrefixes();
     void germanRepairMessages();
+    void versions_data();
+    void versions();
+    void historyJson();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -372,9 +380,9 @@ void tst_Cli::commands_data()
         << "--json does not go with the command enable";
     QTest::newRow("--sim with a year it does not know")
         << Base << args({ "--sim", "2023", "list" }) << 1 << Unchanged
-        << "The option --sim takes 2020 or 2024, not \"2023\".";
+        << "The option --sim takes 2020, 2024 or all, not \"2023\".";
     QTest::newRow("--sim in the form of the window's start option")
-        << Base << args({ "--sim", "-2024", "list" }) << 1 << Unchanged << "2020 or 2024";
+        << Base << args({ "--sim", "-2024", "list" }) << 1 << Unchanged << "2020, 2024 or all";
     QTest::newRow("--sim without a year")
         << Base << args({ "list", "--sim" }) << 1 << Unchanged << "--sim";
     QTest::newRow("--sim with --file")
@@ -717,102 +725,144 @@ void tst_Cli::where_data()
     QTest::addColumn<QStringList>("places");
     QTest::addColumn<bool>("localAppData"); // the Shell Folders values are set
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("expected"); // on drive C:, "<program>" or "<file>"
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<int>("exitCode");
+    // The files shown, each as a block of its own, on drive C: or "<file>"; none for exit code 5.
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("why"); // a part of the output, or of the error for exit code 5
+    // Exit code 0: the other launch folders named after the file ("Also: ..."); exit code 5: the
+    // folders looked in.
+    QTest::addColumn<QStringList>("also");
 
     const QString store = QStringLiteral(
         "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
     const QString steam = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator/");
-    QTest::newRow("the Store edition's file")
-        << QStringList { store + "exe.xml", steam + "exe.xml" } << true << QStringList { "where" }
-        << store + "exe.xml"
-        << "Why: the 2020 Store folder holds exe.xml (rule 1 of the order)\n";
-    QTest::newRow("the Steam edition's file")
-        << QStringList { store, steam + "exe.xml" } << true << QStringList { "where" }
-        << steam + "exe.xml"
-        << "Why: the 2020 Steam folder holds exe.xml (rule 1 of the order)\n";
-    QTest::newRow("the Steam edition's dll.xml")
-        << QStringList { store + "exe.xml", steam + "dll.xml" } << true
-        << QStringList { "-d", "where" } << steam + "dll.xml"
-        << "Why: the 2020 Steam folder holds dll.xml (rule 1 of the order)\n";
-    QTest::newRow("the Store edition's folder")
-        << QStringList { store, steam } << true << QStringList { "where" } << store + "exe.xml"
-        << "Why: the 2020 Store folder exists, without exe.xml (rule 3 of the order)\n";
-    QTest::newRow("the Steam edition's folder")
-        << QStringList { steam } << true << QStringList { "where" } << steam + "exe.xml"
-        << "Why: the 2020 Steam folder exists, without exe.xml (rule 3 of the order)\n";
-    QTest::newRow("no folder, Local AppData set")
-        << QStringList() << true << QStringList { "where" } << store + "exe.xml"
-        << "(rule 5";
-    QTest::newRow("no Local AppData")
-        << QStringList() << false << QStringList { "where" } << "<program>"
-        << "(rule 6";
-    QTest::newRow("--file") << QStringList { store + "exe.xml" } << true
-                            << QStringList { "--file", "%FILE%", "where" } << "<file>"
-                            << "named with --file";
-
-    // The order across both simulators: each row names the simulator and the rule.
     const QString store2024 = QStringLiteral(
         "users/me/AppData/Local/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalCache/");
     const QString steam2024
         = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator 2024/");
+    const QStringList where { "where" };
+    const QStringList none;
+
+    QTest::newRow("the Store edition's file")
+        << QStringList { store + "exe.xml", steam + "exe.xml" } << true << where << 0
+        << QStringList { store + "exe.xml" }
+        << "Why: the 2020 Store folder holds exe.xml (rule 1 of the order)\n"
+        << QStringList { steam };
+    QTest::newRow("the Steam edition's file")
+        << QStringList { store, steam + "exe.xml" } << true << where << 0
+        << QStringList { steam + "exe.xml" }
+        << "Why: the 2020 Steam folder holds exe.xml (rule 1 of the order)\n"
+        << QStringList { store };
+    QTest::newRow("the Steam edition's dll.xml")
+        << QStringList { store + "exe.xml", steam + "dll.xml" } << true
+        << QStringList { "-d", "where" } << 0 << QStringList { steam + "dll.xml" }
+        << "Why: the 2020 Steam folder holds dll.xml (rule 1 of the order)\n"
+        << QStringList { store };
+    QTest::newRow("the Store edition's folder")
+        << QStringList { store, steam } << true << where << 0 << QStringList { store + "exe.xml" }
+        << "Why: the 2020 Store folder exists, without exe.xml (rule 3 of the order)\n"
+        << QStringList { steam };
+    QTest::newRow("the Steam edition's folder")
+        << QStringList { steam } << true << where << 0 << QStringList { steam + "exe.xml" }
+        << "Why: the 2020 Steam folder exists, without exe.xml (rule 3 of the order)\n"
+        << none;
+    QTest::newRow("--file") << QStringList { store + "exe.xml" } << true
+                            << QStringList { "--file", "%FILE%", "where" } << 0
+                            << QStringList { "<file>" } << "named with --file" << none;
+
+    // The order across both simulators: each row names the simulator and the rule.
     QTest::newRow("2024: the Store file before the 2020 folders")
         << QStringList { store, steam, store2024 + "exe.xml", steam2024 + "exe.xml" } << true
-        << QStringList { "where" } << store2024 + "exe.xml"
-        << "Why: the 2024 Store folder holds exe.xml (rule 2 of the order)\n";
+        << where << 0 << QStringList { store2024 + "exe.xml" }
+        << "Why: the 2024 Store folder holds exe.xml (rule 2 of the order)\n"
+        << QStringList { store, steam, steam2024 };
     QTest::newRow("2024: the Steam file")
-        << QStringList { store, store2024, steam2024 + "exe.xml" } << true
-        << QStringList { "where" } << steam2024 + "exe.xml"
-        << "Why: the 2024 Steam folder holds exe.xml (rule 2 of the order)\n";
+        << QStringList { store, store2024, steam2024 + "exe.xml" } << true << where << 0
+        << QStringList { steam2024 + "exe.xml" }
+        << "Why: the 2024 Steam folder holds exe.xml (rule 2 of the order)\n"
+        << QStringList { store, store2024 };
     QTest::newRow("2024: the Steam dll.xml, the 2020 folder holding only exe.xml")
         << QStringList { store + "exe.xml", steam2024 + "dll.xml" } << true
-        << QStringList { "-d", "where" } << steam2024 + "dll.xml"
-        << "Why: the 2024 Steam folder holds dll.xml (rule 2 of the order)\n";
+        << QStringList { "-d", "where" } << 0 << QStringList { steam2024 + "dll.xml" }
+        << "Why: the 2024 Steam folder holds dll.xml (rule 2 of the order)\n"
+        << QStringList { store };
     QTest::newRow("2024: the Store folder")
-        << QStringList { store2024, steam2024 } << true << QStringList { "where" }
-        << store2024 + "exe.xml"
-        << "Why: the 2024 Store folder exists, without exe.xml (rule 4 of the order)\n";
+        << QStringList { store2024, steam2024 } << true << where << 0
+        << QStringList { store2024 + "exe.xml" }
+        << "Why: the 2024 Store folder exists, without exe.xml (rule 4 of the order)\n"
+        << QStringList { steam2024 };
     QTest::newRow("2024: the Steam folder")
-        << QStringList { steam2024 } << true << QStringList { "where" } << steam2024 + "exe.xml"
-        << "Why: the 2024 Steam folder exists, without exe.xml (rule 4 of the order)\n";
+        << QStringList { steam2024 } << true << where << 0 << QStringList { steam2024 + "exe.xml" }
+        << "Why: the 2024 Steam folder exists, without exe.xml (rule 4 of the order)\n"
+        << none;
     QTest::newRow("2020: a folder before the 2024 folders")
-        << QStringList { steam, store2024 } << true << QStringList { "where" } << steam + "exe.xml"
-        << "Why: the 2020 Steam folder exists, without exe.xml (rule 3 of the order)\n";
-    QTest::newRow("no folder: the 2020 Store folder, in full")
-        << QStringList() << true << QStringList { "where" } << store + "exe.xml"
-        << "Why: no folder of either simulator exists, and Local AppData is set: the 2020 Store "
-           "folder (rule 5 of the order)\n";
-    QTest::newRow("no Local AppData: the program's folder, in full")
-        << QStringList() << false << QStringList { "where" } << "<program>"
-        << "Why: no folder of either simulator exists, and Local AppData is not set: the "
-           "program's own folder, for the 2020 simulator (rule 6 of the order)\n";
+        << QStringList { steam, store2024 } << true << where << 0
+        << QStringList { steam + "exe.xml" }
+        << "Why: the 2020 Steam folder exists, without exe.xml (rule 3 of the order)\n"
+        << QStringList { store2024 };
 
     // --sim: only that simulator's folders count, as with the window's -2020 and -2024.
     QTest::newRow("--sim 2024 passes over the 2020 file")
         << QStringList { store + "exe.xml", steam2024 } << true
-        << QStringList { "--sim", "2024", "where" } << steam2024 + "exe.xml"
+        << QStringList { "--sim", "2024", "where" } << 0 << QStringList { steam2024 + "exe.xml" }
         << "Why: the 2024 Steam folder exists, without exe.xml (rule 4 of the order; --sim 2024: "
-           "only the 2024 simulator's folders count)\n";
+           "only the 2024 simulator's folders count)\n"
+        << QStringList { store };
     QTest::newRow("--sim 2020 passes over the 2024 file")
         << QStringList { store2024 + "exe.xml", steam } << true
-        << QStringList { "where", "--sim", "2020" } << steam + "exe.xml"
+        << QStringList { "where", "--sim", "2020" } << 0 << QStringList { steam + "exe.xml" }
         << "Why: the 2020 Steam folder exists, without exe.xml (rule 3 of the order; --sim 2020: "
-           "only the 2020 simulator's folders count)\n";
+           "only the 2020 simulator's folders count)\n"
+        << QStringList { store2024 };
     QTest::newRow("--sim 2024 with -d: its dll.xml")
         << QStringList { store + "dll.xml", store2024 + "exe.xml", steam2024 + "dll.xml" } << true
-        << QStringList { "-d", "--sim", "2024", "where" } << steam2024 + "dll.xml"
+        << QStringList { "-d", "--sim", "2024", "where" } << 0
+        << QStringList { steam2024 + "dll.xml" }
         << "Why: the 2024 Steam folder holds dll.xml (rule 2 of the order; --sim 2024: only the "
-           "2024 simulator's folders count)\n";
-    QTest::newRow("--sim 2024, no folder of it: its own Store folder")
+           "2024 simulator's folders count)\n"
+        << QStringList { store, store2024 };
+
+    // --sim all: every launch folder that exists, and what a run without --sim takes.
+    QTest::newRow("--sim all: both simulators, Store and Steam")
+        << QStringList { store + "exe.xml", steam, store2024, steam2024 + "exe.xml" } << true
+        << QStringList { "--sim", "all", "where" } << 0
+        << QStringList { store + "exe.xml", steam + "exe.xml", store2024 + "exe.xml",
+               steam2024 + "exe.xml" }
+        << "\\Microsoft.FlightSimulator_8wekyb3d8bbwe\\LocalCache\\exe.xml, as the 2020 Store "
+           "folder "
+           "holds exe.xml (rule 1 of the order)\n"
+        << none;
+    QTest::newRow("--sim all: the 2024 file alone, a plain run takes it too")
+        << QStringList { steam2024 + "dll.xml" } << true
+        << QStringList { "-d", "--sim", "all", "where" } << 0
+        << QStringList { steam2024 + "dll.xml" }
+        << "\\Microsoft Flight Simulator 2024\\dll.xml, as the 2024 Steam folder holds dll.xml "
+           "(rule 2 "
+           "of the order)\n"
+        << none;
+
+    // No folder of the simulator asked for: exit code 5, and which folders were looked in.
+    QTest::newRow("no folder of either simulator")
+        << QStringList() << true << where << 5 << none
+        << "No launch folder of either simulator exists: none is installed for this user, or it "
+           "has not been started yet. Nothing was changed.\nLooked for exe.xml in:\n"
+        << QStringList { store, steam, store2024, steam2024 };
+    QTest::newRow("no folder, --sim all")
+        << QStringList() << true << QStringList { "--sim", "all", "where" } << 5 << none
+        << "No launch folder of either simulator exists"
+        << QStringList { store, steam, store2024, steam2024 };
+    QTest::newRow("no Local AppData")
+        << QStringList() << false << where << 5 << none
+        << "The registry names neither Local AppData nor AppData (Shell Folders)" << none;
+    QTest::newRow("--sim 2024, no folder of it, the 2020 file there")
         << QStringList { store + "exe.xml", steam } << true
-        << QStringList { "--sim", "2024", "where" } << store2024 + "exe.xml"
-        << "Why: no folder of the 2024 simulator exists, and Local AppData is set: the 2024 Store "
-           "folder (rule 5 of the order; --sim 2024: only the 2024 simulator's folders count)\n";
-    QTest::newRow("--sim 2024, no Local AppData: the program's folder")
-        << QStringList() << false << QStringList { "--sim", "2024", "where" } << "<program>"
-        << "Why: no folder of the 2024 simulator exists, and Local AppData is not set: the "
-           "program's own folder, for the 2024 simulator (rule 6 of the order; --sim 2024: only "
-           "the 2024 simulator's folders count)\n";
+        << QStringList { "--sim", "2024", "where" } << 5 << none
+        << "No launch folder of the 2024 simulator exists: it is not installed for this user, or "
+           "it has not been started yet. Nothing was changed.\nLooked for exe.xml in:\n"
+        << QStringList { store2024, steam2024 };
+    QTest::newRow("--sim 2024 -d, no Local AppData")
+        << QStringList() << false << QStringList { "--sim", "2024", "-d", "where" } << 5 << none
+        << "No launch folder of the 2024 simulator exists" << none;
 }
 
 void tst_Cli::where()
@@ -820,8 +870,10 @@ void tst_Cli::where()
     QFETCH(QStringList, places);
     QFETCH(bool, localAppData);
     QFETCH(QStringList, arguments);
-    QFETCH(QString, expected);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, expected);
     QFETCH(QString, why);
+    QFETCH(QStringList, also);
 
     const QString shellFolders
         = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
@@ -842,29 +894,55 @@ void tst_Cli::where()
     }
     const std::unique_ptr<platform::System> system = m_registry->system();
     const QString file = QDir(m_folder).filePath("exe.xml");
-    QString local;
-    if (expected == QLatin1String("<program>"))
-        local = system->programFolder() + "exe.xml";
-    else if (expected == QLatin1String("<file>"))
-        local = file;
-    else
-        local = m_registry->localPath(expected);
-    const QString windows = system->windowsPath(QDir::toNativeSeparators(local));
+    // A folder as the simulator names it, without its last backslash.
+    const auto windowsFolder = [&](const QString &place) {
+        QString windows = m_registry->windowsPath(place);
+        while (windows.endsWith(u'\\'))
+            windows.chop(1);
+        return windows;
+    };
     const QMap<QString, QByteArray> before = contents(m_dir->path());
+    const QMap<QString, QByteArray> driveBefore = contents(m_registry->driveC());
 
     const Result result = runCli(withFile(arguments, file), *system, m_dataFolder);
-    QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.err, QString());
-    QStringList lines = result.out.split(u'\n');
-    QCOMPARE(lines.takeFirst(), "Windows path: " + windows);
-#ifndef Q_OS_WIN
-    QCOMPARE(QDir::fromNativeSeparators(lines.takeFirst()),
-        "Local path: " + QDir::cleanPath(QDir::fromNativeSeparators(local)));
-#endif
-    QVERIFY2(lines.takeFirst().startsWith("Why: "), qPrintable(result.out));
-    QVERIFY2(result.out.contains(why), qPrintable(result.out));
-    QCOMPARE(lines, QStringList { QString() });
+    QCOMPARE(result.exitCode, exitCode);
+    // where writes nothing, and without a simulator nothing at all: no data folder either.
     QCOMPARE(contents(m_dir->path()), before);
+    QCOMPARE(contents(m_registry->driveC()), driveBefore);
+    if (exitCode != 0) {
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.contains(why), qPrintable(result.err));
+        for (const QString &folder : also)
+            QVERIFY2(result.err.contains("\n  " + windowsFolder(folder)), qPrintable(result.err));
+        QCOMPARE(result.err.count(QLatin1String("\n  ")), also.size());
+        QVERIFY(!QFileInfo::exists(m_dataFolder));
+        return;
+    }
+    QCOMPARE(result.err, QString());
+    QVERIFY2(result.out.contains(why), qPrintable(result.out));
+    QStringList lines = result.out.split(u'\n');
+    for (const QString &shown : expected) {
+        const QString local
+            = shown == QLatin1String("<file>") ? file : m_registry->localPath(shown);
+        QCOMPARE(lines.takeFirst(),
+            "Windows path: " + system->windowsPath(QDir::toNativeSeparators(local)));
+#ifndef Q_OS_WIN
+        QCOMPARE(QDir::fromNativeSeparators(lines.takeFirst()),
+            "Local path: " + QDir::cleanPath(QDir::fromNativeSeparators(local)));
+#endif
+        QVERIFY2(lines.takeFirst().startsWith("Why: "), qPrintable(result.out));
+        if (expected.size() > 1)
+            QCOMPARE(lines.takeFirst(), QString());
+    }
+    if (expected.size() > 1 || arguments.contains("all")) {
+        if (expected.size() == 1)
+            QCOMPARE(lines.takeFirst(), QString());
+        QVERIFY2(lines.takeFirst().startsWith("Without --sim: "), qPrintable(result.out));
+    }
+    for (const QString &folder : also)
+        QVERIFY2(lines.takeFirst().startsWith("Also: " + windowsFolder(folder) + "\\"),
+            qPrintable(result.out));
+    QCOMPARE(lines, QStringList { QString() });
 }
 
 void tst_Cli::fileStates_data()
@@ -1227,6 +1305,243 @@ void tst_Cli::simChoosesTheFile()
         QCOMPARE(readBytes(folder2024 + "/dll.xml"), dll2024);
 }
 
+void tst_Cli::withoutASimulatorNothingIsWritten_data()
+{
+    // Only the folders named here exist, on drive C:.
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // a part of the error
+
+    const QString store = QStringLiteral(
+        "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
+    const QString steam2024
+        = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator 2024/");
+    const QString either = QStringLiteral("No launch folder of either simulator exists");
+    const QString of2024 = QStringLiteral("No launch folder of the 2024 simulator exists");
+    const QString of2020 = QStringLiteral("No launch folder of the 2020 simulator exists");
+    const QStringList add { "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" };
+    const QStringList none;
+
+    QTest::newRow("add") << none << add << either;
+    QTest::newRow("add -d") << none << QStringList { "-d" } + add << either;
+    QTest::newRow("add --sim all") << none << QStringList { "--sim", "all" } + add << either;
+    QTest::newRow("enable") << none << QStringList { "enable", "Alpha" } << either;
+    QTest::newRow("disable") << none << QStringList { "disable", "Alpha" } << either;
+    QTest::newRow("remove") << none << QStringList { "remove", "Alpha" } << either;
+    QTest::newRow("repair") << none << QStringList { "repair" } << either;
+    QTest::newRow("list") << none << QStringList { "list" } << either;
+    QTest::newRow("list --json") << none << QStringList { "list", "--json" } << either;
+    // An edition that is not there, beside one that is.
+    QTest::newRow("--sim 2024 add, 2020 only")
+        << QStringList { store } << QStringList { "--sim", "2024" } + add << of2024;
+    QTest::newRow("--sim 2020 remove, 2024 only")
+        << QStringList { steam2024 } << QStringList { "--sim", "2020", "remove", "Alpha" }
+        << of2020;
+}
+
+void tst_Cli::withoutASimulatorNothingIsWritten()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+        m_registry->windowsPath("users/me/AppData/Local"));
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+        m_registry->windowsPath("users/me/AppData/Roaming"));
+    for (const QString &folder : folders)
+        QVERIFY(QDir().mkpath(m_registry->localPath(folder)));
+    const std::unique_ptr<platform::System> system = m_registry->system();
+    const QMap<QString, QByteArray> drive = contents(m_registry->driveC());
+    const QStringList programFolder = QDir(system->programFolder()).entryList(QDir::Files);
+
+    const Result result = runCli(QStringList { "trelvane-cli" } + arguments, *system, m_dataFolder);
+    QCOMPARE(result.exitCode, 5);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
+    QVERIFY2(result.err.contains("Nothing was changed.\nLooked for "), qPrintable(result.err));
+    // Nothing anywhere: not on drive C:, not beside the program, no data folder.
+    QCOMPARE(contents(m_registry->driveC()), drive);
+    QCOMPARE(QDir(system->programFolder()).entryList(QDir::Files), programFolder);
+    QVERIFY(!QFileInfo::exists(m_dataFolder));
+}
+
+void tst_Cli::everySimulator_data()
+{
+    // The launch folders on drive C: and what each holds before the run: a folder alone, or its
+    // exe.xml (Base, or Damaged).
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QList<QByteArray>>("before"); // per folder: Missing, Base or Damaged
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<QByteArray>>("after"); // per folder: the file, or Unchanged / Missing
+    // A part of each line of the output, in order; "<local>" and "<windows>" stand before a
+    // folder on drive C: as this system and as the simulator name it.
+    QTest::addColumn<QStringList>("lines");
+
+    const QString store = QStringLiteral(
+        "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/");
+    const QString steam = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator/");
+    const QString store2024 = QStringLiteral(
+        "users/me/AppData/Local/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalCache/");
+    const QString steam2024
+        = QStringLiteral("users/me/AppData/Roaming/Microsoft Flight Simulator 2024/");
+    const QStringList add { "--sim", "all", "add", "--name", "Gamma", "--path",
+        "C:\\Gamma\\gamma.exe" };
+    const QByteArray gammaEntry
+        = layout({ "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+                     "    <ManualLoad>False</ManualLoad>", "    <Name>Gamma</Name>",
+                     "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
+                     "    <NewConsole>False</NewConsole>", "  </Launch.Addon>" })
+              .chopped(2);
+    const QByteArray withGamma
+        = layout({ HEADER("exe.xml"), ALPHA, BETA }).chopped(2) + gammaEntry + layout({ FOOTER });
+    const QByteArray onlyGamma
+        = layout({ HEADER("exe.xml") }).chopped(2) + gammaEntry + layout({ FOOTER });
+    const QByteArray withoutBeta = layout({ HEADER("exe.xml"), ALPHA, FOOTER });
+
+    QTest::newRow("2020 only") << QStringList { steam } << QList<QByteArray> { Base } << add << 0
+                               << QList<QByteArray> { withGamma } << QStringList { "Added Gamma" };
+    QTest::newRow("2024 only: a folder without the file gets one")
+        << QStringList { store2024 } << QList<QByteArray> { Missing } << add << 0
+        << QList<QByteArray> { onlyGamma } << QStringList { "Added Gamma" };
+    QTest::newRow("both simulators")
+        << QStringList { store, steam2024 } << QList<QByteArray> { Base, Missing } << add << 0
+        << QList<QByteArray> { withGamma, onlyGamma }
+        << QStringList { "Added Gamma to <local>" + store, "Added Gamma to <local>" + steam2024 };
+    QTest::newRow("Store and Steam of both, in the order of the search")
+        << QStringList { store, steam, store2024, steam2024 }
+        << QList<QByteArray> { Base, Missing, Base, Missing } << add << 0
+        << QList<QByteArray> { withGamma, onlyGamma, withGamma, onlyGamma }
+        << QStringList { "<local>" + store, "<local>" + steam, "<local>" + store2024,
+               "<local>" + steam2024 };
+    // Each file on its own: a damaged one is refused, the others are changed; the exit code is
+    // the highest.
+    QTest::newRow("one file damaged")
+        << QStringList { store, steam2024 } << QList<QByteArray> { Damaged, Base } << add << 2
+        << QList<QByteArray> { Unchanged, withGamma } << QStringList { "Added Gamma" };
+    QTest::newRow("remove: not in one of them")
+        << QStringList { store, steam2024 } << QList<QByteArray> { Base, withoutBeta }
+        << QStringList { "--sim", "all", "remove", "Beta" } << 4
+        << QList<QByteArray> { withoutBeta, Unchanged } << QStringList { "Removed the entry Beta" };
+    QTest::newRow("disable in both")
+        << QStringList { store, steam2024 } << QList<QByteArray> { Base, Base }
+        << QStringList { "--sim", "all", "disable", "Beta" } << 0
+        << QList<QByteArray> { Unchanged, Unchanged }
+        << QStringList { "already disabled", "already disabled" };
+    QTest::newRow("list shows every file")
+        << QStringList { store, steam2024 } << QList<QByteArray> { Base, withoutBeta }
+        << QStringList { "--sim", "all", "list" } << 0 << QList<QByteArray> { Unchanged, Unchanged }
+        << QStringList { "<windows>" + store, "1\tAlpha\t", "2\tBeta\t", "",
+               "<windows>" + steam2024, "1\tAlpha\t" };
+}
+
+void tst_Cli::everySimulator()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QList<QByteArray>, before);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QList<QByteArray>, after);
+    QFETCH(QStringList, lines);
+
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+        m_registry->windowsPath("users/me/AppData/Local"));
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+        m_registry->windowsPath("users/me/AppData/Roaming"));
+    for (int i = 0; i < folders.size(); ++i) {
+        QVERIFY(QDir().mkpath(m_registry->localPath(folders.at(i))));
+        if (before.at(i) != Missing)
+            writeBytes(m_registry->localPath(folders.at(i) + "exe.xml"), before.at(i));
+    }
+    const std::unique_ptr<platform::System> system = m_registry->system();
+
+    const Result result = runCli(QStringList { "trelvane-cli" } + arguments, *system, m_dataFolder);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.out + result.err));
+    for (int i = 0; i < folders.size(); ++i) {
+        const QString file = m_registry->localPath(folders.at(i) + "exe.xml");
+        if (after.at(i) == Unchanged && before.at(i) == Missing)
+            QVERIFY(!QFileInfo::exists(file));
+        else
+            QCOMPARE(readBytes(file), after.at(i) == Unchanged ? before.at(i) : after.at(i));
+    }
+    QStringList printed = result.out.split(u'\n');
+    QCOMPARE(printed.takeLast(), QString());
+    QCOMPARE(printed.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        const qsizetype local = line.indexOf(QLatin1String("<local>"));
+        if (local >= 0)
+            line = line.left(local)
+                + QDir::toNativeSeparators(m_registry->localPath(line.mid(local + 7)));
+        else if (line.startsWith(QLatin1String("<windows>")))
+            line = m_registry->windowsPath(line.mid(9));
+        QVERIFY2(printed.at(i).contains(line), qPrintable(line + "\n" + result.out));
+    }
+}
+
+void tst_Cli::everySimulatorInBothProtonPrefixes()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Proton prefixes are a Linux matter");
+#else
+    // Each simulator under Proton in its own prefix: --sim all writes the launch file in each,
+    // the file of the 2024 prefix being made in its folder.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString homePath = QDir(home.path()).canonicalPath();
+    const QString compatdata = homePath + "/.local/share/Steam/steamapps/compatdata/";
+    const QString prefix2020 = compatdata + "1250410/pfx";
+    const QString prefix2024 = compatdata + "2537590/pfx";
+    const QByteArray userReg
+        = "WINE REGISTRY Version 2\n"
+          ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+          "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+          "Shell Folders] 1797311591\n"
+          "\"AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Roaming\"\n"
+          "\"Local AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Local\"\n";
+    const QString steam2020
+        = prefix2020 + "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator";
+    const QString steam2024
+        = prefix2024 + "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator 2024";
+    QVERIFY(QDir().mkpath(steam2020));
+    QVERIFY(QDir().mkpath(steam2024));
+    writeBytes(prefix2020 + "/user.reg", userReg);
+    writeBytes(prefix2024 + "/user.reg", userReg);
+    writeBytes(steam2020 + "/exe.xml", Base);
+
+    const EnvironmentGuard guard { "WINEPREFIX", "HOME" };
+    qunsetenv("WINEPREFIX");
+    qputenv("HOME", QFile::encodeName(homePath));
+    const std::unique_ptr<platform::System> system = platform::createSystem();
+    QCOMPARE(system->launchSystems().size(), size_t(2));
+
+    const Result where = runCli({ "trelvane-cli", "--sim", "all", "where" }, *system, m_dataFolder);
+    QCOMPARE(where.exitCode, 0);
+    QVERIFY2(where.out.contains("Local path: " + steam2020 + "/exe.xml\n"), qPrintable(where.out));
+    QVERIFY2(where.out.contains("Local path: " + steam2024 + "/exe.xml\n"), qPrintable(where.out));
+
+    const Result added = runCli({ "trelvane-cli", "--sim", "all", "add", "--name", "Gamma",
+                                    "--path", prefix2024 + "/drive_c/Gamma/gamma.exe" },
+        *system, m_dataFolder);
+    QCOMPARE(added.exitCode, 0);
+    QCOMPARE(added.out,
+        QStringLiteral("Added Gamma to %1/exe.xml.\nAdded Gamma to %2/exe.xml.\n")
+            .arg(steam2020, steam2024));
+    // Each Path as its own prefix names it: drive C: of the 2024 prefix is not the 2020 one's.
+    QVERIFY2(readBytes(steam2024 + "/exe.xml").contains("<Path>C:\\Gamma\\gamma.exe</Path>"),
+        readBytes(steam2024 + "/exe.xml"));
+    QVERIFY2(readBytes(steam2020 + "/exe.xml").contains("<Name>Alpha</Name>"),
+        readBytes(steam2020 + "/exe.xml"));
+    QVERIFY2(readBytes(steam2020 + "/exe.xml").contains("<Name>Gamma</Name>"),
+        readBytes(steam2020 + "/exe.xml"));
+#endif
+}
+
 void tst_Cli::germanRepairMessages()
 {
     QTranslator translator;
@@ -1258,14 +1573,184 @@ void tst_Cli::germanRepairMessages()
                    "AddOn-Einträge: 2. Die beschädigte Datei ist als "),
         qPrintable(repaired.out));
     QCOMPARE(sound.out, native + " ist nicht beschädigt; es wurde nichts geschrieben.\n");
-    QVERIFY2(where.out.contains("\nWarum: kein Ordner des Simulators 2024 ist vorhanden, und Local "
-                                "AppData ist nicht gesetzt: der Ordner des Programms selbst, für "
-                                "den Simulator 2024 (Regel 6 der Reihenfolge; --sim 2024: nur die "
-                                "Ordner des Simulators 2024 zählen)\n"),
-        qPrintable(where.out));
+    QCOMPARE(where.exitCode, 5);
+    QVERIFY2(
+        where.err.startsWith("Es gibt keinen Ordner der Startdatei des Simulators 2024: er ist "
+                             "für diesen Benutzer nicht installiert oder wurde noch nicht "
+                             "gestartet. Es wurde nichts geändert.\n"),
+        qPrintable(where.err));
     QCOMPARE(usage.exitCode, 1);
-    QVERIFY2(usage.err.startsWith("Die Option --sim erwartet 2020 oder 2024, nicht \"2\".\n"),
+    QVERIFY2(usage.err.startsWith("Die Option --sim erwartet 2020, 2024 oder all, nicht \"2\".\n"),
         qPrintable(usage.err));
+}
+
+void tst_Cli::versions_data()
+{
+    QTest::addColumn<QByteArray>("first"); // the launch file before the runs
+    QTest::addColumn<QStringList>("runs"); // earlier runs, each "command argument..."
+    QTest::addColumn<QByteArray>("other"); // what another program writes then, or Unchanged
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a part of the output; empty: none
+    QTest::addColumn<QString>("err"); // a part of the errors; empty: none
+    QTest::addColumn<QByteArray>("after"); // the launch file, or Unchanged
+
+    const QByteArray withoutBeta = layout({ HEADER("exe.xml"), ALPHA, FOOTER });
+    const QByteArray alphaOff = QByteArray(Base).replace(
+        "<Disabled>False</Disabled>\r\n    <ManualLoad>False</ManualLoad>\r\n    <Name>Alpha",
+        "<Disabled>True</Disabled>\r\n    <ManualLoad>False</ManualLoad>\r\n    <Name>Alpha");
+    const QString alpha = QStringLiteral("Alpha (C:\\Alpha\\alpha.exe)");
+
+    QTest::newRow("history of a file never saved")
+        << Base << QStringList() << Unchanged << QStringList { "history" } << 0 << ""
+        << "No earlier version of" << Unchanged;
+    QTest::newRow("history after two changes")
+        << Base << QStringList { "disable Alpha", "remove Beta" } << Unchanged
+        << QStringList { "history" } << 0
+        << "as this program saved it\tentries: 1\t"
+           ""
+        << "" << Unchanged;
+    QTest::newRow("history numbers the versions newest first")
+        << Base << QStringList { "disable Alpha", "remove Beta" } << Unchanged
+        << QStringList { "history" } << 0 << "\tbefore a save\tentries: 2\t"
+        << "" << Unchanged;
+    QTest::newRow("diff before any save")
+        << Base << QStringList() << Unchanged << QStringList { "diff" } << 6 << ""
+        << "has not saved" << Unchanged;
+    QTest::newRow("diff: another program removed an entry")
+        << Base << QStringList { "disable Alpha" }
+        << QByteArray(alphaOff).replace(layout({ BETA }).chopped(2), "") << QStringList { "diff" }
+        << 0 << "\n  Removed Beta (C:\\Beta\\beta.exe)\n"
+        << "" << Unchanged;
+    QTest::newRow("diff: another program switched an entry on")
+        << Base << QStringList { "disable Alpha" } << Base << QStringList { "diff" } << 0
+        << "\n  " + alpha + ": Disabled changed from \"True\" to \"False\"\n"
+        << "" << Unchanged;
+    QTest::newRow("diff N: a version before a save")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff", "2" } << 0
+        << "from version 2 (before a save, "
+        << "" << Unchanged;
+    QTest::newRow("diff: only entries added")
+        << withoutBeta << QStringList { "disable Alpha" } << QByteArray(alphaOff)
+        << QStringList { "diff" } << 0 << "\n  Added Beta (C:\\Beta\\beta.exe)\n"
+        << "" << Unchanged;
+    QTest::newRow("diff: no differences")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff" } << 0
+        << "holds the same list as version 1 (as this program saved it, "
+        << "" << Unchanged;
+    QTest::newRow("diff of a damaged launch file")
+        << Base << QStringList { "disable Alpha" } << Damaged << QStringList { "diff" } << 2 << ""
+        << "is damaged from line 6 on" << Unchanged;
+    QTest::newRow("diff of a version that is not there")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff", "3" } << 6
+        << ""
+        << "There is no version 3 of" << Unchanged;
+    QTest::newRow("diff of no number")
+        << Base << QStringList() << Unchanged << QStringList { "diff", "first" } << 1 << ""
+        << "\"first\" is no version number" << Unchanged;
+    QTest::newRow("restore N") << Base << QStringList { "disable Alpha", "remove Beta" }
+                               << Unchanged << QStringList { "restore", "3" } << 0
+                               << "Put version 3 (before a save, "
+                               << "" << Base;
+    QTest::newRow("restore another program's change away")
+        << Base << QStringList { "disable Alpha" } << Handwritten << QStringList { "restore", "1" }
+        << 0 << "Put version 1 (as this program saved it, "
+        << "" << alphaOff;
+    QTest::newRow("restore a damaged version as it is")
+        << Damaged << QStringList { "repair" } << Unchanged << QStringList { "restore", "2" } << 0
+        << "That version is damaged, as it was: to write what can be read of it: trelvane-cli "
+           "--file"
+        << "" << Damaged;
+    QTest::newRow("restore the version the file holds")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "restore", "1" }
+        << 0 << "already holds version 1"
+        << "" << Unchanged;
+    QTest::newRow("restore of a version that is not there")
+        << Base << QStringList() << Unchanged << QStringList { "restore", "1" } << 6 << ""
+        << "There is no version 1: no earlier version of" << Unchanged;
+    QTest::newRow("restore without a number")
+        << Base << QStringList() << Unchanged << QStringList { "restore" } << 1 << ""
+        << "takes one version number" << Unchanged;
+    QTest::newRow("restore of version 0")
+        << Base << QStringList() << Unchanged << QStringList { "restore", "0" } << 1 << ""
+        << "history numbers them from 1" << Unchanged;
+}
+
+// The kept versions listed, compared and put back, each run after the earlier runs (and another
+// program's write) on the same file.
+void tst_Cli::versions()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QStringList, runs);
+    QFETCH(QByteArray, other);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QByteArray, after);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, first);
+    for (const QString &earlier : runs) {
+        const Result result
+            = runCli(withFile(QStringList { "--file", "%FILE%" } + earlier.split(u' '), path),
+                *m_system, m_dataFolder);
+        QVERIFY2(result.exitCode == 0, qPrintable(earlier + ": " + result.err));
+    }
+    if (other != Unchanged)
+        writeBytes(path, other);
+    const QByteArray before = readBytes(path);
+    const FileHistory history(QDir(m_dataFolder).filePath("history"));
+    const int keptBefore = int(history.versions(path).size());
+
+    const Result result = runCli(
+        withFile(QStringList { "--file", "%FILE%" } + arguments, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(
+        out.isEmpty() ? result.out.isEmpty() : result.out.contains(out), qPrintable(result.out));
+    QVERIFY2(
+        err.isEmpty() ? result.err.isEmpty() : result.err.contains(err), qPrintable(result.err));
+    if (after == Unchanged) {
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(history.versions(path).size(), keptBefore);
+        return;
+    }
+    // Put back byte for byte, and the file it replaced is the newest of the history.
+    QCOMPARE(readBytes(path), after);
+    QCOMPARE(readBytes(history.versions(path).constFirst()), before);
+    QCOMPARE(readBytes(history.lastWritten(path)->copyPath), after);
+}
+
+void tst_Cli::historyJson()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Damaged);
+    const auto cli = [&](const QStringList &arguments) {
+        return runCli(withFile(QStringList { "--file", "%FILE%" } + arguments, path), *m_system,
+            m_dataFolder);
+    };
+    QCOMPARE(cli({ "repair" }).exitCode, 0);
+    QCOMPARE(cli({ "remove", "Beta" }).exitCode, 0);
+    const Result result = cli({ "history", "--json" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    const QJsonArray versions = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QStringList seen;
+    for (const QJsonValue &value : versions) {
+        const QJsonObject version = value.toObject();
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(version.value("number").toInt())
+                    .arg(version.value("kind").toString())
+                    .arg(version.value("entries").toInt())
+                    .arg(version.value("damaged").toBool() ? "damaged" : "sound");
+        QVERIFY2(QFileInfo::exists(version.value("path").toString()), qPrintable(result.out));
+        QVERIFY2(QDateTime::fromString(version.value("time").toString(), Qt::ISODate).isValid(),
+            qPrintable(result.out));
+    }
+    // The repaired list (both entries), the damaged file in the history and beside the file.
+    QCOMPARE(seen,
+        QStringList({ "1 saved 1 sound", "2 before-save 2 sound", "3 before-save 2 damaged",
+            "4 unreadable 2 damaged" }));
 }
 
 void tst_Cli::programExitCodes_data()
@@ -1288,7 +1773,7 @@ void tst_Cli::programExitCodes_data()
                                             << "is not damaged; nothing was written"
                                             << "";
     QTest::newRow("--sim of another year") << QStringList { "--sim", "2025", "where" } << 1 << ""
-                                           << "2020 or 2024";
+                                           << "2020, 2024 or all";
     QTest::newRow("usage") << QStringList { "list", "extra" } << 1 << ""
                            << "extra";
     QTest::newRow("list") << QStringList { "--file", "%FILE%", "list" } << 0 << "1\tAlpha\tenabled"
@@ -1296,6 +1781,14 @@ void tst_Cli::programExitCodes_data()
     QTest::newRow("no such entry")
         << QStringList { "--file", "%FILE%", "remove", "Nobody" } << 4 << ""
         << "Nobody";
+    QTest::newRow("history") << QStringList { "--file", "%FILE%", "history" } << 0 << ""
+                             << "No earlier version of";
+    QTest::newRow("restore of no version")
+        << QStringList { "--file", "%FILE%", "restore", "1" } << 6 << ""
+        << "There is no version 1";
+    QTest::newRow("help names restore")
+        << QStringList { "--help" } << 0 << "\n  restore N            writes version N back"
+        << "";
     QTest::newRow("write failed") << QStringList { "--file", "%FILE%.missing/exe.xml", "add",
         "--name", "X", "--path", "C:\\x.exe" }
                                   << 3 << ""

@@ -1,4 +1,5 @@
 #include "addonstructure.h"
+#include "filehistory.h"
 #include "launchfile.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
@@ -97,11 +98,15 @@ private slots:
     void everyChangeByAnotherProgramIsKept();
     void writeDuringTheSaveIsKept_data();
     void writeDuringTheSaveIsKept();
+    void writeToALongUnchangedFileIsKept_data();
+    void writeToALongUnchangedFileIsKept();
     void saveKeepsTheFileAttributes_data();
     void saveKeepsTheFileAttributes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Launch files last written some seconds before their test.
+    std::unique_ptr<QTemporaryDir> m_oldFiles;
 };
 
 void tst_LaunchFile::init()
@@ -566,6 +571,11 @@ void tst_LaunchFile::loadRecovered_data()
                       "<Launch.Addon><Name>Late</Name></Launch.Addon>\n")
         << "SimBase.Document  Type=Launch  Version=1,0"
         << QStringList { "Descr=Launch", "Launch.Addon=", "  Name=Late" } << 1 << 4;
+    QTest::newRow("hand-made comment: no document type declaration")
+        << QByteArray("<SimBase.Document>\n<!- x ->\n<Launch.Addon><Name>A</Name></Launch.Addon>\n"
+                      "</SimBase.Document>")
+        << "SimBase.Document  Type=Launch  Version=1,0"
+        << QStringList { "Launch.Addon=", "  Name=A" } << 1 << 2;
     QTest::newRow("no root start tag: no header")
         << QByteArray("<Launch.Addon><Name>A</Name></Launch.Addon>\n</SimBase.Document>") << ""
         << QStringList { "Launch.Addon=", "  Name=A" } << 1 << 1;
@@ -737,8 +747,9 @@ void tst_LaunchFile::unreadableReason_data()
         << root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1)
             + "<Launch.Addon><Name>A</Name></SimBase.Document>"
         << QStringLiteral("more than 1000000 elements");
-    QTest::newRow("nested deeper than the limit, then an end tag of another name")
-        << root + QByteArray("<Launch.Addon>").repeated(MaxLaunchFileDepth) + "</Name>"
+    QTest::newRow("nested deeper than the limit, all closed, then a missing end tag")
+        << root + QByteArray("<a>").repeated(MaxLaunchFileDepth)
+            + QByteArray("</a>").repeated(MaxLaunchFileDepth) + "<Launch.Addon><Name>A</Name>"
         << QStringLiteral("elements nested deeper than 128 levels");
     QTest::newRow("too many attributes inside an entry, then a missing end tag")
         << root + "<Launch.Addon><Name"
@@ -997,6 +1008,97 @@ void tst_LaunchFile::writeDuringTheSaveIsKept()
     names.sort();
     expected.sort();
     QCOMPARE(names, expected);
+}
+
+namespace {
+
+QByteArray launchFileNaming(const QByteArray &name)
+{
+    return "<SimBase.Document Type=\"Launch\" version=\"1,0\"><Descr>Launch</Descr>"
+           "<Launch.Addon><Name>"
+        + name + "</Name></Launch.Addon></SimBase.Document>";
+}
+
+} // namespace
+
+void tst_LaunchFile::writeToALongUnchangedFileIsKept_data()
+{
+    QTest::addColumn<QString>("write"); // what another program does just before the exchange
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("writes the same size in place") << "in place" << true;
+    QTest::newRow("writes another size in place") << "longer" << true;
+    QTest::newRow("renames a new file of the same size in") << "new file" << true;
+    QTest::newRow("writes nothing") << "none" << false;
+
+    // One file per row, all written now and left alone for longer than any file system's clock
+    // tick: a save may then tell from the file's state alone that it was not written since.
+    m_oldFiles = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_oldFiles->isValid());
+    for (const char *row : { "in place", "longer", "new file", "none" }) {
+        QVERIFY(QDir(m_oldFiles->path()).mkpath(QLatin1String(row)));
+        writeBytes(m_oldFiles->filePath(QLatin1String(row) + QStringLiteral("/exe.xml")),
+            launchFileNaming("Original"));
+    }
+    QTest::qSleep(2500);
+}
+
+// A file that nobody wrote for a while, written by another program between the save's read and
+// the exchange: its version is kept as the changed copy whatever its size, and the history holds
+// no bytes but those that were read.
+void tst_LaunchFile::writeToALongUnchangedFileIsKept()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, kept);
+
+    const QString folder = m_oldFiles->filePath(write);
+    const QString path = QDir(folder).filePath(QStringLiteral("exe.xml"));
+    const QByteArray original = launchFileNaming("Original");
+    const QByteArray installed
+        = launchFileNaming(write == QLatin1String("longer") ? "Installed add-on" : "Inserted");
+    QCOMPARE(installed.size() == original.size(), write != QLatin1String("longer"));
+    QCOMPARE(readBytes(path), original);
+
+    LaunchFile file(path);
+    file.setWritesBackup(false);
+    file.setHistory(FileHistory(m_dir->filePath(QStringLiteral("history"))));
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    s.appendAddonEntry(LaunchMode::Exe);
+    file.setBeforeReplacing([&] {
+        if (write == QLatin1String("new file")) {
+            const QString other = QDir(folder).filePath(QStringLiteral("installer.tmp"));
+            writeBytes(other, installed);
+            QFile::remove(path);
+            QVERIFY(QFile::rename(other, path));
+        } else if (write != QLatin1String("none")) {
+            writeBytes(path, installed);
+        }
+    });
+    QString error;
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QVERIFY(sameBytes(readBytes(path), format(s)));
+    QStringList expected { "exe.xml" };
+    if (kept) {
+        QCOMPARE(readBytes(file.changedCopyPath()), installed);
+        QVERIFY2(
+            notice.contains(QDir::toNativeSeparators(file.changedCopyPath())), qPrintable(notice));
+        expected << QFileInfo(file.changedCopyPath()).fileName();
+    } else {
+        QVERIFY(file.changedCopyPath().isEmpty());
+        QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    }
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
+    const QStringList versions = file.history().versions(path);
+    // Nothing written over the file that was read: the history holds it.
+    if (write != QLatin1String("in place") && write != QLatin1String("longer"))
+        QCOMPARE(versions.size(), 1);
+    for (const QString &version : versions)
+        QCOMPARE(readBytes(version), original);
 }
 
 // What a file has beside its bytes: on Windows its attributes, elsewhere its permission bits.

@@ -99,7 +99,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         // A pipe, device or folder is named by its kind: reading a pipe would wait for a writer.
         files.insert(info.fileName(),
-            info.isSymLink()   ? "-> " + info.symLinkTarget().toUtf8()
+            info.isSymLink()    ? "-> " + info.symLinkTarget().toUtf8()
                 : info.isFile() ? readBytes(info.filePath())
                                 : QByteArray(info.isDir() ? "<folder>" : "<special>"));
     }
@@ -156,6 +156,8 @@ private slots:
     void historyNeverGoesThroughALink_data();
     void historyNeverGoesThroughALink();
     void linkPlantedDuringTheSaveIsKeptAside();
+    void historyTakesTheReplacedFileItself_data();
+    void historyTakesTheReplacedFileItself();
 
     void hostileLaunchFile_data();
     void hostileLaunchFile();
@@ -391,11 +393,16 @@ void tst_LaunchFileSafety::neverWritesThroughALink_data()
     QTest::addColumn<QString>("kind"); // what exe.xml is
     QTest::addColumn<QString>("named"); // what the message must name besides exe.xml
 
-    QTest::newRow("a dangling link") << "dangling" << "missing.xml";
-    QTest::newRow("a link to a pipe") << "fifo link" << "pipe";
-    QTest::newRow("a link to a device") << "device link" << "null";
-    QTest::newRow("a link to a folder") << "folder link" << "folder";
-    QTest::newRow("a pipe itself") << "fifo" << "";
+    QTest::newRow("a dangling link") << "dangling"
+                                     << "missing.xml";
+    QTest::newRow("a link to a pipe") << "fifo link"
+                                      << "pipe";
+    QTest::newRow("a link to a device") << "device link"
+                                        << "null";
+    QTest::newRow("a link to a folder") << "folder link"
+                                        << "folder";
+    QTest::newRow("a pipe itself") << "fifo"
+                                   << "";
 }
 
 // A launch file that is a link to anything but a regular file, or no regular file itself, is
@@ -534,6 +541,76 @@ void tst_LaunchFileSafety::linkPlantedDuringTheSaveIsKeptAside()
     QCOMPARE(readBytes(launchPath), format(s));
     QVERIFY(QFileInfo(file.changedCopyPath()).isSymLink());
     QVERIFY2(notice.contains(QDir::toNativeSeparators(file.changedCopyPath())), qPrintable(notice));
+}
+
+void tst_LaunchFileSafety::historyTakesTheReplacedFileItself_data()
+{
+    QTest::addColumn<QString>("root"); // of the history; empty: beside the launch file
+    QTest::addColumn<bool>("linked"); // the version is the replaced file itself
+
+    QTest::newRow("history on the launch file's file system") << QString() << true;
+    // /dev/shm is a file system in memory on Linux, never the temporary folder's.
+    QTest::newRow("history on another file system") << "/dev/shm" << false;
+}
+
+// The file that a save replaces goes into the history under a second name, nothing copied, when
+// both are on one file system; on another it is copied. Its bytes are those read, either way.
+void tst_LaunchFileSafety::historyTakesTheReplacedFileItself()
+{
+    QFETCH(QString, root);
+    QFETCH(bool, linked);
+
+    std::unique_ptr<QTemporaryDir> elsewhere;
+    if (!root.isEmpty()) {
+        elsewhere = std::make_unique<QTemporaryDir>(root + QStringLiteral("/trelvane-XXXXXX"));
+        if (!elsewhere->isValid())
+            QSKIP("no folder of another file system to write to");
+    }
+    const QString historyRoot
+        = elsewhere ? elsewhere->filePath(QStringLiteral("history")) : path("history");
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    const QByteArray original = launchFileWith(2);
+    writeBytes(launchPath, original);
+    struct stat before
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(launchPath).constData(), &before), 0);
+    if (elsewhere) {
+        struct stat other
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(elsewhere->path()).constData(), &other), 0);
+        if (other.st_dev == before.st_dev)
+            QSKIP("/dev/shm is on the temporary folder's file system here");
+    }
+
+    LaunchFile file(launchPath);
+    file.setHistory(FileHistory(historyRoot));
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    s.appendAddonEntry(LaunchMode::Exe);
+    QString error;
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    QCOMPARE(readBytes(launchPath), format(s));
+    const QStringList versions = file.history().versions(launchPath);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(readBytes(versions.first()), original);
+    struct stat kept
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(versions.first()).constData(), &kept), 0);
+    QCOMPARE(kept.st_dev == before.st_dev && kept.st_ino == before.st_ino, linked);
+    QCOMPARE(kept.st_nlink, nlink_t(1));
+    // Nothing but the version, the folder's path.txt, the list of its versions and the record of
+    // what the save wrote in the history.
+    QStringList expected { QFileInfo(versions.first()).fileName(), "path.txt", "versions.txt",
+        "written.txt", "written.xml" };
+    expected.sort();
+    QCOMPARE(QDir(file.history().folderFor(launchPath))
+                 .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+        expected);
 }
 
 void tst_LaunchFileSafety::hostileLaunchFile_data()
@@ -769,8 +846,9 @@ void tst_LaunchFileSafety::memoryRunsOutWhileSaving()
     QString error;
     QVERIFY2(file.save(s, &error), qPrintable(error));
     QCOMPARE(readBytes(launchPath), format(s));
-    const QStringList leftovers = QDir(m_dir->path()).entryList({ QStringLiteral("exe.xml.*") },
-        QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers = QDir(m_dir->path())
+                                      .entryList({ QStringLiteral("exe.xml.*") },
+                                          QDir::Files | QDir::Hidden | QDir::System);
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u' ')));
 }
 
