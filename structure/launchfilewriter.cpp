@@ -496,3 +496,11 @@ bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *
     *bytes = writer.take();
     return true;
 }
+
+bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *error)
+{
+    if (!saveTreeToXml(structure, bytes, error))
+        return false;
+    bytes->prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    return true;
+}
