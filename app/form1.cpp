@@ -483,7 +483,7 @@ void TForm1::Button2Click()
     // Wherever it stands, as the button is shown for it.
     if (m_structure->hasChildren(node) && launchformat::isEntryLabel(m_structure->label(node)))
         m_undoStack->push(new RemoveEntryCommand(*m_structure, rowPathOf(node)));
-    const QModelIndex first = m_structure->index(0, 0); // absolute index 0
+    const QModelIndex first = m_structure->index(0, 0); // the first top-level node
     if (first.isValid())
         tree->setCurrentIndex(first);
     tree->collapseAll();
@@ -576,7 +576,7 @@ void TForm1::Button5Click()
     Label2->hide();
     Edit1->hide();
     CheckBox1->hide();
-    const QModelIndex first = m_structure->index(0, 0); // absolute index 0
+    const QModelIndex first = m_structure->index(0, 0); // the first top-level node
     tree->setCurrentIndex(first);
     tree->scrollTo(first, QAbstractItemView::PositionAtTop);
     tree->setFocus();
