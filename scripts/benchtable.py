@@ -50,6 +50,8 @@ for label, bench, target in [
     ("read into the structure, backup included | bare QXmlStreamReader pass", "Read",
      {100000: "≤ 2×"}),
     ("write: format + save | QSaveFile of the same bytes", "Write", {100000: "≤ 3×"}),
+    ("write as Yes saves, history on | QSaveFile of the same bytes", "WriteWithHistory|Write",
+     {10000: "≤ 3×", 100000: "≤ 3×"}),
     ("parse alone, bytes in memory | bare QXmlStreamReader pass", "Parse|Read", {}),
     ("format alone, bytes in memory | QSaveFile of the same bytes", "Format|Write", {}),
     ("start-up to the window shown | bare QTreeWidget window", "StartUp",
@@ -75,7 +77,7 @@ for bench in ["Read", "Write"]:
                  ratio(p, q), ratio(fp, fq), "", "≤ 11×"))
 for label, bench, target in [
     ("select a node (last Path / Name)", "SelectNode", "< 1 ms"),
-    ("scroll the collapsed list a page down and paint it", "ScrollPage", ""),
+    ("scroll the collapsed list a page down and paint it", "ScrollPage", "≤ 1.3×"),
     ("one keystroke in the text box on the last Path", "Keystroke", "< 1 ms"),
     ("check box focus in and out", "CheckBoxFocusInOut", "< 1 ms"),
     ("New AddOn", "NewAddOn/iterations:20", "≤ 1×"),
