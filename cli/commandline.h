@@ -29,7 +29,8 @@ struct Request
     QStringList selectors;
     bool json = false; // the output as JSON
     QString name; // enable, disable, remove; add's --name
-    addonentries::Settings settings; // add
+    addonentries::Settings settings; // add: the settings given
+    bool matchPath = false; // add --match-path: an entry of the same Path is the same entry
 };
 
 struct ParsedCommandLine

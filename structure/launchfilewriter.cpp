@@ -495,3 +495,8 @@ bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *
     *bytes = writer.take();
     return true;
 }
+
+bool isCarriedByXml(QStringView text)
+{
+    return canBeCarried(text);
+}

@@ -13,4 +13,8 @@ class AddonStructure;
 // file could not be read back.
 bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *error);
 
+// Whether XML 1.0 can carry every character of the text, so that a value holding it can be
+// written and read back.
+bool isCarriedByXml(QStringView text);
+
 #endif // LAUNCHFILEWRITER_H
