@@ -34,6 +34,9 @@ const CommandName Commands[] = {
     { "remove", Command::Remove },
     { "where", Command::Where },
     { "repair", Command::Repair },
+    { "history", Command::History },
+    { "diff", Command::Diff },
+    { "restore", Command::Restore },
 };
 
 enum class Option {
@@ -160,14 +163,21 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
            "  remove NAME          removes the entries of that Name\n"
            "  where                the launch file that would be edited, and why\n"
            "  repair               writes what can be read of a damaged launch file, keeping the "
-           "damaged file as a copy\n\n"
+           "damaged file as a copy\n"
+           "  history              the kept earlier versions of the launch file, newest first, "
+           "numbered from 1\n"
+           "  diff [N]             what differs between version N and the launch file; without "
+           "N, the version this program last saved\n"
+           "  restore N            writes version N back as it was, keeping the present file in "
+           "the history\n\n"
            "Exit codes:\n"
            "  0  done, also when there was nothing to change\n"
            "  1  the command line is wrong\n"
            "  2  the launch file is damaged, cannot be read, or holds no launch list\n"
            "  3  the launch file could not be written or locked\n"
            "  4  no entry with that Name\n"
-           "  5  no launch folder of the simulator asked for exists; nothing was written"));
+           "  5  no launch folder of the simulator asked for exists; nothing was written\n"
+           "  6  no version of that number"));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     std::vector<QCommandLineOption> options;
@@ -185,7 +195,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const auto isSet = [&](Option which) { return parser.isSet(option(which)); };
     const auto value = [&](Option which) { return parser.value(option(which)); };
     parser.addPositionalArgument(QStringLiteral("command"),
-        tr("list, add, enable, disable, remove, where or repair."), tr("command [NAME]"));
+        tr("list, add, enable, disable, remove, where, repair, history, diff or restore."),
+        tr("command [NAME|N]"));
     parsed.helpText = parser.helpText();
 
     const auto usageError = [&](const QString &error) {
@@ -232,6 +243,18 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         if (positional.size() != 1)
             return usageError(tr("The command %1 takes one Name.").arg(commandName));
         request.name = positional.takeFirst();
+    } else if (request.command == Command::Diff || request.command == Command::Restore) {
+        const bool optional = request.command == Command::Diff;
+        if (positional.size() > 1 || (!optional && positional.isEmpty()))
+            return usageError(optional ? tr("The command diff takes at most one version number.")
+                                       : tr("The command restore takes one version number."));
+        if (!positional.isEmpty()) {
+            bool number = false;
+            request.version = positional.constFirst().toInt(&number);
+            if (!number || request.version < 1)
+                return usageError(tr("\"%1\" is no version number: history numbers them from 1.")
+                                      .arg(positional.constFirst()));
+        }
     } else if (!positional.isEmpty()) {
         return usageError(tr("Unexpected argument \"%1\".").arg(positional.constFirst()));
     }

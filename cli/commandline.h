@@ -11,7 +11,7 @@
 // the values of "add". Parsing only; nothing here touches a file.
 namespace cli {
 
-enum class Command { List, Add, Enable, Disable, Remove, Where, Repair };
+enum class Command { List, Add, Enable, Disable, Remove, Where, Repair, History, Diff, Restore };
 
 struct Request
 {
@@ -28,6 +28,7 @@ struct Request
     // The selectors as given (-d, --sim, --file), for a command line that names the same file.
     QStringList selectors;
     bool json = false; // the output as JSON
+    int version = 0; // diff, restore: the number history gives it, from 1; 0: none given
     QString name; // enable, disable, remove; add's --name
     addonentries::Settings settings; // add: the settings given
     bool matchPath = false; // add --match-path: an entry of the same Path is the same entry

@@ -3,8 +3,11 @@
 #include "addonentries.h"
 #include "commandline.h"
 #include "filelookup.h"
+#include "keptversions.h"
 #include "launchfile.h"
 #include "launchfilelock.h"
+#include "launchfilereader.h"
+#include "listdifference.h"
 #include "safefile.h"
 #include "startup.h"
 #include "system.h"
@@ -313,6 +316,12 @@ private:
     int list();
     int change();
     int repair();
+    int history();
+    int diff();
+    int restore();
+    // The version of that number (from 1), or none with the error told.
+    std::optional<KeptVersion> version(const QList<KeptVersion> &versions, int number);
+    QString versionText(int number, const KeptVersion &version) const;
     bool lock();
     int save();
     QString repairCommand() const;
@@ -338,6 +347,12 @@ int Run::exec()
         return where();
     case Command::Repair:
         return repair();
+    case Command::History:
+        return history();
+    case Command::Diff:
+        return diff();
+    case Command::Restore:
+        return restore();
     default:
         return change();
     }
@@ -628,6 +643,169 @@ int Run::repair()
                                  : m_launchFile.unreadableCopyPath()))
               << '\n';
     return status;
+}
+
+// A version's time as scripts and people read it alike, whatever the language.
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+int Run::history()
+{
+    const QList<KeptVersion> versions = keptVersions(m_target.path, m_launchFile.history());
+    QJsonArray array;
+    int number = 0;
+    for (const KeptVersion &version : versions) {
+        ++number;
+        AddonStructure structure;
+        bool damaged = false;
+        QString error;
+        const bool read = readKeptVersion(version.path, structure, &damaged, &error);
+        const int entries = int(addonentries::entries(structure).size());
+        if (m_request.json) {
+            array.append(QJsonObject {
+                { QStringLiteral("number"), number },
+                { QStringLiteral("time"),
+                    version.time.toOffsetFromUtc(version.time.offsetFromUtc())
+                        .toString(Qt::ISODate) },
+                { QStringLiteral("kind"), kindName(version.kind) },
+                { QStringLiteral("entries"), read ? QJsonValue(entries) : QJsonValue() },
+                { QStringLiteral("damaged"), damaged || !read },
+                { QStringLiteral("path"), nativePath(version.path) },
+            });
+            continue;
+        }
+        m_out << QString::number(number) << '\t' << timeText(version.time) << '\t'
+              << kindText(version.kind) << '\t'
+              << (read ? QCoreApplication::translate("cli", "entries: %1").arg(entries)
+                       : QCoreApplication::translate("cli", "cannot be read"))
+              << (damaged ? QCoreApplication::translate("cli", " (damaged)") : QString()) << '\t'
+              << nativePath(version.path) << '\n';
+    }
+    if (m_request.json)
+        m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    else if (versions.isEmpty())
+        m_err << QCoreApplication::translate("cli", "No earlier version of %1 is kept.").arg(file())
+              << '\n';
+    return Done;
+}
+
+std::optional<KeptVersion> Run::version(const QList<KeptVersion> &versions, int number)
+{
+    if (number >= 1 && number <= versions.size())
+        return versions.at(number - 1);
+    m_err << (versions.isEmpty()
+            ? QCoreApplication::translate(
+                "cli", "There is no version %1: no earlier version of %2 is kept.")
+                  .arg(QString::number(number), file())
+            : QCoreApplication::translate(
+                "cli", "There is no version %1 of %2: history lists 1 to %3.")
+                  .arg(QString::number(number), file(), QString::number(versions.size())))
+          << '\n';
+    return std::nullopt;
+}
+
+QString Run::versionText(int number, const KeptVersion &version) const
+{
+    return QCoreApplication::translate("cli", "version %1 (%2, %3)")
+        .arg(QString::number(number), kindText(version.kind), timeText(version.time));
+}
+
+int Run::diff()
+{
+    const QList<KeptVersion> versions = keptVersions(m_target.path, m_launchFile.history());
+    int number = m_request.version;
+    if (number == 0) {
+        const auto saved = std::find_if(versions.cbegin(), versions.cend(),
+            [](const KeptVersion &v) { return v.kind == KeptVersion::Kind::Saved; });
+        if (saved == versions.cend()) {
+            m_err << QCoreApplication::translate(
+                "cli", "This program has not saved %1 yet; name a version that history lists.")
+                         .arg(file())
+                  << '\n';
+            return NoSuchVersion;
+        }
+        number = int(saved - versions.cbegin()) + 1;
+    }
+    const std::optional<KeptVersion> chosen = version(versions, number);
+    if (!chosen)
+        return NoSuchVersion;
+    if (read() == Read::Failed)
+        return Unreadable;
+    AddonStructure earlier;
+    bool damaged = false;
+    QString error;
+    if (!readKeptVersion(chosen->path, earlier, &damaged, &error)) {
+        m_err << error << '\n';
+        return Unreadable;
+    }
+    const QStringList lines
+        = listdifference::describe(listdifference::difference(earlier, m_structure));
+    const QString between = versionText(number, *chosen);
+    if (lines.isEmpty()) {
+        m_out << QCoreApplication::translate("cli", "%1 holds the same list as %2.")
+                     .arg(file(), between)
+              << '\n';
+    } else {
+        m_out << QCoreApplication::translate("cli", "What differs in %1 from %2:")
+                     .arg(file(), between)
+              << '\n';
+        for (const QString &line : lines)
+            m_out << "  " << line << '\n';
+    }
+    if (damaged)
+        m_out << QCoreApplication::translate(
+            "cli", "The version is damaged: it was read as far as it goes.")
+              << '\n';
+    return Done;
+}
+
+int Run::restore()
+{
+    const QList<KeptVersion> versions = keptVersions(m_target.path, m_launchFile.history());
+    const std::optional<KeptVersion> chosen = version(versions, m_request.version);
+    if (!chosen)
+        return NoSuchVersion;
+    QString error;
+    const std::optional<QByteArray> bytes = readVersionBytes(chosen->path, &error);
+    if (!bytes) {
+        m_err << error << '\n';
+        return Unreadable;
+    }
+    if (!lock())
+        return WriteFailed;
+    const QString between = versionText(m_request.version, *chosen);
+    // The present file read first, so that the save knows its bytes: a damaged one is kept as a
+    // copy before it is replaced, as after any read; a sound one goes into the history.
+    if (present() == Read::Loaded) {
+        m_launchFile.load(m_structure);
+        if (readVersionBytes(m_target.path, nullptr) == bytes) {
+            m_out << QCoreApplication::translate("cli", "%1 already holds %2; nothing was written.")
+                         .arg(file(), between)
+                  << '\n';
+            return Done;
+        }
+    }
+    QString notice;
+    if (!m_launchFile.saveExactly(*bytes, &error, &notice)) {
+        m_err << error << '\n';
+        return WriteFailed;
+    }
+    if (!notice.isEmpty())
+        m_err << notice << '\n';
+    m_out << QCoreApplication::translate(
+        "cli", "Put %1 back in %2; the file it replaced is kept in the history.")
+                 .arg(between, file())
+          << '\n';
+    AddonStructure check;
+    QString rootName;
+    if (!loadTreeFromXml(*bytes, check, &rootName))
+        m_out << QCoreApplication::translate(
+            "cli", "That version is damaged, as it was: to write what can be read of it: %1")
+                     .arg(repairCommand())
+              << '\n';
+    return Done;
 }
 
 // The command line that repairs the file of this run: the program's name, the selectors given,

@@ -21,6 +21,7 @@ enum ExitCode : int {
     WriteFailed = 3, // the launch file could not be written (or locked for writing)
     NoSuchEntry = 4, // no entry with that Name
     NoSimulator = 5, // no launch folder of the simulator asked for exists
+    NoSuchVersion = 6, // history lists no version of that number
 };
 
 // What a run is given besides its command line.

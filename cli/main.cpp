@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
     // Beyond a file size limit a write fails with the system's reason, as in the window, instead
@@ -25,9 +23,11 @@ int main(int argc, char *argv[])
     // The same language as the window.
     const ProgramTranslations translations(*system);
 
-    const platform::Utf8Console console;
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // To a console as text in its own characters, to a file or pipe as UTF-8.
+    const std::unique_ptr<QIODevice> standardOutput = platform::openStandardOutput();
+    const std::unique_ptr<QIODevice> standardError = platform::openStandardError();
+    QTextStream out(standardOutput.get());
+    QTextStream err(standardError.get());
     cli::RunContext context;
     context.system = system.get();
     context.historyFolder = FileHistory::standardRoot();

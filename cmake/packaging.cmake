@@ -1,9 +1,10 @@
 # What `cmake --install` puts where, and the packages CPack makes of it:
 # - Windows: a zip that runs where it is unpacked: the two programs, Qt's DLLs and the plugins
 #   they load, Qt's German texts and the MinGW runtime, all in one folder
-#   (dist/trelvane-<version>-windows-x64.zip).
-# - Linux: a Debian package with the two programs, a desktop entry and the spanner icon; Qt comes
-#   from the distribution through the package's dependencies (dist/trelvane_<version>_amd64.deb).
+#   (build-windows/dist/trelvane-<version>-windows-x64.zip).
+# - Linux: a Debian package with the two programs, their manual pages, a desktop entry and the
+#   spanner icon; Qt comes from the distribution through the package's dependencies
+#   (build/dist/trelvane_<version>-1_amd64.deb).
 # The programs themselves are installed beside their targets (app/, cli/). Every binary is
 # stripped when installing with --strip, and in every package.
 
@@ -71,12 +72,13 @@ endif()
 
 set(CPACK_PACKAGE_NAME trelvane)
 set(CPACK_PACKAGE_VENDOR "Trelvane Tools")
-set(CPACK_PACKAGE_CONTACT "Trelvane Tools")
+set(CPACK_PACKAGE_CONTACT "Trelvane Tools <trelvane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the flight simulator's add-on launch list")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/trelvane")
-# CPack works in the build folder; the packages go to dist/ of the source folder.
+# CPack works in the build folder, and the packages go to its dist/: nothing is written into the
+# sources.
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_SOURCE_DIR}/dist)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/dist)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 2)
 if(WIN32)
@@ -86,12 +88,13 @@ if(WIN32)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
     set(CPACK_GENERATOR DEB)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # trelvane_<version>_<architecture>.deb
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # trelvane_<version>-<release>_<architecture>.deb
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-    # Below the summary line:
+    # Below the summary line, lines of at most 80 characters:
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "Edits exe.xml or dll.xml, the lists of programs and libraries the simulator starts,\n"
-        "in a Wine or Proton prefix: a window (trelvane) and a console program (trelvane-cli).")
+        "Edits exe.xml or dll.xml, the lists of programs and libraries the simulator\n"
+        "starts, in a Wine or Proton prefix: a window (trelvane) and a console program\n"
+        "(trelvane-cli).")
     string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
     # The libraries the programs link (Qt, the C++ runtime) as dpkg-shlibdeps finds them; beside
     # them Qt's platform plugins, which no program links but every window needs.
@@ -99,5 +102,36 @@ else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
     # Qt's own German texts (file dialog, standard buttons).
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+
+    # The first package of this version.
+    set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+    # What Debian asks of every package in /usr/share/doc/<package>, and a manual page for each
+    # program; compressed without a name or a time, so that the package depends on its sources
+    # only (SOURCE_DATE_EPOCH, when set, dates the changelog). The lintian override says why a
+    # tag about Debian's archive does not apply.
+    string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    set(debian_files ${CMAKE_BINARY_DIR}/debian)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${debian_files}/copyright @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${debian_files}/changelog @ONLY)
+    set(compressed)
+    foreach(source ${debian_files}/changelog ${PROJECT_SOURCE_DIR}/app/trelvane.1
+            ${PROJECT_SOURCE_DIR}/cli/trelvane-cli.1)
+        get_filename_component(name ${source} NAME)
+        set(output ${debian_files}/${name}.gz)
+        add_custom_command(OUTPUT ${output}
+            COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${source} ${output}
+            DEPENDS ${source} VERBATIM)
+        list(APPEND compressed ${output})
+    endforeach()
+    add_custom_target(debian_files ALL DEPENDS ${compressed})
+    set(doc_folder ${CMAKE_INSTALL_DATADIR}/doc/trelvane)
+    install(FILES ${debian_files}/copyright DESTINATION ${doc_folder})
+    install(FILES ${debian_files}/changelog.gz DESTINATION ${doc_folder}
+        RENAME changelog.Debian.gz)
+    install(FILES ${debian_files}/trelvane.1.gz ${debian_files}/trelvane-cli.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME trelvane)
 endif()
 include(CPack)

@@ -1,22 +1,24 @@
 #ifndef PLATFORM_CONSOLE_H
 #define PLATFORM_CONSOLE_H
 
+#include <QIODevice>
+#include <QtGlobal>
+
+#include <memory>
+
 namespace platform {
 
-// While it lives, a Windows console shows the UTF-8 that the console program writes (names with
-// umlauts, say) as text rather than as the bytes of the console's own code page; the console's
-// code page is put back afterwards. Nothing to do elsewhere, where terminals take UTF-8.
-class Utf8Console
-{
-public:
-    Utf8Console();
-    ~Utf8Console();
-    Utf8Console(const Utf8Console &) = delete;
-    Utf8Console &operator=(const Utf8Console &) = delete;
-
-private:
-    unsigned m_previousCodePage = 0;
-};
+// Where the console program's text goes: the UTF-8 that a QTextStream writes to the returned
+// device. On Windows, to a console it goes out as UTF-16 through the console's own call
+// (WriteConsoleW), so that the console shows names with umlauts whatever its code page; to a file
+// or a pipe the UTF-8 bytes go out as they are, as everywhere else (on Windows with CR LF at the
+// lines' ends).
+//
+// handle: a file descriptor, or on Windows a HANDLE; the device does not close it.
+std::unique_ptr<QIODevice> openOutput(qintptr handle);
+// The process's standard output and standard error.
+std::unique_ptr<QIODevice> openStandardOutput();
+std::unique_ptr<QIODevice> openStandardError();
 
 } // namespace platform
 

@@ -127,6 +127,19 @@ for label, name in [("500 000 empty elements `<a/>`", "BM_EmptyElements/500000")
         rows.append((f"{what} {label} | the file's size", "", f"{v:.1f}×" if v else "–", "1×",
                      "", "≤ 10×"))
 
+# A save into a history folder that holds a million files: the save looks at the few versions its
+# list names, and without the list (a folder an earlier program left) at a bounded number of names.
+for label, name in [("save, history folder of 1 000 000 files", "SaveIntoLargeHistory"),
+                    ("first save into that folder without its list",
+                     "SaveIntoLargeHistoryWithoutList")]:
+    p, f = ms(f"BM_{name}"), ms("BM_SaveIntoLargeHistoryFloor")
+    rows.append((f"{label} | the same save, empty history", "10", fmt_ms(p), fmt_ms(f), ratio(p, f),
+                 "≤ 2×"))
+p, f = counter("BM_SaveIntoLargeHistory", "peak_MB"), counter("BM_SaveIntoLargeHistoryFloor",
+                                                                "peak_MB")
+rows.append(("peak memory of those saves (MB) | the same save, empty history", "10",
+             f"{p:.0f}" if p else "–", f"{f:.0f}" if f else "–", ratio(p, f), "≤ 1.5×"))
+
 print("| measure | floor | entries | program | floor | ratio | target |")
 print("|---|---|---|---|---|---|---|")
 for label, n, p, f, r, t in rows:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes dist/trelvane-<version>-windows-x64.zip from build-windows/ with CPack, from the install
+# Makes build-windows/dist/trelvane-<version>-windows-x64.zip with CPack, from the install
 # rules (cmake/packaging.cmake): the program and its console program, Qt's DLLs with the platform
 # and style plugins, Qt's German translations, and the MinGW runtime that Qt's DLLs link, every
 # binary stripped. Unpacked anywhere, trelvane.exe and trelvane-cli.exe start as they are. Prints

@@ -15,7 +15,7 @@ packages=(
     fonts-dejavu-core
     fonts-liberation
     xvfb xdotool imagemagick
-    dpkg-dev file
+    dpkg-dev file lintian
     dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 if [ "${1:-}" = --windows ]; then

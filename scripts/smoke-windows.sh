@@ -5,12 +5,12 @@
 # and write nothing), starts the program, finds its window by its title, closes it through the
 # close question with No, and checks that the launch file is byte for byte as it was, that exe.bak
 # holds the same bytes, and that the program has ended.
-# Usage: bash scripts/smoke-windows.sh [zip, default: the one in dist/]
+# Usage: bash scripts/smoke-windows.sh [zip, default: the one in build-windows/dist/]
 # Needs: wine, Xvfb, xdotool, unzip (scripts/setup-debian.sh --windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-ZIP=${1:-$(ls -t dist/trelvane-*-windows-x64.zip 2>/dev/null | head -1)}
+ZIP=${1:-$(ls -t build-windows/dist/trelvane-*-windows-x64.zip 2>/dev/null | head -1)}
 [ -f "$ZIP" ] || { echo "No zip: run scripts/package-windows.sh first." >&2; exit 1; }
 SAMPLE=$ROOT/tests/data/encodings/exe-windows-1252-umlauts.xml
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: makes dist/trelvane_<version>_amd64.deb from build/ with
-# CPack, installs it with apt (which pulls in what it depends on), and checks the installed
+# The Debian package as a user gets it: makes build/dist/trelvane_<version>-1_amd64.deb with
+# CPack, checks it with lintian (no error, no warning) and for the hardening Debian builds with
+# (stack protector, checked libc functions, read-only relocations bound at start, a
+# position-independent program), installs it with apt (which pulls in what it depends on), and
+# checks the installed
 # programs on a temporary Wine prefix with an exe.xml (Windows-1252, with umlauts) under Local
 # AppData: trelvane-cli must find the file and list its entry, the window program must start
 # offscreen and read it (its exe.bak appears, with the same bytes), and both leave exe.xml as it
@@ -40,11 +43,32 @@ for package in libqt6widgets6 libqt6core6 qt6-qpa-plugins; do
         fail "the package does not depend on $package"
 done
 
+# Debian's own checks. The hardening tags are only "information" to lintian, so they are asked
+# for by name; the stack protector and the checked functions are seen in what the programs import
+# (the console program calls no function whose size the compiler knows, so only the window's
+# imports show the checked ones).
+lintian --fail-on error,warning "$DEB" >"$WORK/lintian.log" 2>&1 ||
+    { cat "$WORK/lintian.log" >&2; fail "lintian"; }
+lintian --fail-on info --tags hardening-no-relro,hardening-no-bindnow,hardening-no-pie "$DEB" \
+    >"$WORK/hardening.log" 2>&1 || { cat "$WORK/hardening.log" >&2; fail "lintian: hardening"; }
+dpkg-deb -x "$DEB" "$WORK/unpacked"
+for program in "$WORK"/unpacked/usr/bin/*; do
+    imports=$(objdump -T "$program")
+    grep -q ' __stack_chk_fail$' <<<"$imports" ||
+        fail "$(basename "$program") has no stack protector"
+done
+imports=$(objdump -T "$WORK/unpacked/usr/bin/trelvane")
+grep -q '__[a-z]*_chk$' <<<"$imports" ||
+    fail "trelvane calls no checked libc function: built without _FORTIFY_SOURCE?"
+echo "lintian: no error, no warning; hardened: stack protector, _FORTIFY_SOURCE, relro, bind now, PIE"
+
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
     -o DPkg::Lock::Timeout=600 "$DEB" >"$WORK/apt.log" 2>&1 ||
     { cat "$WORK/apt.log" >&2; fail "apt-get install"; }
 for file in /usr/bin/trelvane /usr/bin/trelvane-cli /usr/share/applications/trelvane.desktop \
-    /usr/share/icons/hicolor/48x48/apps/trelvane.png; do
+    /usr/share/icons/hicolor/48x48/apps/trelvane.png /usr/share/doc/trelvane/copyright \
+    /usr/share/doc/trelvane/changelog.Debian.gz /usr/share/man/man1/trelvane.1.gz \
+    /usr/share/man/man1/trelvane-cli.1.gz; do
     [ -f "$file" ] || fail "the package did not install $file"
 done
 for program in /usr/bin/trelvane /usr/bin/trelvane-cli; do

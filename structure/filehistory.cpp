@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -12,9 +13,14 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const char pathFileName[] = "path.txt";
+const char listFileName[] = "versions.txt";
+const char writtenFileName[] = "written.txt";
+const char stampFormat[] = "yyyy-MM-dd_HH-mm-ss";
 
 using safefile::nativePath;
 
@@ -24,6 +30,49 @@ QString cannotKeep(const QString &filePath, const QString &copyPath, const QStri
         "FileHistory", "Could not keep the earlier version of %1 as %2: %3")
         .arg(nativePath(filePath), nativePath(copyPath), reason);
 }
+
+QString cannotKeepIn(const QString &filePath, const QString &folder, const QString &reason)
+{
+    return QCoreApplication::translate(
+        "FileHistory", "Could not keep the earlier version of %1 in %2: %3")
+        .arg(nativePath(filePath), nativePath(folder), reason);
+}
+
+QString dotSuffixOf(const QString &filePath)
+{
+    const QString suffix = QFileInfo(filePath).suffix();
+    return suffix.isEmpty() ? QString() : u'.' + suffix;
+}
+
+QRegularExpression versionPattern(const QString &filePath)
+{
+    // Names sort by their date and time; a second version within the same second has "_02".
+    return QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?)")
+        + QRegularExpression::escape(dotSuffixOf(filePath)) + u'$');
+}
+
+// A small file of the program's own, never read through a link; nothing when it is missing, is
+// something else, or is larger than maxSize.
+std::optional<QByteArray> readOwnFile(const QString &path, qint64 maxSize)
+{
+    safefile::OldFile file;
+    QString reason;
+    if (file.open(path, &reason) != safefile::OldFile::Status::Opened || file.size() > maxSize)
+        return std::nullopt;
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got, &reason);
+        if (n <= 0)
+            return std::nullopt;
+        got += n;
+    }
+    return bytes;
+}
+
+// The digest's name in the record, so that a later program that uses another one compares like
+// with like.
+const char digestName[] = "XXH3-128";
 
 } // namespace
 
@@ -61,23 +110,56 @@ QStringList FileHistory::versions(const QString &filePath) const
     if (!isEnabled())
         return {};
     const QString folder = folderFor(filePath);
-    const QString suffix = QFileInfo(filePath).suffix();
-    // Names sort by their date and time; a second version within the same second has "_02".
-    const QRegularExpression pattern(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?)")
-        + QRegularExpression::escape(suffix.isEmpty() ? QString() : u'.' + suffix) + u'$');
-    // A link among them is none of the program's versions: never read, never removed.
-    QStringList names
-        = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name).filter(pattern);
-    std::reverse(names.begin(), names.end());
+    const QRegularExpression pattern = versionPattern(filePath);
+    QStringList names;
+    if (const std::optional<QByteArray> list
+        = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024)) {
+        for (const QByteArray &line : list->split('\n')) {
+            const QString name = QString::fromUtf8(line).trimmed();
+            if (pattern.match(name).hasMatch() && !names.contains(name))
+                names << name;
+        }
+    } else {
+        // A folder from before the list: its versions among the first names it holds.
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+        for (int looked = 0; it.hasNext() && looked < ScanLimit; ++looked) {
+            const QString name = QFileInfo(it.next()).fileName();
+            if (pattern.match(name).hasMatch())
+                names << name;
+        }
+        std::sort(names.begin(), names.end(), std::greater<QString>());
+    }
     QStringList paths;
-    for (const QString &name : names)
-        paths << QDir(folder).filePath(name);
+    for (const QString &name : std::as_const(names)) {
+        const QString path = QDir(folder).filePath(name);
+        // A link among them is none of the program's versions: never read, never removed.
+        if (!safefile::isLink(path) && QFileInfo(path).isFile())
+            paths << path;
+        if (paths.size() == m_limit)
+            break;
+    }
     return paths;
+}
+
+QDateTime FileHistory::versionTime(const QString &versionPath)
+{
+    return QDateTime::fromString(
+        QFileInfo(versionPath).fileName().left(19), QLatin1String(stampFormat));
+}
+
+bool FileHistory::writeList(
+    const QString &filePath, const QStringList &versions, QString *reason) const
+{
+    QByteArray list;
+    for (const QString &version : versions)
+        list += QFileInfo(version).fileName().toUtf8() + '\n';
+    return safefile::replaceFile(
+        QDir(folderFor(filePath)).filePath(QLatin1String(listFileName)), list, reason);
 }
 
 QString FileHistory::versionName(const QString &folder, const QString &suffix, int n) const
 {
-    const QString stamp = m_clock().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString stamp = m_clock().toString(QLatin1String(stampFormat));
     const QString dotSuffix = suffix.isEmpty() ? QString() : u'.' + suffix;
     if (n < 2)
         return QDir(folder).filePath(stamp + dotSuffix);
@@ -104,12 +186,38 @@ void FileHistory::Version::drop()
 bool FileHistory::startVersion(
     const QString &filePath, Version *version, QString *errorMessage, safefile::OldFile *file) const
 {
+    if (!makeFolder(filePath, errorMessage))
+        return false;
     const QString folder = folderFor(filePath);
     QString reason;
-    // The history's folders are the program's own: a link in their place is never followed.
-    if (!safefile::makeRealFolder(m_root, &reason) || !safefile::makeRealFolder(folder, &reason)) {
+    version->drop();
+    version->m_size = 0;
+    version->m_failure.clear();
+    const QString versionPath = QDir(folder).filePath(QStringLiteral("version"));
+    // Another file system, or one without links, is a reason to copy, not a failure.
+    QString ignored;
+    if (file && file->linkBeside(versionPath, &version->m_linked, &ignored)) {
+        version->m_size = file->size();
+        return true;
+    }
+    if (!version->m_file.create(versionPath, &reason)) {
         if (errorMessage)
             *errorMessage = cannotKeep(filePath, folder, reason);
+        return false;
+    }
+    return true;
+}
+
+bool FileHistory::makeFolder(const QString &filePath, QString *errorMessage) const
+{
+    const QString folder = folderFor(filePath);
+    QString reason;
+    QString failed;
+    // The history's folders are the program's own: a link in their place is never followed.
+    if (!safefile::makeRealFolder(m_root, &reason, &failed)
+        || !safefile::makeRealFolder(folder, &reason, &failed)) {
+        if (errorMessage)
+            *errorMessage = cannotKeepIn(filePath, failed, reason);
         return false;
     }
     // Which file the folder belongs to, for the user who puts a version back. Whatever holds the
@@ -126,21 +234,6 @@ bool FileHistory::startVersion(
                 *errorMessage = cannotKeep(filePath, pathFile, reason);
             return false;
         }
-    }
-    version->drop();
-    version->m_size = 0;
-    version->m_failure.clear();
-    const QString versionPath = QDir(folder).filePath(QStringLiteral("version"));
-    // Another file system, or one without links, is a reason to copy, not a failure.
-    QString ignored;
-    if (file && file->linkBeside(versionPath, &version->m_linked, &ignored)) {
-        version->m_size = file->size();
-        return true;
-    }
-    if (!version->m_file.create(versionPath, &reason)) {
-        if (errorMessage)
-            *errorMessage = cannotKeep(filePath, folder, reason);
-        return false;
     }
     return true;
 }
@@ -175,22 +268,85 @@ bool FileHistory::keepVersion(
     }
 
     // The same bytes kept before go (the new copy stands for them), and so do the oldest beyond
-    // the limit. A copy that cannot be removed stays; the history is only longer for it.
-    int count = 0;
+    // the limit: only listed versions, so that a save looks at no more than the limit's files.
+    // A copy that cannot be removed is no longer listed; the folder only holds one more file.
+    QStringList listed { copyPath };
     for (const QString &old : versions(filePath)) {
-        if (old == copyPath) {
-            ++count;
+        if (old == copyPath)
             continue;
-        }
         QString ignored;
         const bool same = QFileInfo(old).size() == version->m_size
             && safefile::digestOfFile(old, &ignored) == digest;
-        if (same || count >= m_limit)
+        if (same || listed.size() >= m_limit)
             QFile::remove(old);
         else
-            ++count;
+            listed << old;
+    }
+    if (!writeList(filePath, listed, &reason)) {
+        if (errorMessage)
+            *errorMessage
+                = cannotKeep(filePath, QDir(folder).filePath(QLatin1String(listFileName)), reason);
+        return false;
     }
     return true;
+}
+
+bool FileHistory::recordWritten(
+    const QString &filePath, const QByteArray &bytes, QString *errorMessage)
+{
+    if (!isEnabled())
+        return true;
+    const QString folder = folderFor(filePath);
+    const auto failed = [&](const QString &path, const QString &reason) {
+        if (errorMessage)
+            *errorMessage = QCoreApplication::translate(
+                "FileHistory", "Could not record what was saved to %1 in %2: %3")
+                                .arg(nativePath(filePath), nativePath(path), reason);
+        return false;
+    };
+    QString reason;
+    QString failedFolder;
+    if (!safefile::makeRealFolder(m_root, &reason, &failedFolder)
+        || !safefile::makeRealFolder(folder, &reason, &failedFolder))
+        return failed(failedFolder, reason);
+    const QString copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
+    if (!safefile::replaceFile(copyPath, bytes, &reason))
+        return failed(copyPath, reason);
+    // The digest names its algorithm, so that a later program that uses another one still
+    // compares like with like.
+    const QDateTime now = m_clock();
+    const QByteArray record = QByteArray(digestName) + ' ' + BytesDigest::of(bytes).toHex() + '\n'
+        + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
+    const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
+    if (!safefile::replaceFile(recordPath, record, &reason))
+        return failed(recordPath, reason);
+    return true;
+}
+
+std::optional<FileHistory::Written> FileHistory::lastWritten(const QString &filePath) const
+{
+    if (!isEnabled())
+        return std::nullopt;
+    const QString folder = folderFor(filePath);
+    const std::optional<QByteArray> record
+        = readOwnFile(QDir(folder).filePath(QLatin1String(writtenFileName)), 4096);
+    if (!record)
+        return std::nullopt;
+    const QList<QByteArray> lines = record->split('\n');
+    const QList<QByteArray> digestLine = lines.value(0).split(' ');
+    Written written;
+    written.copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
+    written.time = QDateTime::fromString(QString::fromLatin1(lines.value(1)), Qt::ISODate);
+    if (digestLine.size() != 2 || !written.time.isValid() || safefile::isLink(written.copyPath))
+        return std::nullopt;
+    QString reason;
+    const std::optional<QByteArray> copyDigest = safefile::digestOfFile(written.copyPath, &reason);
+    // A copy that is not the bytes of the record (a save that ended between the two) is none.
+    if (!copyDigest
+        || (digestLine.at(0) == digestName && QByteArray::fromHex(digestLine.at(1)) != *copyDigest))
+        return std::nullopt;
+    written.digest = *copyDigest;
+    return written;
 }
 
 bool FileHistory::keepBeforeReplacing(

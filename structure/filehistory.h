@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // A name for the program's own files about one launch file (its history, its lock): the file's
 // name and a short hash of its full path, so that exe.xml and dll.xml, and files of the same name
@@ -17,11 +18,17 @@ QString fileKey(const QString &filePath);
 
 // The earlier versions of the files that saving replaces: below a root folder, one folder per
 // file, holding the newest distinct versions of its bytes, each named by the local date and time
-// it was replaced ("2024-05-01_14-02-33.xml"). A file with an empty root keeps no history.
+// it was replaced ("2024-05-01_14-02-33.xml"), and listed newest first in the folder's
+// versions.txt, so that a save looks at those few names only, however many files the folder
+// holds. Beside them, the bytes of the program's last save of the file and their digest and time,
+// for telling what another program changed since. A file with an empty root keeps no history.
 class FileHistory
 {
 public:
     static constexpr int DefaultLimit = 20;
+    // Names looked at in a folder that has no list yet (one kept by an earlier version of the
+    // program): its versions are found among them, and the list is made from those.
+    static constexpr int ScanLimit = 1000;
 
     explicit FileHistory(const QString &root = {}, int limit = DefaultLimit);
 
@@ -35,8 +42,24 @@ public:
 
     // The folder of one file, named by its fileKey().
     QString folderFor(const QString &filePath) const;
-    // The kept versions of the file, newest first, as full paths.
+    // The kept versions of the file, newest first, as full paths: at most the limit, each a
+    // regular file.
     QStringList versions(const QString &filePath) const;
+    // The local date and time a version was kept, from its name; invalid for another name.
+    static QDateTime versionTime(const QString &versionPath);
+
+    // What the program last wrote to a file: its bytes, kept as a copy, their digest and the time.
+    struct Written
+    {
+        QString copyPath;
+        QByteArray digest; // BytesDigest
+        QDateTime time;
+    };
+    // Records the bytes a save has just written to the file. Returns false with the path and the
+    // system's reason when the record could not be written (the save itself stands).
+    bool recordWritten(const QString &filePath, const QByteArray &bytes, QString *errorMessage);
+    // The last record; nothing when there is none or it cannot be read.
+    std::optional<Written> lastWritten(const QString &filePath) const;
 
     // One version on its way into the history: started before the file is read, given the
     // file's bytes block by block as they are read (or, where the system allows, the file itself
@@ -89,6 +112,8 @@ public:
 
 private:
     QString versionName(const QString &folder, const QString &suffix, int n) const;
+    bool makeFolder(const QString &filePath, QString *errorMessage) const;
+    bool writeList(const QString &filePath, const QStringList &versions, QString *reason) const;
 
     QString m_root;
     int m_limit;

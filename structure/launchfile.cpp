@@ -202,13 +202,31 @@ LoadReport LaunchFile::load(AddonStructure &structure)
 
 bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QString *notice)
 {
+    return guardedSave(
+        [&](QString *message, QString *kept) {
+            QByteArray bytes;
+            return saveTreeToXml(structure, &bytes, message) && saveBytes(bytes, message, kept);
+        },
+        errorMessage, notice);
+}
+
+bool LaunchFile::saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice)
+{
+    return guardedSave(
+        [&](QString *message, QString *kept) { return saveBytes(bytes, message, kept); },
+        errorMessage, notice);
+}
+
+bool LaunchFile::guardedSave(
+    const std::function<bool(QString *, QString *)> &saving, QString *errorMessage, QString *notice)
+{
     QString message;
     QString kept;
     bool saved = false;
     // Nothing may escape a save: memory running out on a huge file is an error like any other,
     // and the structure stays as it is.
     try {
-        saved = saveStructure(structure, &message, &kept);
+        saved = saving(&message, &kept);
     } catch (const std::exception &failure) {
         const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
         message = couldNotWrite(m_path,
@@ -274,11 +292,8 @@ struct LaunchFile::Present
 // that another program writes while the save is under way. Each byte is hashed once: the old file
 // as it is read, the new bytes before they are written; what comes out of the exchange is read
 // again only where the system cannot tell that it is the file that was read.
-bool LaunchFile::saveStructure(const AddonStructure &structure, QString *message, QString *kept)
+bool LaunchFile::saveBytes(const QByteArray &bytes, QString *message, QString *kept)
 {
-    QByteArray bytes;
-    if (!saveTreeToXml(structure, &bytes, message))
-        return false;
     const std::optional<QString> target = saveTarget(message);
     if (!target)
         return false;
@@ -428,6 +443,12 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     m_digest = present->newDigest;
     m_size = bytes.size();
     m_known = Known::Digest;
+    try {
+        // What this program wrote, for telling at the next start what another program changed
+        // since. Without the record that start only says nothing; the save stands.
+        QString ignored;
+        m_history.recordWritten(m_path, bytes, &ignored);
+    } catch (const std::exception &) { }
     try {
         keepReplaced(replaced, present, true, kept);
     } catch (const std::exception &) {

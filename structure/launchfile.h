@@ -72,6 +72,9 @@ public:
     // under way, its version is kept in a copy, and notice receives the text that tells the user
     // where.
     bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
+    // The same for bytes given as they are (an earlier version put back): written exactly,
+    // whether or not they read as a launch file.
+    bool saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice = nullptr);
 
     // For tests: runs at the last moment before the new file replaces the old one, where
     // another program's write would otherwise be lost.
@@ -89,7 +92,9 @@ private:
     // What a save found on disk, from its read until the new file is in place.
     struct Present;
 
-    bool saveStructure(const AddonStructure &structure, QString *message, QString *kept);
+    bool guardedSave(const std::function<bool(QString *message, QString *kept)> &saving,
+        QString *errorMessage, QString *notice);
+    bool saveBytes(const QByteArray &bytes, QString *message, QString *kept);
     std::optional<QString> saveTarget(QString *errorMessage) const;
     // The three steps of a save, in this order.
     bool readWhatIsOnDisk(const QString &target, Present *present, QString *message);

@@ -4,6 +4,7 @@
 #include "addonstructure.h"
 #include "launchformat.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace listdifference {
@@ -137,6 +138,48 @@ Difference difference(const AddonStructure &before, const AddonStructure &after)
             difference.removed << Entry { earlier.at(i).name, earlier.at(i).path, i, -1 };
     }
     return difference;
+}
+
+namespace {
+
+// An entry by its Name, with its Path where it has one, so that entries of one Name differ.
+QString entryText(const Entry &entry)
+{
+    if (entry.path.isEmpty())
+        return entry.name.isEmpty()
+            ? QCoreApplication::translate("ListDifference", "an entry without a Name")
+            : entry.name;
+    return entry.name.isEmpty()
+        ? entry.path
+        : QCoreApplication::translate("ListDifference", "%1 (%2)").arg(entry.name, entry.path);
+}
+
+} // namespace
+
+QStringList describe(const Difference &difference)
+{
+    QStringList lines;
+    for (const Entry &entry : difference.added)
+        lines << QCoreApplication::translate("ListDifference", "Added %1").arg(entryText(entry));
+    for (const Entry &entry : difference.removed)
+        lines << QCoreApplication::translate("ListDifference", "Removed %1").arg(entryText(entry));
+    for (const SettingChange &change : difference.changed) {
+        const bool fileOwn = change.entry.before < 0 && change.entry.after < 0;
+        const QString owner = fileOwn
+            ? QCoreApplication::translate("ListDifference", "The whole list")
+            : entryText(change.entry);
+        if (change.before && change.after)
+            lines << QCoreApplication::translate(
+                "ListDifference", "%1: %2 changed from \"%3\" to \"%4\"")
+                         .arg(owner, change.setting, *change.before, *change.after);
+        else if (change.after)
+            lines << QCoreApplication::translate("ListDifference", "%1: %2 added as \"%3\"")
+                         .arg(owner, change.setting, *change.after);
+        else
+            lines << QCoreApplication::translate("ListDifference", "%1: %2 removed, was \"%3\"")
+                         .arg(owner, change.setting, change.before.value_or(QString()));
+    }
+    return lines;
 }
 
 } // namespace listdifference

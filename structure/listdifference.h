@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -50,6 +51,10 @@ struct Difference
 
 // What changed from the list `before` to the list `after`.
 Difference difference(const AddonStructure &before, const AddonStructure &after);
+
+// The difference for the user, one line per entry added or removed and per setting changed:
+// "Added Gamma (C:\\Gamma\\gamma.exe)", "Beta: Disabled changed from \"False\" to \"True\"".
+QStringList describe(const Difference &difference);
 
 } // namespace listdifference
 

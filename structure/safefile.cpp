@@ -4,12 +4,27 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace safefile {
 
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+QStringList foldersDownTo(const QString &path)
+{
+    QStringList folders;
+    QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        folders.prepend(folder);
+        const QFileInfo info(folder);
+        const QString up = info.absolutePath();
+        if (info.exists() || info.isSymLink() || up == folder)
+            return folders;
+        folder = up;
+    }
 }
 
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -137,8 +138,13 @@ std::optional<QByteArray> digestOfFile(OldFile *file, QString *reason);
 // Bytes read or written at a time: a file of any size is never held whole.
 constexpr qint64 BlockSize = 64 * 1024;
 
-// The folder itself, not a link to one, made when missing (with the folders above it).
-bool makeRealFolder(const QString &path, QString *reason);
+// The folder itself, not a link to one, made when missing (with the folders above it). On
+// failure failedFolder receives the folder that stopped it: the one that cannot be made, or a
+// file or link in a folder's place.
+bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder = nullptr);
+// The folders makeRealFolder() looks at, top down: the nearest one above path that holds
+// anything (a folder, a file, a link), then each below it down to path itself.
+QStringList foldersDownTo(const QString &path);
 // True when path names a link (a symbolic link, or a junction or other reparse point).
 bool isLink(const QString &path);
 // Brings the folder's entries (a rename, say) to the disk. Nothing to do on Windows.

@@ -422,35 +422,37 @@ bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken,
     return syncFolder(QFileInfo(to).absolutePath(), reason);
 }
 
-bool makeRealFolder(const QString &path, QString *reason)
+bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) {
-        // mkpath keeps the system's reason to itself: the first folder that fails names it.
-        QString missing = parent;
-        while (!QFileInfo::exists(QFileInfo(missing).absolutePath()))
-            missing = QFileInfo(missing).absolutePath();
-        ::mkdir(encoded(missing).constData(), 0777);
-        *reason = systemReason(errno);
-        return false;
-    }
-    const QByteArray name = encoded(path);
-    if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    struct stat info;
-    if (::lstat(name.constData(), &info) != 0) {
-        *reason = systemReason(errno);
-        return false;
-    }
-    if (S_ISLNK(info.st_mode)) {
-        *reason = QCoreApplication::translate("SafeFile", "it is a link");
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        *reason = systemReason(ENOTDIR);
-        return false;
+    const QStringList folders = foldersDownTo(path);
+    for (int i = 0; i < folders.size(); ++i) {
+        const QByteArray name = encoded(folders.at(i));
+        const bool last = i == folders.size() - 1;
+        const auto fail = [&](const QString &why) {
+            *reason = why;
+            if (failedFolder)
+                *failedFolder = folders.at(i);
+            return false;
+        };
+        struct stat info;
+        if (::lstat(name.constData(), &info) != 0) {
+            if (errno != ENOENT)
+                return fail(systemReason(errno));
+            if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
+                return fail(systemReason(errno));
+            if (::lstat(name.constData(), &info) != 0)
+                return fail(systemReason(errno));
+        }
+        // A link above the folder is the user's way of keeping files elsewhere; the folder itself
+        // is the program's own.
+        if (S_ISLNK(info.st_mode)) {
+            if (last)
+                return fail(QCoreApplication::translate("SafeFile", "it is a link"));
+            if (::stat(name.constData(), &info) != 0)
+                return fail(systemReason(errno));
+        }
+        if (!S_ISDIR(info.st_mode))
+            return fail(systemReason(ENOTDIR));
     }
     return true;
 }

@@ -314,29 +314,35 @@ bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken,
     return false;
 }
 
-bool makeRealFolder(const QString &path, QString *reason)
+bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) {
-        *reason = systemReason(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    if (!CreateDirectoryW(wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        *reason = systemReason(GetLastError());
-        return false;
-    }
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        *reason = systemReason(GetLastError());
-        return false;
-    }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        *reason = QCoreApplication::translate("SafeFile", "it is a link");
-        return false;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *reason = systemReason(ERROR_DIRECTORY);
-        return false;
+    const QStringList folders = foldersDownTo(path);
+    for (int i = 0; i < folders.size(); ++i) {
+        const std::wstring name = wide(folders.at(i));
+        const bool last = i == folders.size() - 1;
+        const auto fail = [&](const QString &why) {
+            *reason = why;
+            if (failedFolder)
+                *failedFolder = folders.at(i);
+            return false;
+        };
+        DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                return fail(systemReason(error));
+            if (!CreateDirectoryW(name.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                return fail(systemReason(GetLastError()));
+            attributes = GetFileAttributesW(name.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                return fail(systemReason(GetLastError()));
+        }
+        // A junction above the folder is the user's way of keeping files elsewhere; the folder
+        // itself is the program's own.
+        if (last && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return fail(QCoreApplication::translate("SafeFile", "it is a link"));
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return fail(systemReason(ERROR_DIRECTORY));
     }
     return true;
 }

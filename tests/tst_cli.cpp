@@ -200,6 +200,9 @@ private slots:
     void everySimulator();
     void everySimulatorInBothProtonPrefixes();
     void germanRepairMessages();
+    void versions_data();
+    void versions();
+    void historyJson();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -1711,6 +1714,175 @@ void tst_Cli::germanRepairMessages()
         qPrintable(usage.err));
 }
 
+void tst_Cli::versions_data()
+{
+    QTest::addColumn<QByteArray>("first"); // the launch file before the runs
+    QTest::addColumn<QStringList>("runs"); // earlier runs, each "command argument..."
+    QTest::addColumn<QByteArray>("other"); // what another program writes then, or Unchanged
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a part of the output; empty: none
+    QTest::addColumn<QString>("err"); // a part of the errors; empty: none
+    QTest::addColumn<QByteArray>("after"); // the launch file, or Unchanged
+
+    const QByteArray withoutBeta = layout({ HEADER("exe.xml"), ALPHA, FOOTER });
+    const QByteArray alphaOff = QByteArray(Base).replace(
+        "<Disabled>False</Disabled>\r\n    <ManualLoad>False</ManualLoad>\r\n    <Name>Alpha",
+        "<Disabled>True</Disabled>\r\n    <ManualLoad>False</ManualLoad>\r\n    <Name>Alpha");
+    const QString alpha = QStringLiteral("Alpha (C:\\Alpha\\alpha.exe)");
+
+    QTest::newRow("history of a file never saved")
+        << Base << QStringList() << Unchanged << QStringList { "history" } << 0 << ""
+        << "No earlier version of" << Unchanged;
+    QTest::newRow("history after two changes")
+        << Base << QStringList { "disable Alpha", "remove Beta" } << Unchanged
+        << QStringList { "history" } << 0
+        << "as this program saved it\tentries: 1\t"
+           ""
+        << "" << Unchanged;
+    QTest::newRow("history numbers the versions newest first")
+        << Base << QStringList { "disable Alpha", "remove Beta" } << Unchanged
+        << QStringList { "history" } << 0 << "\tbefore a save\tentries: 2\t"
+        << "" << Unchanged;
+    QTest::newRow("diff before any save")
+        << Base << QStringList() << Unchanged << QStringList { "diff" } << 6 << ""
+        << "has not saved" << Unchanged;
+    QTest::newRow("diff: another program removed an entry")
+        << Base << QStringList { "disable Alpha" }
+        << QByteArray(alphaOff).replace(layout({ BETA }).chopped(2), "") << QStringList { "diff" }
+        << 0 << "\n  Removed Beta (C:\\Beta\\beta.exe)\n"
+        << "" << Unchanged;
+    QTest::newRow("diff: another program switched an entry on")
+        << Base << QStringList { "disable Alpha" } << Base << QStringList { "diff" } << 0
+        << "\n  " + alpha + ": Disabled changed from \"True\" to \"False\"\n"
+        << "" << Unchanged;
+    QTest::newRow("diff N: a version before a save")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff", "2" } << 0
+        << "from version 2 (before a save, "
+        << "" << Unchanged;
+    QTest::newRow("diff: only entries added")
+        << withoutBeta << QStringList { "disable Alpha" } << QByteArray(alphaOff)
+        << QStringList { "diff" } << 0 << "\n  Added Beta (C:\\Beta\\beta.exe)\n"
+        << "" << Unchanged;
+    QTest::newRow("diff: no differences")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff" } << 0
+        << "holds the same list as version 1 (as this program saved it, "
+        << "" << Unchanged;
+    QTest::newRow("diff of a damaged launch file")
+        << Base << QStringList { "disable Alpha" } << Damaged << QStringList { "diff" } << 2 << ""
+        << "is damaged from line 6 on" << Unchanged;
+    QTest::newRow("diff of a version that is not there")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "diff", "3" } << 6
+        << ""
+        << "There is no version 3 of" << Unchanged;
+    QTest::newRow("diff of no number")
+        << Base << QStringList() << Unchanged << QStringList { "diff", "first" } << 1 << ""
+        << "\"first\" is no version number" << Unchanged;
+    QTest::newRow("restore N") << Base << QStringList { "disable Alpha", "remove Beta" }
+                               << Unchanged << QStringList { "restore", "3" } << 0
+                               << "Put version 3 (before a save, "
+                               << "" << Base;
+    QTest::newRow("restore another program's change away")
+        << Base << QStringList { "disable Alpha" } << Handwritten << QStringList { "restore", "1" }
+        << 0 << "Put version 1 (as this program saved it, "
+        << "" << alphaOff;
+    QTest::newRow("restore a damaged version as it is")
+        << Damaged << QStringList { "repair" } << Unchanged << QStringList { "restore", "2" } << 0
+        << "That version is damaged, as it was: to write what can be read of it: trelvane-cli "
+           "--file"
+        << "" << Damaged;
+    QTest::newRow("restore the version the file holds")
+        << Base << QStringList { "disable Alpha" } << Unchanged << QStringList { "restore", "1" }
+        << 0 << "already holds version 1"
+        << "" << Unchanged;
+    QTest::newRow("restore of a version that is not there")
+        << Base << QStringList() << Unchanged << QStringList { "restore", "1" } << 6 << ""
+        << "There is no version 1: no earlier version of" << Unchanged;
+    QTest::newRow("restore without a number")
+        << Base << QStringList() << Unchanged << QStringList { "restore" } << 1 << ""
+        << "takes one version number" << Unchanged;
+    QTest::newRow("restore of version 0")
+        << Base << QStringList() << Unchanged << QStringList { "restore", "0" } << 1 << ""
+        << "history numbers them from 1" << Unchanged;
+}
+
+// The kept versions listed, compared and put back, each run after the earlier runs (and another
+// program's write) on the same file.
+void tst_Cli::versions()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QStringList, runs);
+    QFETCH(QByteArray, other);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QByteArray, after);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, first);
+    for (const QString &earlier : runs) {
+        const Result result
+            = runCli(withFile(QStringList { "--file", "%FILE%" } + earlier.split(u' '), path),
+                *m_system, m_dataFolder);
+        QVERIFY2(result.exitCode == 0, qPrintable(earlier + ": " + result.err));
+    }
+    if (other != Unchanged)
+        writeBytes(path, other);
+    const QByteArray before = readBytes(path);
+    const FileHistory history(QDir(m_dataFolder).filePath("history"));
+    const int keptBefore = int(history.versions(path).size());
+
+    const Result result = runCli(
+        withFile(QStringList { "--file", "%FILE%" } + arguments, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(
+        out.isEmpty() ? result.out.isEmpty() : result.out.contains(out), qPrintable(result.out));
+    QVERIFY2(
+        err.isEmpty() ? result.err.isEmpty() : result.err.contains(err), qPrintable(result.err));
+    if (after == Unchanged) {
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(history.versions(path).size(), keptBefore);
+        return;
+    }
+    // Put back byte for byte, and the file it replaced is the newest of the history.
+    QCOMPARE(readBytes(path), after);
+    QCOMPARE(readBytes(history.versions(path).constFirst()), before);
+    QCOMPARE(readBytes(history.lastWritten(path)->copyPath), after);
+}
+
+void tst_Cli::historyJson()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Damaged);
+    const auto cli = [&](const QStringList &arguments) {
+        return runCli(withFile(QStringList { "--file", "%FILE%" } + arguments, path), *m_system,
+            m_dataFolder);
+    };
+    QCOMPARE(cli({ "repair" }).exitCode, 0);
+    QCOMPARE(cli({ "remove", "Beta" }).exitCode, 0);
+    const Result result = cli({ "history", "--json" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    const QJsonArray versions = QJsonDocument::fromJson(result.out.toUtf8()).array();
+    QStringList seen;
+    for (const QJsonValue &value : versions) {
+        const QJsonObject version = value.toObject();
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(version.value("number").toInt())
+                    .arg(version.value("kind").toString())
+                    .arg(version.value("entries").toInt())
+                    .arg(version.value("damaged").toBool() ? "damaged" : "sound");
+        QVERIFY2(QFileInfo::exists(version.value("path").toString()), qPrintable(result.out));
+        QVERIFY2(QDateTime::fromString(version.value("time").toString(), Qt::ISODate).isValid(),
+            qPrintable(result.out));
+    }
+    // The repaired list (both entries), the damaged file in the history and beside the file.
+    QCOMPARE(seen,
+        QStringList({ "1 saved 1 sound", "2 before-save 2 sound", "3 before-save 2 damaged",
+            "4 unreadable 2 damaged" }));
+}
+
 void tst_Cli::programExitCodes_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1739,6 +1911,14 @@ void tst_Cli::programExitCodes_data()
     QTest::newRow("no such entry")
         << QStringList { "--file", "%FILE%", "remove", "Nobody" } << 4 << ""
         << "Nobody";
+    QTest::newRow("history") << QStringList { "--file", "%FILE%", "history" } << 0 << ""
+                             << "No earlier version of";
+    QTest::newRow("restore of no version")
+        << QStringList { "--file", "%FILE%", "restore", "1" } << 6 << ""
+        << "There is no version 1";
+    QTest::newRow("help names restore")
+        << QStringList { "--help" } << 0 << "\n  restore N            writes version N back"
+        << "";
     QTest::newRow("write failed") << QStringList { "--file", "%FILE%.missing/exe.xml", "add",
         "--name", "X", "--path", "C:\\x.exe" }
                                   << 3 << ""

@@ -1,6 +1,9 @@
+#include "addonentries.h"
 #include "addonstructure.h"
+#include "bytesdigest.h"
 #include "filebytes.h"
 #include "filehistory.h"
+#include "keptversions.h"
 #include "launchfile.h"
 #include "treedump.h"
 
@@ -29,6 +32,12 @@ QStringList fileNames(const QStringList &paths)
     return names;
 }
 
+QStringList newestFirst(QStringList paths)
+{
+    std::reverse(paths.begin(), paths.end());
+    return paths;
+}
+
 } // namespace
 
 // The versions of a launch file that saving replaces.
@@ -45,6 +54,10 @@ private slots:
     void folderCannotBeMade();
     void errorsNameTheSystemsReason_data();
     void errorsNameTheSystemsReason();
+    void prunesOnlyTheListed();
+    void recordsWhatWasSaved_data();
+    void recordsWhatWasSaved();
+    void keptVersionsOfEveryKind();
     void standardRootIsTheProgramsOwn();
     void saveKeepsReplacedBytes();
     void failedHistoryStopsTheSave();
@@ -126,7 +139,8 @@ void tst_FileHistory::newestTwentyDistinct()
     QCOMPARE(readBytes(versions.first()), QByteArray("version 21"));
     QCOMPARE(QFileInfo(versions.first()).fileName(), QStringLiteral("2024-05-01_14-22-33.xml"));
     QCOMPARE(readBytes(versions.last()), QByteArray("version 2"));
-    QCOMPARE(QDir(history.folderFor(launchPath)).entryList(QDir::Files).size(), 21); // + path.txt
+    // + path.txt and versions.txt
+    QCOMPARE(QDir(history.folderFor(launchPath)).entryList(QDir::Files).size(), 22);
 }
 
 void tst_FileHistory::sameSecond()
@@ -178,38 +192,151 @@ void tst_FileHistory::folderCannotBeMade()
 
 void tst_FileHistory::errorsNameTheSystemsReason_data()
 {
-    QTest::addColumn<QString>("inTheWay"); // a file where a folder of the history goes
+    QTest::addColumn<QString>("inTheWay"); // what stands where a folder of the history goes
+    QTest::addColumn<QString>("named"); // the folder the message names: root, folder or data
 
-    QTest::newRow("the history root") << "root";
-    QTest::newRow("the file's own folder") << "folder";
+    QTest::newRow("a file at the history root") << "root"
+                                                << "root";
+    QTest::newRow("a file at the file's own folder") << "folder"
+                                                     << "folder";
+    QTest::newRow("a file in place of the data folder") << "data"
+                                                        << "data";
+#ifndef Q_OS_WIN
+    QTest::newRow("a link at the history root") << "link"
+                                                << "root";
+#endif
 }
 
-// What stops the history is named as the system names it, after the path.
+// What stops the history is named as the system names it, after the folder it stopped at.
 void tst_FileHistory::errorsNameTheSystemsReason()
 {
     QFETCH(QString, inTheWay);
+    QFETCH(QString, named);
 
     QTemporaryDir dir;
     const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
     writeBytes(launchPath, "A");
-    const QString root = dir.filePath(QStringLiteral("history"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString root = QDir(data).filePath(QStringLiteral("history"));
     FileHistory history(root);
     if (inTheWay == QLatin1String("root")) {
+        QVERIFY(QDir().mkpath(data));
         writeBytes(root, "not a folder");
-    } else {
+    } else if (inTheWay == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(root));
         writeBytes(history.folderFor(launchPath), "not a folder");
+    } else if (inTheWay == QLatin1String("data")) {
+        writeBytes(data, "not a folder");
+    } else {
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), root));
     }
     QString error;
     QVERIFY(!history.keepBeforeReplacing(launchPath, "N", &error));
 #ifdef Q_OS_WIN
-    const QString reason = qt_error_string(267); // ERROR_DIRECTORY
+    QString reason = qt_error_string(267); // ERROR_DIRECTORY
 #else
-    const QString reason = qt_error_string(ENOTDIR);
+    QString reason = qt_error_string(ENOTDIR);
 #endif
-    QVERIFY2(error.endsWith(QStringLiteral(": ") + reason), qPrintable(error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(history.folderFor(launchPath))),
-        qPrintable(error));
+    if (inTheWay == QLatin1String("link"))
+        reason = QStringLiteral("it is a link");
+    const QString folder = named == QLatin1String("root") ? root
+        : named == QLatin1String("data")                  ? data
+                                                          : history.folderFor(launchPath);
+    QCOMPARE(error,
+        QStringLiteral("Could not keep the earlier version of %1 in %2: %3")
+            .arg(QDir::toNativeSeparators(launchPath), QDir::toNativeSeparators(folder), reason));
+    QCOMPARE(readBytes(launchPath), QByteArray("A"));
+}
+
+void tst_FileHistory::prunesOnlyTheListed()
+{
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    const QString folder = history.folderFor(launchPath);
+    QVERIFY(QDir().mkpath(folder));
+    // Thirty versions of an earlier program, which kept no list: one a day in May 2024.
+    QStringList earlier;
+    for (int day = 1; day <= 30; ++day) {
+        earlier << QDir(folder).filePath(
+            QStringLiteral("2024-05-%1_10-00-00.xml").arg(day, 2, 10, QLatin1Char('0')));
+        writeBytes(earlier.last(), "day " + QByteArray::number(day));
+    }
+    // Names that are no version of this file are none of its history.
+    writeBytes(QDir(folder).filePath(QStringLiteral("2024-06-01_10-00-00.bak")), "other");
+    writeBytes(QDir(folder).filePath(QStringLiteral("notes.xml")), "other");
+    QCOMPARE(history.versions(launchPath), newestFirst(earlier.mid(10)));
+
+    history.setClock(steppingClock(1));
+    writeBytes(launchPath, "now");
+    QString error;
+    QVERIFY2(history.keepBeforeReplacing(launchPath, "N", &error), qPrintable(error));
+    const QStringList versions = history.versions(launchPath);
+    QCOMPARE(versions.size(), 20);
+    QCOMPARE(readBytes(versions.first()), QByteArray("now"));
+    QCOMPARE(versions.mid(1), newestFirst(earlier.mid(11)));
+    // The oldest of the twenty went; the ten before them were never looked at and stay.
+    QVERIFY(!QFileInfo::exists(earlier.at(10)));
+    for (int day = 0; day < 10; ++day)
+        QVERIFY(QFileInfo::exists(earlier.at(day)));
+    // From now on the list is the history: a version put there by hand is not in it.
+    writeBytes(QDir(folder).filePath(QStringLiteral("2030-01-01_00-00-00.xml")), "by hand");
+    QCOMPARE(history.versions(launchPath), versions);
+}
+
+void tst_FileHistory::recordsWhatWasSaved_data()
+{
+    QTest::addColumn<QString>("tampering"); // what happens to the record after it is written
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("as written") << "" << true;
+    QTest::newRow("the copy changed") << "copy" << false;
+    QTest::newRow("the copy gone") << "no copy" << false;
+    QTest::newRow("the record cut short") << "record" << false;
+    QTest::newRow("another digest algorithm") << "algorithm" << true;
+}
+
+void tst_FileHistory::recordsWhatWasSaved()
+{
+    QFETCH(QString, tampering);
+    QFETCH(bool, found);
+
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    history.setClock(steppingClock(0));
+    QVERIFY(!history.lastWritten(launchPath));
+    const QByteArray bytes = "<SimBase.Document/>\r\n";
+    QString error;
+    QVERIFY2(history.recordWritten(launchPath, "older", &error), qPrintable(error));
+    QVERIFY2(history.recordWritten(launchPath, bytes, &error), qPrintable(error));
+    const QString folder = history.folderFor(launchPath);
+    const QString record = QDir(folder).filePath(QStringLiteral("written.txt"));
+    const QString copy = QDir(folder).filePath(QStringLiteral("written.xml"));
+    if (tampering == QLatin1String("copy"))
+        writeBytes(copy, "<other/>");
+    else if (tampering == QLatin1String("no copy"))
+        QVERIFY(QFile::remove(copy));
+    else if (tampering == QLatin1String("record"))
+        writeBytes(record, readBytes(record).left(20));
+    else if (tampering == QLatin1String("algorithm"))
+        writeBytes(record, "Sha1 0123" + readBytes(record).mid(readBytes(record).indexOf('\n')));
+
+    const std::optional<FileHistory::Written> written = history.lastWritten(launchPath);
+    QCOMPARE(bool(written), found);
+    if (!found)
+        return;
+    QCOMPARE(written->copyPath, copy);
+    QCOMPARE(readBytes(written->copyPath), bytes);
+    QCOMPARE(written->digest, BytesDigest::of(bytes));
+    QCOMPARE(written->time, QDateTime(QDate(2024, 5, 1), QTime(14, 2, 33)));
+    if (tampering.isEmpty()) {
+        // The digest is written out with the name of its algorithm.
+        QCOMPARE(
+            readBytes(record).split('\n').first(), "XXH3-128 " + BytesDigest::of(bytes).toHex());
+    }
 }
 
 void tst_FileHistory::standardRootIsTheProgramsOwn()
@@ -265,6 +392,76 @@ void tst_FileHistory::failedHistoryStopsTheSave()
     // What could not be kept is not replaced.
     QCOMPARE(
         readBytes(launchPath), QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\"/>"));
+}
+
+// A launch list of the named entries, in the simulator's form.
+QByteArray entriesFile(const QStringList &names)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                     "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n";
+    for (const QString &name : names)
+        xml += "  <Launch.Addon>\r\n    <Name>" + name.toUtf8()
+            + "</Name>\r\n  </Launch.Addon>\r\n";
+    return xml + "</SimBase.Document>\r\n";
+}
+
+// Every kind of kept version, newest first, each read as far as it goes.
+void tst_FileHistory::keptVersionsOfEveryKind()
+{
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    // 2024-05-01 14:02:33, then every hour.
+    history.setClock(steppingClock(3600));
+    writeBytes(launchPath, entriesFile({ "A" }));
+    QVERIFY(history.keepBeforeReplacing(launchPath, "N", nullptr)); // 14:02:33
+    writeBytes(launchPath, entriesFile({ "A", "B" }));
+    QVERIFY(history.keepBeforeReplacing(launchPath, "N", nullptr)); // 15:02:33
+    QVERIFY(history.recordWritten(launchPath, entriesFile({ "A", "B", "C" }), nullptr)); // 16:..
+    const auto beside = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+    writeBytes(beside("exe.changed-20240501-153000.xml"), entriesFile({ "D" }));
+    writeBytes(beside("exe.changed-20240501-153000-2.xml"), entriesFile({ "D", "E" }));
+    writeBytes(beside("exe.unreadable-20240501-143000.xml"),
+        "<SimBase.Document><Launch.Addon><Name>F</Name></Launch.Addon><Launch.Addon><Name>");
+    writeBytes(beside("exe.bak"), entriesFile({}));
+    QFile backup(beside("exe.bak"));
+    QVERIFY(backup.open(QIODevice::ReadWrite));
+    QVERIFY(backup.setFileTime(
+        QDateTime(QDate(2024, 5, 1), QTime(13, 0)), QFileDevice::FileModificationTime));
+    backup.close();
+    // Names that are none of the kept versions.
+    writeBytes(beside("exe.changed-notes.xml"), entriesFile({ "X" }));
+    writeBytes(beside("dll.changed-20240501-153000.xml"), entriesFile({ "X" }));
+    writeBytes(beside("exe.changed-20240501-153000.bak"), entriesFile({ "X" }));
+
+    QStringList listed;
+    for (const KeptVersion &version : keptVersions(launchPath, history)) {
+        AddonStructure structure;
+        bool damaged = false;
+        QString error;
+        QVERIFY2(readKeptVersion(version.path, structure, &damaged, &error), qPrintable(error));
+        listed << QStringLiteral("%1 %2 %3 %4%5")
+                      .arg(kindName(version.kind), QFileInfo(version.path).fileName(),
+                          version.time.toString(QStringLiteral("HH:mm:ss")))
+                      .arg(addonentries::entries(structure).size())
+                      .arg(damaged ? QStringLiteral(" damaged") : QString());
+    }
+    QCOMPARE(listed,
+        QStringList({ "saved written.xml 16:02:33 3",
+            "changed exe.changed-20240501-153000-2.xml 15:30:00 2",
+            "changed exe.changed-20240501-153000.xml 15:30:00 1",
+            "before-save 2024-05-01_15-02-33.xml 15:02:33 2",
+            "unreadable exe.unreadable-20240501-143000.xml 14:30:00 1 damaged",
+            "before-save 2024-05-01_14-02-33.xml 14:02:33 1", "backup exe.bak 13:00:00 0" }));
+
+    AddonStructure structure;
+    QString error;
+    writeBytes(beside("exe.changed-20240501-170000.xml"), "no markup at all");
+    QVERIFY(
+        !readKeptVersion(beside("exe.changed-20240501-170000.xml"), structure, nullptr, &error));
+    QCOMPARE(error,
+        QStringLiteral("Could not read %1: it is not a launch file")
+            .arg(QDir::toNativeSeparators(beside("exe.changed-20240501-170000.xml"))));
 }
 
 QTEST_GUILESS_MAIN(tst_FileHistory)

@@ -99,7 +99,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         // A pipe, device or folder is named by its kind: reading a pipe would wait for a writer.
         files.insert(info.fileName(),
-            info.isSymLink()   ? "-> " + info.symLinkTarget().toUtf8()
+            info.isSymLink()    ? "-> " + info.symLinkTarget().toUtf8()
                 : info.isFile() ? readBytes(info.filePath())
                                 : QByteArray(info.isDir() ? "<folder>" : "<special>"));
     }
@@ -393,11 +393,16 @@ void tst_LaunchFileSafety::neverWritesThroughALink_data()
     QTest::addColumn<QString>("kind"); // what exe.xml is
     QTest::addColumn<QString>("named"); // what the message must name besides exe.xml
 
-    QTest::newRow("a dangling link") << "dangling" << "missing.xml";
-    QTest::newRow("a link to a pipe") << "fifo link" << "pipe";
-    QTest::newRow("a link to a device") << "device link" << "null";
-    QTest::newRow("a link to a folder") << "folder link" << "folder";
-    QTest::newRow("a pipe itself") << "fifo" << "";
+    QTest::newRow("a dangling link") << "dangling"
+                                     << "missing.xml";
+    QTest::newRow("a link to a pipe") << "fifo link"
+                                      << "pipe";
+    QTest::newRow("a link to a device") << "device link"
+                                        << "null";
+    QTest::newRow("a link to a folder") << "folder link"
+                                        << "folder";
+    QTest::newRow("a pipe itself") << "fifo"
+                                   << "";
 }
 
 // A launch file that is a link to anything but a regular file, or no regular file itself, is
@@ -598,11 +603,14 @@ void tst_LaunchFileSafety::historyTakesTheReplacedFileItself()
     QCOMPARE(::stat(QFile::encodeName(versions.first()).constData(), &kept), 0);
     QCOMPARE(kept.st_dev == before.st_dev && kept.st_ino == before.st_ino, linked);
     QCOMPARE(kept.st_nlink, nlink_t(1));
-    // Nothing but the version and the folder's path.txt in the history.
+    // Nothing but the version, the folder's path.txt, the list of its versions and the record of
+    // what the save wrote in the history.
+    QStringList expected { QFileInfo(versions.first()).fileName(), "path.txt", "versions.txt",
+        "written.txt", "written.xml" };
+    expected.sort();
     QCOMPARE(QDir(file.history().folderFor(launchPath))
-                 .entryList(QDir::Files | QDir::Hidden | QDir::System)
-                 .size(),
-        2);
+                 .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+        expected);
 }
 
 void tst_LaunchFileSafety::hostileLaunchFile_data()
@@ -838,8 +846,9 @@ void tst_LaunchFileSafety::memoryRunsOutWhileSaving()
     QString error;
     QVERIFY2(file.save(s, &error), qPrintable(error));
     QCOMPARE(readBytes(launchPath), format(s));
-    const QStringList leftovers = QDir(m_dir->path()).entryList({ QStringLiteral("exe.xml.*") },
-        QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers = QDir(m_dir->path())
+                                      .entryList({ QStringLiteral("exe.xml.*") },
+                                          QDir::Files | QDir::Hidden | QDir::System);
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u' ')));
 }
 

@@ -41,6 +41,53 @@
         <source>Could not keep the earlier version of %1 as %2: %3</source>
         <translation>Die vorige Fassung von %1 konnte nicht als %2 aufbewahrt werden: %3</translation>
     </message>
+    <message>
+        <source>Could not keep the earlier version of %1 in %2: %3</source>
+        <translation>Die vorige Fassung von %1 konnte nicht in %2 aufbewahrt werden: %3</translation>
+    </message>
+    <message>
+        <source>Could not record what was saved to %1 in %2: %3</source>
+        <translation>Was in %1 gespeichert wurde, konnte nicht in %2 vermerkt werden: %3</translation>
+    </message>
+</context>
+<context>
+    <name>KeptVersion</name>
+    <message>
+        <source>as this program saved it</source>
+        <translation>wie dieses Programm sie gespeichert hat</translation>
+    </message>
+    <message>
+        <source>before a save</source>
+        <translation>vor dem Speichern</translation>
+    </message>
+    <message>
+        <source>another program&apos;s version</source>
+        <translation>Fassung eines anderen Programms</translation>
+    </message>
+    <message>
+        <source>damaged file</source>
+        <translation>beschädigte Datei</translation>
+    </message>
+    <message>
+        <source>as read at start</source>
+        <translation>beim Start gelesen</translation>
+    </message>
+    <message>
+        <source>Could not read %1: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>it is too large</source>
+        <translation>sie ist zu groß</translation>
+    </message>
+    <message>
+        <source>it is not a launch file</source>
+        <translation>es ist keine Startdatei</translation>
+    </message>
 </context>
 <context>
     <name>LaunchFile</name>
@@ -154,6 +201,41 @@
     <message>
         <source>the lock file is not a regular file but %1; remove it</source>
         <translation>die Sperrdatei ist keine gewöhnliche Datei, sondern %1; entfernen Sie sie</translation>
+    </message>
+</context>
+<context>
+    <name>ListDifference</name>
+    <message>
+        <source>an entry without a Name</source>
+        <translation>ein Eintrag ohne Name</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Added %1</source>
+        <translation>Hinzugefügt: %1</translation>
+    </message>
+    <message>
+        <source>Removed %1</source>
+        <translation>Entfernt: %1</translation>
+    </message>
+    <message>
+        <source>The whole list</source>
+        <translation>Die ganze Liste</translation>
+    </message>
+    <message>
+        <source>%1: %2 changed from &quot;%3&quot; to &quot;%4&quot;</source>
+        <translation>%1: %2 von &quot;%3&quot; zu &quot;%4&quot; geändert</translation>
+    </message>
+    <message>
+        <source>%1: %2 added as &quot;%3&quot;</source>
+        <translation>%1: %2 als &quot;%3&quot; hinzugefügt</translation>
+    </message>
+    <message>
+        <source>%1: %2 removed, was &quot;%3&quot;</source>
+        <translation>%1: %2 entfernt, war &quot;%3&quot;</translation>
     </message>
 </context>
 <context>
@@ -339,8 +421,8 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>add: der Simulator startet den Eintrag nicht selbst.</translation>
     </message>
     <message>
-        <source>command [NAME]</source>
-        <translation>Befehl [NAME]</translation>
+        <source>command [NAME|N]</source>
+        <translation>Befehl [NAME|N]</translation>
     </message>
     <message>
         <source>No command given.</source>
@@ -479,8 +561,8 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>Jahr</translation>
     </message>
     <message>
-        <source>list, add, enable, disable, remove, where or repair.</source>
-        <translation>list, add, enable, disable, remove, where oder repair.</translation>
+        <source>list, add, enable, disable, remove, where, repair, history, diff or restore.</source>
+        <translation>list, add, enable, disable, remove, where, repair, history, diff oder restore.</translation>
     </message>
     <message>
         <source>The options --sim and --file do not go together: --file names the launch file itself.</source>
@@ -555,6 +637,74 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>%1 wurde repariert, die Datei war ab Zeile %2 beschädigt; wiederhergestellte AddOn-Einträge: %3. Die beschädigte Datei ist als %4 aufbewahrt.</translation>
     </message>
     <message>
+        <source>The command diff takes at most one version number.</source>
+        <translation>Der Befehl diff nimmt höchstens eine Fassungsnummer.</translation>
+    </message>
+    <message>
+        <source>The command restore takes one version number.</source>
+        <translation>Der Befehl restore nimmt eine Fassungsnummer.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no version number: history numbers them from 1.</source>
+        <translation>&quot;%1&quot; ist keine Fassungsnummer: history zählt sie ab 1.</translation>
+    </message>
+    <message>
+        <source>entries: %1</source>
+        <translation>Einträge: %1</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>nicht lesbar</translation>
+    </message>
+    <message>
+        <source> (damaged)</source>
+        <translation> (beschädigt)</translation>
+    </message>
+    <message>
+        <source>No earlier version of %1 is kept.</source>
+        <translation>Von %1 ist keine frühere Fassung aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>There is no version %1: no earlier version of %2 is kept.</source>
+        <translation>Es gibt keine Fassung %1: von %2 ist keine frühere Fassung aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>There is no version %1 of %2: history lists 1 to %3.</source>
+        <translation>Es gibt keine Fassung %1 von %2: history listet 1 bis %3.</translation>
+    </message>
+    <message>
+        <source>version %1 (%2, %3)</source>
+        <translation>Fassung %1 (%2, %3)</translation>
+    </message>
+    <message>
+        <source>This program has not saved %1 yet; name a version that history lists.</source>
+        <translation>Dieses Programm hat %1 noch nicht gespeichert; nennen Sie eine Fassung, die history listet.</translation>
+    </message>
+    <message>
+        <source>%1 holds the same list as %2.</source>
+        <translation>%1 enthält dieselbe Liste wie %2.</translation>
+    </message>
+    <message>
+        <source>What differs in %1 from %2:</source>
+        <translation>Was in %1 anders ist als in %2:</translation>
+    </message>
+    <message>
+        <source>The version is damaged: it was read as far as it goes.</source>
+        <translation>Die Fassung ist beschädigt: sie wurde gelesen, so weit es geht.</translation>
+    </message>
+    <message>
+        <source>%1 already holds %2; nothing was written.</source>
+        <translation>%1 enthält bereits %2; es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Put %1 back in %2; the file it replaced is kept in the history.</source>
+        <translation>%1 wurde in %2 zurückgeschrieben; die ersetzte Datei ist im Verlauf aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>That version is damaged, as it was: to write what can be read of it: %1</source>
+        <translation>Diese Fassung ist beschädigt, wie sie es war: um zu schreiben, was davon lesbar ist: %1</translation>
+    </message>
+    <message>
         <source>The option --sim takes 2020, 2024 or all, not &quot;%1&quot;.</source>
         <translation>Die Option --sim erwartet 2020, 2024 oder all, nicht &quot;%1&quot;.</translation>
     </message>
@@ -611,46 +761,6 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>er ist kein gültiges UTF-8</translation>
     </message>
     <message>
-        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
-
-Commands:
-  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
-  add --name NAME --path PATH [--args TEXT] [--enabled|--disabled] [--new-console] [--manual-load] [--match-path]
-                       adds an entry, or updates the entries of that Name
-  enable NAME          enables the entries of that Name
-  disable NAME         disables the entries of that Name
-  remove NAME          removes the entries of that Name
-  where                the launch file that would be edited, and why
-  repair               writes what can be read of a damaged launch file, keeping the damaged file as a copy
-
-Exit codes:
-  0  done, also when there was nothing to change
-  1  the command line is wrong
-  2  the launch file is damaged, cannot be read, or holds no launch list
-  3  the launch file could not be written or locked
-  4  no entry with that Name
-  5  no launch folder of the simulator asked for exists; nothing was written</source>
-        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
-
-Befehle:
-  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
-  add --name NAME --path PFAD [--args TEXT] [--enabled|--disabled] [--new-console] [--manual-load] [--match-path]
-                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
-  enable NAME          aktiviert die Einträge dieses Namens
-  disable NAME         deaktiviert die Einträge dieses Namens
-  remove NAME          entfernt die Einträge dieses Namens
-  where                die Startdatei, die bearbeitet würde, und warum
-  repair               schreibt, was von einer beschädigten Startdatei lesbar ist, und bewahrt die beschädigte Datei als Kopie auf
-
-Exit-Codes:
-  0  erledigt, auch wenn nichts zu ändern war
-  1  der Aufruf ist fehlerhaft
-  2  die Startdatei ist beschädigt, nicht lesbar oder enthält keine Startliste
-  3  die Startdatei konnte nicht geschrieben oder gesperrt werden
-  4  kein Eintrag dieses Namens
-  5  es gibt keinen Ordner einer Startdatei des gewünschten Simulators; es wurde nichts geschrieben</translation>
-    </message>
-    <message>
         <source>The path given to --file cannot name a file: %1.</source>
         <translation>Der mit --file angegebene Pfad kann keine Datei bezeichnen: %1.</translation>
     </message>
@@ -665,6 +775,54 @@ Exit-Codes:
     <message>
         <source>Warning: the entry %1 in %2 starts the same file (%3): the simulator will start the program twice. --match-path makes add update that entry instead.</source>
         <translation>Warnung: der Eintrag %1 in %2 startet dieselbe Datei (%3): der Simulator wird das Programm zweimal starten. Mit --match-path aktualisiert add stattdessen jenen Eintrag.</translation>
+    </message>
+    <message>
+        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
+
+Commands:
+  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
+  add --name NAME --path PATH [--args TEXT] [--enabled|--disabled] [--new-console] [--manual-load] [--match-path]
+                       adds an entry, or updates the entries of that Name
+  enable NAME          enables the entries of that Name
+  disable NAME         disables the entries of that Name
+  remove NAME          removes the entries of that Name
+  where                the launch file that would be edited, and why
+  repair               writes what can be read of a damaged launch file, keeping the damaged file as a copy
+  history              the kept earlier versions of the launch file, newest first, numbered from 1
+  diff [N]             what differs between version N and the launch file; without N, the version this program last saved
+  restore N            writes version N back as it was, keeping the present file in the history
+
+Exit codes:
+  0  done, also when there was nothing to change
+  1  the command line is wrong
+  2  the launch file is damaged, cannot be read, or holds no launch list
+  3  the launch file could not be written or locked
+  4  no entry with that Name
+  5  no launch folder of the simulator asked for exists; nothing was written
+  6  no version of that number</source>
+        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
+
+Befehle:
+  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
+  add --name NAME --path PFAD [--args TEXT] [--enabled|--disabled] [--new-console] [--manual-load] [--match-path]
+                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
+  enable NAME          aktiviert die Einträge dieses Namens
+  disable NAME         deaktiviert die Einträge dieses Namens
+  remove NAME          entfernt die Einträge dieses Namens
+  where                die Startdatei, die bearbeitet würde, und warum
+  repair               schreibt, was von einer beschädigten Startdatei lesbar ist, und bewahrt die beschädigte Datei als Kopie auf
+  history              die aufbewahrten früheren Fassungen der Startdatei, die neueste zuerst, ab 1 gezählt
+  diff [N]             was sich zwischen Fassung N und der Startdatei unterscheidet; ohne N die Fassung, die dieses Programm zuletzt gespeichert hat
+  restore N            schreibt Fassung N zurück, wie sie war, und bewahrt die jetzige Datei im Verlauf auf
+
+Exit-Codes:
+  0  erledigt, auch wenn nichts zu ändern war
+  1  der Aufruf ist fehlerhaft
+  2  die Startdatei ist beschädigt, nicht lesbar oder enthält keine Startliste
+  3  die Startdatei konnte nicht geschrieben oder gesperrt werden
+  4  kein Eintrag dieses Namens
+  5  es gibt keinen Ordner einer Startdatei des gewünschten Simulators; es wurde nichts geschrieben
+  6  keine Fassung dieser Nummer</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,170 @@
+#include "keptversions.h"
+
+#include "addonstructure.h"
+#include "filehistory.h"
+#include "launchfilereader.h"
+#include "launchfilerecovery.h"
+#include "safefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Most bytes a version may have to be read: those of the largest launch file the program reads.
+constexpr qint64 MaxVersionSize = 512 * 1024 * 1024;
+
+// The copies a save leaves beside the launch file: "exe.changed-20240131-235959.xml", with "-2"
+// and so on when a name was taken.
+QList<KeptVersion> copiesBeside(const QString &launchPath)
+{
+    const QFileInfo launch(launchPath);
+    const QString suffix = launch.suffix().isEmpty() ? QString() : u'.' + launch.suffix();
+    const QRegularExpression pattern(u'^' + QRegularExpression::escape(launch.completeBaseName())
+        + QStringLiteral(R"(\.(changed|unreadable)-(\d{8}-\d{6})(-\d+)?)")
+        + QRegularExpression::escape(suffix) + u'$');
+    QList<KeptVersion> copies;
+    const QDir folder = launch.dir();
+    const QStringList names = folder.entryList(
+        { launch.completeBaseName() + QStringLiteral(".*-*") + suffix }, QDir::Files);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        const QString path = folder.filePath(name);
+        if (!match.hasMatch() || safefile::isLink(path))
+            continue;
+        KeptVersion copy;
+        copy.kind = match.captured(1) == QLatin1String("changed") ? KeptVersion::Kind::Changed
+                                                                  : KeptVersion::Kind::Unreadable;
+        copy.path = path;
+        copy.time = QDateTime::fromString(match.captured(2), QStringLiteral("yyyyMMdd-HHmmss"));
+        // Copies of the same second in the order they were made.
+        copy.time = copy.time.addMSecs(match.captured(3).mid(1).toInt());
+        copies << copy;
+    }
+    return copies;
+}
+
+} // namespace
+
+QList<KeptVersion> keptVersions(const QString &launchPath, const FileHistory &history)
+{
+    QList<KeptVersion> versions;
+    if (const std::optional<FileHistory::Written> written = history.lastWritten(launchPath))
+        versions << KeptVersion { KeptVersion::Kind::Saved, written->copyPath,
+            written->time.toLocalTime() };
+    for (const QString &path : history.versions(launchPath))
+        versions << KeptVersion { KeptVersion::Kind::BeforeSave, path,
+            FileHistory::versionTime(path) };
+    versions << copiesBeside(launchPath);
+    const QFileInfo launch(launchPath);
+    const QString backup
+        = launch.dir().filePath(launch.completeBaseName() + QStringLiteral(".bak"));
+    const QFileInfo backupInfo(backup);
+    if (backupInfo.isFile() && !safefile::isLink(backup))
+        versions << KeptVersion { KeptVersion::Kind::Backup, backup, backupInfo.lastModified() };
+    std::stable_sort(
+        versions.begin(), versions.end(), [](const KeptVersion &a, const KeptVersion &b) {
+            if (a.time != b.time)
+                return a.time > b.time;
+            return int(a.kind) < int(b.kind);
+        });
+    return versions;
+}
+
+QString kindText(KeptVersion::Kind kind)
+{
+    switch (kind) {
+    case KeptVersion::Kind::Saved:
+        return QCoreApplication::translate("KeptVersion", "as this program saved it");
+    case KeptVersion::Kind::BeforeSave:
+        return QCoreApplication::translate("KeptVersion", "before a save");
+    case KeptVersion::Kind::Changed:
+        return QCoreApplication::translate("KeptVersion", "another program's version");
+    case KeptVersion::Kind::Unreadable:
+        return QCoreApplication::translate("KeptVersion", "damaged file");
+    case KeptVersion::Kind::Backup:
+        return QCoreApplication::translate("KeptVersion", "as read at start");
+    }
+    return {};
+}
+
+QString kindName(KeptVersion::Kind kind)
+{
+    switch (kind) {
+    case KeptVersion::Kind::Saved:
+        return QStringLiteral("saved");
+    case KeptVersion::Kind::BeforeSave:
+        return QStringLiteral("before-save");
+    case KeptVersion::Kind::Changed:
+        return QStringLiteral("changed");
+    case KeptVersion::Kind::Unreadable:
+        return QStringLiteral("unreadable");
+    case KeptVersion::Kind::Backup:
+        return QStringLiteral("backup");
+    }
+    return {};
+}
+
+std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
+{
+    safefile::OldFile file;
+    QString reason;
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                         .arg(safefile::nativePath(path), why);
+        return std::nullopt;
+    };
+    switch (file.open(path, &reason)) {
+    case safefile::OldFile::Status::Opened:
+        break;
+    case safefile::OldFile::Status::Missing:
+        return fail(qt_error_string(ENOENT));
+    case safefile::OldFile::Status::NotRegular:
+        return fail(QCoreApplication::translate("KeptVersion", "it is not a regular file"));
+    case safefile::OldFile::Status::Failed:
+        return fail(reason);
+    }
+    if (file.size() > MaxVersionSize)
+        return fail(QCoreApplication::translate("KeptVersion", "it is too large"));
+    QByteArray bytes;
+    QByteArray block(safefile::BlockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size(), &reason);
+        if (got < 0)
+            return fail(reason);
+        if (got == 0)
+            return bytes;
+        bytes.append(block.constData(), got);
+    }
+}
+
+bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *error)
+{
+    if (damaged)
+        *damaged = false;
+    structure.clear();
+    const std::optional<QByteArray> bytes = readVersionBytes(path, error);
+    if (!bytes)
+        return false;
+    QString rootName;
+    QString reason;
+    if (loadTreeFromXml(*bytes, structure, &rootName, &reason))
+        return true;
+    if (recoverTreeFromXml(*bytes, structure, nullptr)) {
+        if (damaged)
+            *damaged = true;
+        return true;
+    }
+    structure.clear();
+    if (error)
+        *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                     .arg(safefile::nativePath(path),
+                         QCoreApplication::translate("KeptVersion", "it is not a launch file"));
+    return false;
+}
