@@ -8,15 +8,24 @@
 // - launch files of the smallest elements there are (empty, nested, each of a different name or
 //   a different short value) up to the number of elements a launch file may have, whose
 //   memory is counted against the file's size: the tree's after the read, and the most the
-//   read took.
+//   read took;
+// - the window started on hostile launch files, up to the moment it is shown with what it read
+//   (beside the same window started without a launch file): files beyond the reader's limits,
+//   one far larger than a launch file may be, a 30 MB damaged one, and damage that the recovery
+//   must not take for more than it is.
 #include "addonstructure.h"
+#include "dialogs.h"
+#include "fakesystem.h"
+#include "form1.h"
 #include "launchfile.h"
 #include "launchfiledata.h"
+#include "launchfilereader.h"
 #include "wine/protonprefix.h"
 #include "wine/wineregistry.h"
 #include "wine/winesystem.h"
 #include "xmlfloor.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +35,8 @@
 
 #include <malloc.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -238,7 +249,11 @@ qint64 residentBytes(const char *field)
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong()
+            return line.mid(qsizetype(qstrlen(field)) + 1)
+                       .trimmed()
+                       .split(' ')
+                       .value(0)
+                       .toLongLong()
                 * 1024;
     }
     return -1;
@@ -340,6 +355,109 @@ void BM_PlainEntriesFloor(benchmark::State &state)
     xmlFloor(state, plainFile(int(state.range(0))));
 }
 
+// The window's boxes, answered at once: the message that a file was unreadable or repaired is
+// counted, not shown.
+class CountingDialogs : public Dialogs
+{
+public:
+    int messages = 0;
+    QMessageBox::StandardButton askToSave(QWidget *, const QString &) override
+    {
+        return QMessageBox::No;
+    }
+    void showMessage(QWidget *, const QString &) override { ++messages; }
+    void showError(QWidget *, const QString &) override { ++messages; }
+    QString chooseFile(QFileDialog &) override { return {}; }
+};
+
+// The program's window started on the exe.xml of folder (none there: the window starts on the
+// default list), up to the moment it is shown and its events are done.
+void startWindow(benchmark::State &state, const QString &folder)
+{
+    const FakeSystem system(folder);
+    for (auto _ : state) {
+        CountingDialogs dialogs;
+        auto window = std::make_unique<TForm1>(QString(), system, dialogs);
+        window->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.reset();
+        QFile::remove(QDir(folder).filePath(QStringLiteral("exe.bak")));
+        state.ResumeTiming();
+    }
+    const qint64 size = QFile(QDir(folder).filePath(QStringLiteral("exe.xml"))).size();
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+const QByteArray hostileRoot = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n"
+                               "  <Descr>Launch</Descr>\r\n";
+const QByteArray hostileEnd = "</SimBase.Document>\r\n";
+
+QByteArray soundEntry(const QByteArray &name)
+{
+    return "  <Launch.Addon>\r\n    <Name>" + name + "</Name>\r\n    <Path>C:\\" + name + "\\"
+        + name + ".exe</Path>\r\n  </Launch.Addon>\r\n";
+}
+
+// The hostile launch files, each in a folder of its own, by name.
+QByteArray hostileFile(const QString &name)
+{
+    if (name == u"limit-6MB")
+        return hostileRoot + QByteArray("<a/>").repeated(1500000) + "<b>" + hostileEnd;
+    if (name == u"limit-50MB")
+        return hostileRoot + QByteArray("<a/>").repeated(12500000) + "<b>" + hostileEnd;
+    if (name == u"larger-than-64MiB")
+        return hostileRoot + QByteArray(MaxLaunchFileSize, ' ') + hostileEnd;
+    if (name == u"damaged-30MB") {
+        // The first entry's </Path> written as <\\Path>: damaged from its first lines on.
+        QByteArray bytes = generatedLaunchFile(90000);
+        return bytes.replace(bytes.indexOf("</Path>"), 7, "<\\Path>");
+    }
+    if (name == u"stray-elements")
+        return hostileRoot + QByteArray("</x><y>").repeated(200) + soundEntry("Alpha") + hostileEnd;
+    if (name == u"hand-made-comments")
+        return hostileRoot + "<!- x ->\r\n<! -- y -->\r\n" + soundEntry("Alpha") + hostileEnd;
+    if (name == u"entry-of-127-unclosed")
+        return hostileRoot + soundEntry("Alpha") + "  <Launch.Addon><Name>Hopeless</Name>"
+            + QByteArray("<a>").repeated(127) + "</Launch.Addon>\r\n" + soundEntry("Beta")
+            + hostileEnd;
+    qFatal("no hostile file %s", qPrintable(name));
+}
+
+QString hostileFolder(const QString &name)
+{
+    return QFileInfo(writtenFile(QStringLiteral("window-%1/exe.xml").arg(name), [name] {
+        return hostileFile(name);
+    })).path();
+}
+
+void BM_HostileToWindow(benchmark::State &state, const char *name)
+{
+    startWindow(state, hostileFolder(QString::fromLatin1(name)));
+}
+
+void BM_HostileToWindowFloor(benchmark::State &state)
+{
+    const QString folder = runFolder().filePath(QStringLiteral("window-none"));
+    QDir().mkpath(folder);
+    startWindow(state, folder);
+}
+
+BENCHMARK_CAPTURE(BM_HostileToWindow, limit_6MB, "limit-6MB")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileToWindow, limit_50MB, "limit-50MB")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileToWindow, larger_than_64MiB, "larger-than-64MiB")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileToWindow, damaged_30MB, "damaged-30MB")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileToWindow, stray_elements, "stray-elements")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileToWindow, hand_made_comments, "hand-made-comments")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileToWindow, entry_of_127_unclosed, "entry-of-127-unclosed")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileToWindowFloor)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LongLocalAppData)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLocalAppDataFloor)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 // 80 000 folders make about 3.4 MB, below the 4 MiB a libraryfolders.vdf may have.
@@ -360,4 +478,16 @@ BENCHMARK(BM_PlainEntriesFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    std::_Exit(0);
+}

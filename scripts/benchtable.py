@@ -127,6 +127,20 @@ for label, name in [("500 000 empty elements `<a/>`", "BM_EmptyElements/500000")
         rows.append((f"{what} {label} | the file's size", "", f"{v:.1f}×" if v else "–", "1×",
                      "", "≤ 10×"))
 
+# The window started on hostile launch files, up to the moment it is shown with what it read.
+for label, case in [("6 MB: 1 500 000 empty elements, then a damaged tag", "limit_6MB"),
+                    ("50 MB: 12 500 000 empty elements, then a damaged tag", "limit_50MB"),
+                    ("larger than 64 MiB", "larger_than_64MiB"),
+                    ("30 MB damaged in its first entry (90 000 entries)",
+                     "damaged_30MB/iterations:3"),
+                    ("`</x><y>` 200 times before an entry", "stray_elements"),
+                    ("hand-made comments `<!- x ->`, `<! -- y -->`", "hand_made_comments"),
+                    ("an entry of 127 unclosed tags between two sound ones",
+                     "entry_of_127_unclosed")]:
+    p, f = ms(f"BM_HostileToWindow/{case}"), ms("BM_HostileToWindowFloor")
+    rows.append((f"window shown on a hostile launch file: {label} | the window without a file",
+                 "", fmt_ms(p), fmt_ms(f), ratio(p, f), "< 2 s"))
+
 # A save into a history folder that holds a million files: the save looks at the few versions its
 # list names, and without the list (a folder an earlier program left) at a bounded number of names.
 for label, name in [("save, history folder of 1 000 000 files", "SaveIntoLargeHistory"),

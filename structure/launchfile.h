@@ -57,8 +57,8 @@ public:
     // Empties the structure and fills it from the file. On success writes the backup and sets the
     // header. A file that was read but is not well-formed is recovered as far as it goes
     // (Recovered: no backup, since it was not read whole, and a save keeps the damaged file as a
-    // copy first). When the file cannot be read, is larger than MaxLaunchFileSize, breaks one of
-    // the reader's limits (then nothing of it is recovered), nothing of it can be recovered, or
+    // copy first). When the file cannot be read, is larger than MaxLaunchFileSize, breaks a limit
+    // that no repair lifts (then nothing of it is recovered), nothing of it can be recovered, or
     // reading fails in any other way (memory running out included), the structure is left empty:
     // the caller builds the default one and tells the user.
     LoadReport load(AddonStructure &structure);

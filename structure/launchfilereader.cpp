@@ -131,8 +131,10 @@ bool Reader::read(QString *error)
                 readRootElement();
                 break;
             }
+            // Not a limit for good: in a damaged file, tags that were never closed look like
+            // nesting, and the recovery closes them.
             if (int(m_open.size()) >= MaxLaunchFileDepth)
-                return refuse(error,
+                return fail(error,
                     QStringLiteral("elements nested deeper than %1 levels")
                         .arg(MaxLaunchFileDepth));
             flushText();

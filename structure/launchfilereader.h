@@ -20,9 +20,11 @@ constexpr int MaxLaunchFileElements = 1000000;
 // one is unreadable before it is parsed.
 constexpr qint64 MaxLaunchFileSize = qint64(64) << 20;
 
-// Why a launch file was not read: its bytes are not well-formed XML (what can be read of them may
-// be recovered), or they break one of the reader's limits (nesting, nodes, attributes, a document
-// type declaration), and nothing of them is read at all.
+// Why a launch file was not read: its bytes are not well-formed XML or nest deeper than
+// MaxLaunchFileDepth (in a damaged file, tags never closed look like nesting: what can be read of
+// them may be recovered), or they break a limit that no repair lifts (more than
+// MaxLaunchFileElements nodes, an element with too many attributes, a document type
+// declaration), and nothing of them is read at all.
 enum class ReadFailure { None, Malformed, BeyondLimits };
 
 // Parses the bytes of a launch file (any encoding its declaration names) and, when they are

@@ -447,7 +447,8 @@ private:
                     .arg(target));
         if (contentOf(data, noReferences) == Content::NotCarried)
             return notCarried(error, target);
-        if (data.contains(QLatin1String("?>")) || (!data.isEmpty() && launchformat::isXmlSpace(data.first(1))))
+        if (data.contains(QLatin1String("?>"))
+            || (!data.isEmpty() && launchformat::isXmlSpace(data.first(1))))
             return fail(error,
                 QCoreApplication::translate("LaunchFile",
                     "The processing instruction \"%1\" holds \"?>\" or starts with a blank, "

@@ -60,9 +60,12 @@ template <typename View> Scan scan(View text)
             i = skipPast(text, open + 9, markup("]]>"));
         } else if (rest.startsWith(markup("<?"))) {
             i = skipPast(text, open + 2, markup("?>"));
-        } else if (rest.startsWith(markup("<!"))) {
+        } else if (rest.startsWith(markup("<!DOCTYPE"))) {
             result.documentType = true;
             return result;
+        } else if (rest.startsWith(markup("<!"))) {
+            // Nothing XML knows (a hand-made "<!- x ->" comment): damage, no attributes.
+            i = open + 2;
         } else {
             int attributes = 0;
             char16_t quote = 0;

@@ -571,6 +571,11 @@ void tst_LaunchFile::loadRecovered_data()
                       "<Launch.Addon><Name>Late</Name></Launch.Addon>\n")
         << "SimBase.Document  Type=Launch  Version=1,0"
         << QStringList { "Descr=Launch", "Launch.Addon=", "  Name=Late" } << 1 << 4;
+    QTest::newRow("hand-made comment: no document type declaration")
+        << QByteArray("<SimBase.Document>\n<!- x ->\n<Launch.Addon><Name>A</Name></Launch.Addon>\n"
+                      "</SimBase.Document>")
+        << "SimBase.Document  Type=Launch  Version=1,0"
+        << QStringList { "Launch.Addon=", "  Name=A" } << 1 << 2;
     QTest::newRow("no root start tag: no header")
         << QByteArray("<Launch.Addon><Name>A</Name></Launch.Addon>\n</SimBase.Document>") << ""
         << QStringList { "Launch.Addon=", "  Name=A" } << 1 << 1;
@@ -742,8 +747,9 @@ void tst_LaunchFile::unreadableReason_data()
         << root + QByteArray("<a/>").repeated(MaxLaunchFileElements + 1)
             + "<Launch.Addon><Name>A</Name></SimBase.Document>"
         << QStringLiteral("more than 1000000 elements");
-    QTest::newRow("nested deeper than the limit, then an end tag of another name")
-        << root + QByteArray("<Launch.Addon>").repeated(MaxLaunchFileDepth) + "</Name>"
+    QTest::newRow("nested deeper than the limit, all closed, then a missing end tag")
+        << root + QByteArray("<a>").repeated(MaxLaunchFileDepth)
+            + QByteArray("</a>").repeated(MaxLaunchFileDepth) + "<Launch.Addon><Name>A</Name>"
         << QStringLiteral("elements nested deeper than 128 levels");
     QTest::newRow("too many attributes inside an entry, then a missing end tag")
         << root + "<Launch.Addon><Name"

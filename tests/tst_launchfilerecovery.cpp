@@ -60,7 +60,7 @@ static QStringList recovered(const AddonStructure &s, const Recovery &recovery)
 {
     QStringList lines;
     lines << (recovery.rootFound ? recovery.rootName + QStringLiteral("  Type=") + s.rootType()
-                      + QStringLiteral("  Version=") + s.rootVersion()
+                + QStringLiteral("  Version=") + s.rootVersion()
                                  : QStringLiteral("no document element"));
     return lines + dumpTree(s);
 }
@@ -92,8 +92,8 @@ void tst_LaunchFileRecovery::damageKinds_data()
     QTest::newRow("entry pasted after the root's end")
         << decl + Root + Header + a + End + b << HeaderTree + alpha + beta << 2 << 13;
     QTest::newRow("entries in a second root: its repeated header is dropped")
-        << decl + Root + Header + a + End + Root + Header + b + End
-        << HeaderTree + alpha + beta << 2 << 13;
+        << decl + Root + Header + a + End + Root + Header + b + End << HeaderTree + alpha + beta
+        << 2 << 13;
     QTest::newRow("</Launch.Addon> missing: the next entry does not sit inside")
         << decl + Root + Header + QByteArray(a).replace("  </Launch.Addon>\n", "") + b + End
         << HeaderTree + alpha + beta << 2 << 7;
@@ -109,12 +109,12 @@ void tst_LaunchFileRecovery::damageKinds_data()
     QTest::newRow("</Path cut off: the value ends at the next tag")
         << decl + Root + Header + QByteArray(a).replace("</Path>", "</Path") + b + End
         << HeaderTree + alpha + beta << 2 << 10;
-    QTest::newRow("end tag missing: the child ends where the next child begins")
-        << decl + Root + Header
-            + QByteArray(a).replace("</Name>", "").replace("<Path>C:\\A\\a.exe</Path>",
-                "<Path>C:\\A\\a.exe")
-            + b + End
-        << HeaderTree + alpha + beta << 2 << 9;
+    QTest::newRow("end tag missing: the child ends where the next child begins") << decl + Root
+            + Header
+            + QByteArray(a)
+                  .replace("</Name>", "")
+                  .replace("<Path>C:\\A\\a.exe</Path>", "<Path>C:\\A\\a.exe")
+            + b + End << HeaderTree + alpha + beta << 2 << 9;
     QTest::newRow("second XML declaration in the middle")
         << decl + Root + Header + a + decl + b + End << HeaderTree + alpha + beta << 2 << 12;
     QTest::newRow("byte-order mark in the middle")
@@ -138,25 +138,30 @@ void tst_LaunchFileRecovery::damageKinds_data()
     QTest::newRow("comment holding --, and a sound comment that stays")
         << decl + Root + Header + "  <!-- a -- b -->\n  <!-- kept -->\n" + a + End
         << HeaderTree + QStringList { "#comment= kept " } + alpha << 1 << 7;
+    // "<!" followed by anything but DOCTYPE, "--" or "[CDATA[" is no document type declaration:
+    // it is passed over up to its '>'.
+    for (const char *comment : { "<!- NEW APPLICATIONS TO START HERE ->", "<! -- x -->", "<!-x-->",
+             "<!doctype x>", "<!ELEMENT x ANY>", "<!>", "<![CDATA x]>" })
+        QTest::newRow(qPrintable(QStringLiteral("hand-made markup %1").arg(comment)))
+            << decl + Root + Header + a + "  " + comment + "\n" + b + End
+            << HeaderTree + alpha + beta << 2 << 12;
     QTest::newRow("entry without its <Launch.Addon> start tag, after another entry")
         << decl + Root + Header + a + QByteArray(b).replace("  <Launch.Addon>\n", "") + End
         << HeaderTree + alpha + beta << 2 << 12;
     QTest::newRow("entry without its <Launch.Addon> start tag, after the header")
         << decl + Root + Header + QByteArray(a).replace("  <Launch.Addon>\n", "") + b + End
         << HeaderTree + alpha + beta << 2 << 7;
-    QTest::newRow("two entries without any entry tags, the file damaged elsewhere")
-        << decl + Root + Header
+    QTest::newRow("two entries without any entry tags, the file damaged elsewhere") << decl + Root
+            + Header
             + QByteArray(a).replace("  <Launch.Addon>\n", "").replace("  </Launch.Addon>\n", "")
             + QByteArray(b).replace("  <Launch.Addon>\n", "").replace("  </Launch.Addon>\n", "")
-            + "</SimBase.Document"
-        << HeaderTree + alpha + beta << 2 << 7;
+            + "</SimBase.Document" << HeaderTree + alpha + beta << 2 << 7;
     QTest::newRow("cut off in the middle of an entry: the complete children stay")
         << decl + Root + Header + a + b.left(b.indexOf("<Path>") + 8)
         << HeaderTree + alpha + QStringList { "Launch.Addon=", "  Disabled=False", "  Name=Beta" }
         << 2 << 15;
-    QTest::newRow("cut off right after an entry's start tag: the empty entry goes")
-        << decl + Root + Header + a + "  <Launch.Addon>\n    <Disa" << HeaderTree + alpha << 1
-        << 13;
+    QTest::newRow("cut off right after an entry's start tag: the empty entry goes") << decl + Root
+            + Header + a + "  <Launch.Addon>\n    <Disa" << HeaderTree + alpha << 1 << 13;
     QByteArray many = decl + Root + Header;
     QStringList manyTree = HeaderTree;
     for (int i = 0; i < 2 * MaxLaunchFileDepth; ++i) {
@@ -168,23 +173,23 @@ void tst_LaunchFileRecovery::damageKinds_data()
     QTest::newRow("duplicated entries stay duplicated")
         << decl + Root + Header + a + a + End + a << HeaderTree + alpha + alpha + alpha << 3 << 18;
     QTest::newRow("root start tag missing: header from the program, entries kept")
-        << decl + a + End
-        << QStringList { "no document element" } + alpha << 1 << 2;
+        << decl + a + End << QStringList { "no document element" } + alpha << 1 << 2;
     QTest::newRow("root start tag after the entries: its header is found")
-        << decl + a + Root + Header + End
-        << HeaderTree.mid(0, 1) + alpha + HeaderTree.mid(1) << 1 << 2;
+        << decl + a + Root + Header + End << HeaderTree.mid(0, 1) + alpha + HeaderTree.mid(1) << 1
+        << 2;
     QTest::newRow("values as written, references decoded, a lone & kept")
-        << decl + Root + "  <Launch.Addon>\n    <Name>R&amp;D &#228; &#x20AC;</Name>\n"
-               "    <Path>C:\\Games & Sims\\x.exe</Path>\n    <CommandLine>  -a \"b\"  "
-               "</CommandLine>\n  </Launch.Addon>\n"
-        << QStringList { HeaderTree.first(), "Launch.Addon=",
-               QStringLiteral("  Name=R&D \u00E4 \u20AC"), "  Path=C:\\Games & Sims\\x.exe",
-               "  CommandLine=  -a \"b\"  " }
+        << decl + Root
+            + "  <Launch.Addon>\n    <Name>R&amp;D &#228; &#x20AC;</Name>\n"
+              "    <Path>C:\\Games & Sims\\x.exe</Path>\n    <CommandLine>  -a \"b\"  "
+              "</CommandLine>\n  </Launch.Addon>\n"
+        << QStringList { HeaderTree.first(),
+               "Launch.Addon=", QStringLiteral("  Name=R&D \u00E4 \u20AC"),
+               "  Path=C:\\Games & Sims\\x.exe", "  CommandLine=  -a \"b\"  " }
         << 1 << 5;
     QTest::newRow("declared Windows-1252: an umlaut as declared")
         << decl + Root + "  <Launch.Addon>\n    <Path>C:\\J\xF6rg\\a.exe</Path>\n"
-        << QStringList { HeaderTree.first(), "Launch.Addon=",
-               QStringLiteral("  Path=C:\\J\u00F6rg\\a.exe") }
+        << QStringList { HeaderTree.first(),
+               "Launch.Addon=", QStringLiteral("  Path=C:\\J\u00F6rg\\a.exe") }
         << 1 << 4;
     QTest::newRow("declared UTF-8, a Windows-1252 byte: read as Windows shows it")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Root
@@ -318,10 +323,9 @@ void tst_LaunchFileRecovery::realDamagedFiles()
     AddonStructure s;
     Recovery recovery;
     QVERIFY(recoverTreeFromXml(bytes, s, &recovery));
-    const QStringList lines
-        = QStringList { QStringLiteral("entries %1, damaged from line %2")
-                            .arg(recovery.entries)
-                            .arg(recovery.damagedLine) }
+    const QStringList lines = QStringList { QStringLiteral("entries %1, damaged from line %2")
+                                                .arg(recovery.entries)
+                                                .arg(recovery.damagedLine) }
         + recovered(s, recovery);
     const QByteArray actual = lines.join(u'\n').toUtf8() + '\n';
 
@@ -404,7 +408,8 @@ void tst_LaunchFileRecovery::everyCutOfASoundFile()
 
     // Where each entry directly under the root ends, in the bytes and in the whole tree's lines.
     std::vector<qsizetype> entryEnds;
-    static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9._:-]*)[^>]*?(/?)>"));
+    static const QRegularExpression tag(
+        QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9._:-]*)[^>]*?(/?)>"));
     const QString latin = QString::fromLatin1(bytes);
     int depth = 0;
     for (auto match = tag.globalMatch(latin); match.hasNext();) {
