@@ -3,10 +3,12 @@
 #include "addonentries.h"
 #include "commandline.h"
 #include "filelookup.h"
+#include "inplaceedit.h"
 #include "keptversions.h"
 #include "launchfile.h"
 #include "launchfilelock.h"
 #include "launchfilereader.h"
+#include "launchfilewriter.h"
 #include "listdifference.h"
 #include "safefile.h"
 #include "startup.h"
@@ -324,6 +326,7 @@ private:
     QString versionText(int number, const KeptVersion &version) const;
     bool lock();
     int save();
+    int saveChange();
     QString repairCommand() const;
 
     QString file() const { return nativePath(m_target.path); }
@@ -335,6 +338,8 @@ private:
     QTextStream &m_err;
     LaunchFile m_launchFile;
     AddonStructure m_structure;
+    // The change of a file that was there, made in its own bytes.
+    std::unique_ptr<InPlaceEdit> m_edit;
     std::unique_ptr<LaunchFileLock> m_lock;
 };
 
@@ -496,6 +501,8 @@ int Run::change()
     const Read read = this->read();
     if (read == Read::Failed)
         return Unreadable;
+    if (read == Read::Loaded)
+        m_edit = std::make_unique<InPlaceEdit>(m_launchFile.bytesRead(), m_structure);
     const QString &name = m_request.name;
 
     if (m_request.command == Command::Add) {
@@ -520,7 +527,7 @@ int Run::change()
                   << '\n';
             return Done;
         }
-        const int status = save();
+        const int status = saveChange();
         if (status == Done) {
             if (existing == 0)
                 m_out << QCoreApplication::translate("cli", "Added %1 to %2.").arg(name, file())
@@ -582,7 +589,7 @@ int Run::change()
     default:
         break;
     }
-    const int status = save();
+    const int status = saveChange();
     if (status == Done)
         m_out << (count == 1 ? done.arg(name, file())
                              : done.arg(name, file(), QString::number(count)))
@@ -829,6 +836,35 @@ int Run::save()
     QString error;
     QString notice;
     if (!m_launchFile.save(m_structure, &error, &notice)) {
+        m_err << error << '\n';
+        return WriteFailed;
+    }
+    if (!notice.isEmpty())
+        m_err << notice << '\n';
+    return Done;
+}
+
+// A change of a file that was there is made in its bytes: everything it does not touch stays as
+// other programs wrote it, and what cannot be changed so is not written at all. A file that was
+// not there starts with a declaration, then the window's layout.
+int Run::saveChange()
+{
+    QByteArray bytes;
+    QString error;
+    if (m_edit) {
+        std::optional<QByteArray> edited = m_edit->editedBytes(&error);
+        if (!edited) {
+            m_err << QCoreApplication::translate("cli", "%1 was not changed: %2").arg(file(), error)
+                  << '\n';
+            return WriteFailed;
+        }
+        bytes = std::move(*edited);
+    } else if (!saveNewFileToXml(m_structure, &bytes, &error)) {
+        m_err << error << '\n';
+        return WriteFailed;
+    }
+    QString notice;
+    if (!m_launchFile.saveExactly(bytes, &error, &notice)) {
         m_err << error << '\n';
         return WriteFailed;
     }

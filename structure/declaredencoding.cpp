@@ -237,6 +237,36 @@ std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *
     return text;
 }
 
+std::optional<std::array<char16_t, 256>> singleByteCharacters(const QByteArray &name)
+{
+    const std::optional<SingleByte> encoding = singleByteEncoding(name);
+    if (!encoding)
+        return std::nullopt;
+    std::array<char16_t, 256> characters {};
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (byte < 0x80) {
+            characters[b] = b;
+            continue;
+        }
+        switch (*encoding) {
+        case SingleByte::Windows1252:
+            characters[b] = byte < 0xA0 ? Windows1252High[byte - 0x80] : char16_t(b);
+            break;
+        case SingleByte::Latin1:
+            characters[b] = b;
+            break;
+        case SingleByte::Latin9:
+            characters[b] = latin9(b);
+            break;
+        case SingleByte::Ascii:
+            characters[b] = 0xFFFF;
+            break;
+        }
+    }
+    return characters;
+}
+
 QString decodeWindows1252(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The single-byte encodings that launch files declare in practice: the simulator's own tools
@@ -26,6 +27,11 @@ QByteArray declaredEncoding(const QByteArray &bytes);
 // A byte that the named encoding does not define (above 0x7F in US-ASCII) makes the file
 // unreadable: the optional holds a null string and error the reason.
 std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error);
+
+// The characters of the single-byte encoding that name names (one of those above), byte for byte;
+// U+FFFF for a byte it leaves undefined (above 0x7F in US-ASCII). Empty optional for any other
+// name.
+std::optional<std::array<char16_t, 256>> singleByteCharacters(const QByteArray &name);
 
 // The bytes read as Windows-1252, the code page in which Windows shows a file whose bytes are not
 // valid in the encoding it declares.

@@ -497,6 +497,14 @@ bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *
     return true;
 }
 
+bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *error)
+{
+    if (!saveTreeToXml(structure, bytes, error))
+        return false;
+    bytes->prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    return true;
+}
+
 bool isCarriedByXml(QStringView text)
 {
     return canBeCarried(text);

@@ -13,6 +13,11 @@ class AddonStructure;
 // file could not be read back.
 bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *error);
 
+// The same for a file the console program creates, with an XML declaration first
+// (<?xml version="1.0" encoding="UTF-8"?> and CR LF): installers that take the document element
+// for the document's second node read it.
+bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *error);
+
 // Whether XML 1.0 can carry every character of the text, so that a value holding it can be
 // written and read back.
 bool isCarriedByXml(QStringView text);

@@ -33,6 +33,12 @@ QByteArray layout(std::initializer_list<const char *> lines)
     return bytes + "\r\n";
 }
 
+// A launch file the console program creates: a declaration, then the written layout.
+QByteArray created(std::initializer_list<const char *> lines)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + layout(lines);
+}
+
 #define HEADER(filename)                                                                           \
     "<SimBase.Document Type=\"Launch\" version=\"1,0\">", "  <Descr>Launch</Descr>",               \
         "  <Filename>" filename "</Filename>", "  <Disabled>False</Disabled>",                     \
@@ -318,7 +324,8 @@ void tst_Cli::commands_data()
     QTest::newRow("add --args \"\" clears the CommandLine")
         << alphaWithArgs
         << args({ "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe", "--args", "" }) << 0
-        << Base << "Updated the entry Alpha";
+        << QByteArray(Base).replace("<CommandLine/>", "<CommandLine></CommandLine>")
+        << "Updated the entry Alpha";
     // --match-path: the same file, as Windows names it, is the same entry.
     QTest::newRow("--match-path updates the entry of the same file, which takes the new Name")
         << Base
@@ -345,7 +352,7 @@ void tst_Cli::commands_data()
         << Unchanged << "nothing was written";
     QTest::newRow("add creates a missing file")
         << Missing << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 0
-        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+        << created({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
                "    <ManualLoad>False</ManualLoad>", "    <Name>Gamma</Name>",
                "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
                "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
@@ -353,7 +360,7 @@ void tst_Cli::commands_data()
     QTest::newRow("add to an empty file writes the default list with the entry")
         << QByteArray("") << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" })
         << 0
-        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+        << created({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
                "    <ManualLoad>False</ManualLoad>", "    <Name>Gamma</Name>",
                "    <Path>C:\\Gamma\\gamma.exe</Path>", "    <CommandLine/>",
                "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
@@ -381,13 +388,33 @@ void tst_Cli::commands_data()
         << Base << args({ "enable", "Alpha" }) << 0 << Unchanged << "already enabled";
     QTest::newRow("enable of an entry enabled in lower case writes nothing")
         << Handwritten << args({ "enable", "Alpha" }) << 0 << Unchanged << "already enabled";
-    QTest::newRow("disable rewrites a file of another layout in the written one")
+    QTest::newRow("disable keeps a file of another layout as it is but for the value")
         << Handwritten << args({ "disable", "Alpha" }) << 0
-        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>True</Disabled>",
-               "    <ManualLoad>FALSE</ManualLoad>", "    <Name>Alpha</Name>",
-               "    <Path>C:\\Alpha\\alpha.exe</Path>", "    <CommandLine/>",
-               "    <NewConsole>false</NewConsole>", "  </Launch.Addon>", FOOTER })
+        << QByteArray(Handwritten)
+               .replace("<Disabled>false</Disabled>", "<Disabled>True</Disabled>")
         << "Disabled the entry Alpha";
+    QTest::newRow("add to a file in another layout writes the entry in its layout")
+        << Handwritten << args({ "add", "--name", "Gamma", "--path", "C:\\Gamma\\gamma.exe" }) << 0
+        << QByteArray(Handwritten)
+               .replace("\t</Launch.Addon>\n",
+                   "\t</Launch.Addon>\n"
+                   "\t<Launch.Addon>\n"
+                   "\t\t<Disabled>False</Disabled>\n"
+                   "\t\t<ManualLoad>False</ManualLoad>\n"
+                   "\t\t<Name>Gamma</Name>\n"
+                   "\t\t<Path>C:\\Gamma\\gamma.exe</Path>\n"
+                   "\t\t<CommandLine/>\n"
+                   "\t\t<NewConsole>False</NewConsole>\n"
+                   "\t</Launch.Addon>\n")
+        << "Added Gamma";
+    QTest::newRow("remove from a file in another layout takes the entry's lines")
+        << Handwritten << args({ "remove", "Alpha" }) << 0
+        << QByteArray(Handwritten)
+               .replace(Handwritten.indexOf("\t<Launch.Addon>"),
+                   Handwritten.indexOf("</SimBase.Document>")
+                       - Handwritten.indexOf("\t<Launch.Addon>"),
+                   "")
+        << "Removed the entry Alpha";
     QTest::newRow("disable of a disabled entry writes nothing")
         << Base << args({ "disable", "BETA" }) << 0 << Unchanged << "already disabled";
     QTest::newRow("remove") << Base << args({ "remove", "Alpha" }) << 0
@@ -400,6 +427,10 @@ void tst_Cli::commands_data()
                                        << layout({ HEADER("dll.xml"), FOOTER }) << "Removed";
 
     // errors: nothing is written
+    QTest::newRow("a change the file's bytes cannot take in place")
+        << QByteArray(Handwritten).replace("<Path>C:\\Alpha", "<Path><!-- old -->C:\\Alpha")
+        << args({ "add", "--name", "Alpha", "--path", "C:\\New\\alpha.exe" }) << 3 << Unchanged
+        << "cannot be made in place";
     QTest::newRow("remove of an unknown Name")
         << Base << args({ "remove", "Gamma" }) << 4 << Unchanged << "No entry named Gamma";
     QTest::newRow("enable of an unknown Name")
@@ -1393,7 +1424,7 @@ void tst_Cli::simChoosesTheFile_data()
         << QStringList { "--sim", "2024", "-d", "add", "--name", "Dial", "--path",
                "C:\\Dial\\dial.dll" }
         << 0 << Unchanged << Unchanged
-        << layout({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+        << created({ HEADER("dll.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
                "    <ManualLoad>False</ManualLoad>", "    <Name>Dial</Name>",
                "    <Path>C:\\Dial\\dial.dll</Path>", "  </Launch.Addon>", FOOTER });
 }
@@ -1528,8 +1559,9 @@ void tst_Cli::everySimulator_data()
               .chopped(2);
     const QByteArray withGamma
         = layout({ HEADER("exe.xml"), ALPHA, BETA }).chopped(2) + gammaEntry + layout({ FOOTER });
+    // A file the run creates.
     const QByteArray onlyGamma
-        = layout({ HEADER("exe.xml") }).chopped(2) + gammaEntry + layout({ FOOTER });
+        = created({ HEADER("exe.xml") }).chopped(2) + gammaEntry + layout({ FOOTER });
     const QByteArray withoutBeta = layout({ HEADER("exe.xml"), ALPHA, FOOTER });
 
     QTest::newRow("2020 only") << QStringList { steam } << QList<QByteArray> { Base } << add << 0

@@ -51,6 +51,13 @@
     </message>
 </context>
 <context>
+    <name>InPlaceEdit</name>
+    <message>
+        <source>the change cannot be made in place: %1</source>
+        <translation>die Änderung lässt sich nicht in den Bytes der Datei machen: %1</translation>
+    </message>
+</context>
+<context>
     <name>KeptVersion</name>
     <message>
         <source>as this program saved it</source>
@@ -384,6 +391,10 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
 </context>
 <context>
     <name>cli</name>
+    <message>
+        <source>%1 was not changed: %2</source>
+        <translation>%1 wurde nicht geändert: %2</translation>
+    </message>
     <message>
         <source>Edit dll.xml instead of exe.xml.</source>
         <translation>dll.xml statt exe.xml bearbeiten.</translation>
