@@ -50,6 +50,8 @@ for label, bench, target in [
     ("read into the structure, backup included | bare QXmlStreamReader pass", "Read",
      {100000: "≤ 2×"}),
     ("write: format + save | QSaveFile of the same bytes", "Write", {100000: "≤ 3×"}),
+    ("write as Yes saves, history on | QSaveFile of the same bytes", "WriteWithHistory|Write",
+     {10000: "≤ 3×", 100000: "≤ 3×"}),
     ("parse alone, bytes in memory | bare QXmlStreamReader pass", "Parse|Read", {}),
     ("format alone, bytes in memory | QSaveFile of the same bytes", "Format|Write", {}),
     ("start-up to the window shown | bare QTreeWidget window", "StartUp",
