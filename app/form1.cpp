@@ -4,10 +4,12 @@
 #include "backgroundfilecheck.h"
 #include "clickableimage.h"
 #include "dialogs.h"
+#include "keptversions.h"
 #include "launchfilelock.h"
 #include "structurecommands.h"
 #include "system.h"
 #include "ui_form1.h"
+#include "versionsdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -250,6 +253,11 @@ void TForm1::createControls()
     connect(redoAction, &QAction::triggered, this, &TForm1::redo);
     addAction(undoAction);
     addAction(redoAction);
+    auto *versionsAction = new QAction(this);
+    versionsAction->setObjectName(QStringLiteral("versionsAction"));
+    versionsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(versionsAction, &QAction::triggered, this, &TForm1::showVersions);
+    addAction(versionsAction);
     Edit1->installEventFilter(this);
 
     // A tick on an entry's row switches it at once, as one step to undo.
@@ -335,6 +343,8 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     Label1->setText(loaded.header);
     if (!loaded.error.isEmpty())
         m_dialogs.showError(this, loaded.error);
+    if (loaded.message.isEmpty())
+        tellChangesByOthers();
 
     // Nothing is selected at start. Marking "no current node" keeps the tree from making its
     // first node current, unselected and without an editor, when it gets the focus.
@@ -840,9 +850,13 @@ void TForm1::fillTreeMenu(QMenu &menu, const QModelIndex &node)
             tr("Copy path"), this, [path] { QGuiApplication::clipboard()->setText(path); });
         copy->setEnabled(!path.isEmpty());
     }
+    if (!menu.isEmpty())
+        menu.addSeparator();
+    QAction *versions = menu.addAction(tr("Versions of this file…"), this, &TForm1::showVersions);
+    versions->setObjectName(QStringLiteral("showVersions"));
+    versions->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     if (m_otherSimulator) {
-        if (!menu.isEmpty())
-            menu.addSeparator();
+        menu.addSeparator();
         QAction *other
             = menu.addAction(otherSimulatorMenuText(), this, &TForm1::openOtherSimulator);
         other->setObjectName(QStringLiteral("openOtherSimulator"));
@@ -931,4 +945,47 @@ void TForm1::openOtherSimulator()
         m_dialogs.showError(this, QString::fromUtf8(error.what()));
     }
     tree->setFocus();
+}
+
+void TForm1::showVersions()
+{
+    const QList<KeptVersion> versions = keptVersions(m_launchFile.path(), m_launchFile.history());
+    VersionsDialog dialog(versions, *m_structure, this);
+    if (m_dialogs.runDialog(dialog) != QDialog::Accepted || !dialog.chosen())
+        return;
+    AddonStructure version;
+    QString error;
+    // A damaged copy comes back as far as the recovery reads it.
+    if (!readKeptVersion(dialog.chosen()->path, version, nullptr, &error)) {
+        m_dialogs.showError(this, error);
+        return;
+    }
+    const QString rootType = version.rootType();
+    const QString rootVersion = version.rootVersion();
+    m_undoStack->push(new ReplaceListCommand(
+        *m_structure, rowPathOf(selectedNode()), version.replaceTree({}), rootType, rootVersion));
+    tree->collapseAll();
+    tree->setFocus();
+}
+
+// Entries only added say nothing: that is what installers do.
+void TForm1::tellChangesByOthers()
+{
+    const std::optional<ChangesByOthers> changes
+        = changesByOthers(m_launchFile.path(), m_launchFile.history(), *m_structure);
+    if (!changes)
+        return;
+    constexpr int MostLines = 10;
+    QStringList lines = listdifference::describe(changes->difference);
+    const int more = int(lines.size()) - MostLines;
+    if (more > 0) {
+        lines = lines.mid(0, MostLines);
+        lines << tr("and %1 more").arg(more);
+    }
+    m_dialogs.showMessage(this,
+        tr("Another program changed %1 since this program saved it on %2:")
+                .arg(m_settings.launchFileName,
+                    QLocale().toString(changes->saved.time, QLocale::ShortFormat))
+            + QStringLiteral("\n\n") + lines.join(u'\n') + QStringLiteral("\n\n")
+            + tr("\"Versions\" (Ctrl+H, or the tree's menu) has the list as it was."));
 }

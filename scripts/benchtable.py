@@ -77,7 +77,7 @@ for bench in ["Read", "Write"]:
                  ratio(p, q), ratio(fp, fq), "", "≤ 11×"))
 for label, bench, target in [
     ("select a node (last Path / Name)", "SelectNode", "< 1 ms"),
-    ("scroll the collapsed list a page down and paint it", "ScrollPage", ""),
+    ("scroll the collapsed list a page down and paint it", "ScrollPage", "≤ 1.3×"),
     ("one keystroke in the text box on the last Path", "Keystroke", "< 1 ms"),
     ("check box focus in and out", "CheckBoxFocusInOut", "< 1 ms"),
     ("New AddOn", "NewAddOn/iterations:20", "≤ 1×"),

@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>another program&apos;s version</source>
-        <translation>Fassung eines anderen Programms</translation>
+        <translation>Version eines anderen Programms</translation>
     </message>
     <message>
         <source>damaged file</source>
@@ -388,6 +388,85 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <source>Open the %1 simulator&apos;s %2</source>
         <translation>%2 des Simulators %1 öffnen</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Another program changed %1 since this program saved it on %2:</source>
+        <translation>Ein anderes Programm hat %1 geändert, seit dieses Programm sie am %2 gespeichert hat:</translation>
+    </message>
+    <message>
+        <source>&quot;Versions&quot; (Ctrl+H, or the tree&apos;s menu) has the list as it was.</source>
+        <translation>&quot;Versionen&quot; (Strg+H oder das Menü der Baumansicht) hat die Liste, wie sie war.</translation>
+    </message>
+    <message>
+        <source>Versions of this file…</source>
+        <translation>Versionen dieser Datei…</translation>
+    </message>
+</context>
+<context>
+    <name>VersionsDialog</name>
+    <message>
+        <source>Versions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message>
+        <source>No earlier version of this file is kept yet. Each save keeps the one it replaces.</source>
+        <translation>Von dieser Datei ist noch keine frühere Version aufbewahrt. Jedes Speichern bewahrt die auf, die es ersetzt.</translation>
+    </message>
+    <message>
+        <source>Earlier versions of this file, newest first:</source>
+        <translation>Frühere Versionen dieser Datei, die neueste zuerst:</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>Datum und Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Entries</source>
+        <translation>Einträge</translation>
+    </message>
+    <message>
+        <source>Earlier versions</source>
+        <translation>Frühere Versionen</translation>
+    </message>
+    <message>
+        <source>%1, damaged</source>
+        <translation>%1, beschädigt</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>nicht lesbar</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Unterschiede</translation>
+    </message>
+    <message>
+        <source>&amp;Put this list back</source>
+        <translation>Diese &amp;Liste zurückholen</translation>
+    </message>
+    <message>
+        <source>The list on screen becomes this version&apos;s list, as one step that Ctrl+Z takes back. Nothing is written before you save.</source>
+        <translation>Die Liste auf dem Bildschirm wird zur Liste dieser Version, in einem Schritt, den Strg+Z zurücknimmt. Geschrieben wird erst, wenn Sie speichern.</translation>
+    </message>
+    <message>
+        <source>The list on screen is the same as this version.</source>
+        <translation>Die Liste auf dem Bildschirm ist dieselbe wie in dieser Version.</translation>
+    </message>
+    <message>
+        <source>What the list on screen has changed since this version:</source>
+        <translation>Was sich in der Liste auf dem Bildschirm seit dieser Version geändert hat:</translation>
+    </message>
+    <message>
+        <source>This file is damaged: its list is what could be read of it.</source>
+        <translation>Diese Datei ist beschädigt: ihre Liste ist das, was davon lesbar war.</translation>
+    </message>
 </context>
 <context>
     <name>cli</name>
@@ -649,15 +728,15 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     </message>
     <message>
         <source>The command diff takes at most one version number.</source>
-        <translation>Der Befehl diff nimmt höchstens eine Fassungsnummer.</translation>
+        <translation>Der Befehl diff nimmt höchstens eine Versionsnummer.</translation>
     </message>
     <message>
         <source>The command restore takes one version number.</source>
-        <translation>Der Befehl restore nimmt eine Fassungsnummer.</translation>
+        <translation>Der Befehl restore nimmt eine Versionsnummer.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is no version number: history numbers them from 1.</source>
-        <translation>&quot;%1&quot; ist keine Fassungsnummer: history zählt sie ab 1.</translation>
+        <translation>&quot;%1&quot; ist keine Versionsnummer: history zählt sie ab 1.</translation>
     </message>
     <message>
         <source>entries: %1</source>
@@ -673,23 +752,23 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     </message>
     <message>
         <source>No earlier version of %1 is kept.</source>
-        <translation>Von %1 ist keine frühere Fassung aufbewahrt.</translation>
+        <translation>Von %1 ist keine frühere Version aufbewahrt.</translation>
     </message>
     <message>
         <source>There is no version %1: no earlier version of %2 is kept.</source>
-        <translation>Es gibt keine Fassung %1: von %2 ist keine frühere Fassung aufbewahrt.</translation>
+        <translation>Es gibt keine Version %1: von %2 ist keine frühere Version aufbewahrt.</translation>
     </message>
     <message>
         <source>There is no version %1 of %2: history lists 1 to %3.</source>
-        <translation>Es gibt keine Fassung %1 von %2: history listet 1 bis %3.</translation>
+        <translation>Es gibt keine Version %1 von %2: history listet 1 bis %3.</translation>
     </message>
     <message>
         <source>version %1 (%2, %3)</source>
-        <translation>Fassung %1 (%2, %3)</translation>
+        <translation>Version %1 (%2, %3)</translation>
     </message>
     <message>
         <source>This program has not saved %1 yet; name a version that history lists.</source>
-        <translation>Dieses Programm hat %1 noch nicht gespeichert; nennen Sie eine Fassung, die history listet.</translation>
+        <translation>Dieses Programm hat %1 noch nicht gespeichert; nennen Sie eine Version, die history listet.</translation>
     </message>
     <message>
         <source>%1 holds the same list as %2.</source>
@@ -701,7 +780,7 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     </message>
     <message>
         <source>The version is damaged: it was read as far as it goes.</source>
-        <translation>Die Fassung ist beschädigt: sie wurde gelesen, so weit es geht.</translation>
+        <translation>Die Version ist beschädigt: sie wurde gelesen, so weit es geht.</translation>
     </message>
     <message>
         <source>%1 already holds %2; nothing was written.</source>
@@ -713,7 +792,7 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     </message>
     <message>
         <source>That version is damaged, as it was: to write what can be read of it: %1</source>
-        <translation>Diese Fassung ist beschädigt, wie sie es war: um zu schreiben, was davon lesbar ist: %1</translation>
+        <translation>Diese Version ist beschädigt, wie sie es war: um zu schreiben, was davon lesbar ist: %1</translation>
     </message>
     <message>
         <source>The option --sim takes 2020, 2024 or all, not &quot;%1&quot;.</source>
