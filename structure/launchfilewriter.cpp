@@ -531,3 +531,8 @@ bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QStrin
     bytes->prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     return true;
 }
+
+bool isCarriedByXml(QStringView text)
+{
+    return canBeCarried(text);
+}

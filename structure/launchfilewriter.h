@@ -21,4 +21,8 @@ bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QStr
 // for the document's second node read it.
 bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *error);
 
+// Whether XML 1.0 can carry every character of the text, so that a value holding it can be
+// written and read back.
+bool isCarriedByXml(QStringView text);
+
 #endif // LAUNCHFILEWRITER_H
