@@ -3,10 +3,12 @@
 #include "addonentries.h"
 #include "commandline.h"
 #include "filelookup.h"
+#include "inplaceedit.h"
 #include "keptversions.h"
 #include "launchfile.h"
 #include "launchfilelock.h"
 #include "launchfilereader.h"
+#include "launchfilewriter.h"
 #include "listdifference.h"
 #include "safefile.h"
 #include "startup.h"
@@ -324,6 +326,7 @@ private:
     QString versionText(int number, const KeptVersion &version) const;
     bool lock();
     int save();
+    int saveChange();
     QString repairCommand() const;
 
     QString file() const { return nativePath(m_target.path); }
@@ -335,6 +338,8 @@ private:
     QTextStream &m_err;
     LaunchFile m_launchFile;
     AddonStructure m_structure;
+    // The change of a file that was there, made in its own bytes.
+    std::unique_ptr<InPlaceEdit> m_edit;
     std::unique_ptr<LaunchFileLock> m_lock;
 };
 
@@ -496,23 +501,33 @@ int Run::change()
     const Read read = this->read();
     if (read == Read::Failed)
         return Unreadable;
+    if (read == Read::Loaded)
+        m_edit = std::make_unique<InPlaceEdit>(m_launchFile.bytesRead(), m_structure);
     const QString &name = m_request.name;
 
     if (m_request.command == Command::Add) {
         if (read == Read::Missing || read == Read::Empty)
             m_structure.buildDefaultStructure(startup::launchFileNameFor(m_target.mode));
         addonentries::Settings settings = m_request.settings;
-        settings.set(
-            launchformat::Path, pathForFile(*m_target.system, settings.value(launchformat::Path)));
-        const int existing = int(addonentries::entriesNamed(m_structure, name).size());
-        if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings)) {
+        const QString path = pathForFile(*m_target.system, settings.value(launchformat::Path));
+        settings.set(launchformat::Path, path);
+        const QModelIndexList updated
+            = addonentries::entriesToUpdate(m_structure, settings, m_request.matchPath);
+        const int existing = int(updated.size());
+        // Another entry that starts the same program: the simulator would start it twice.
+        QStringList others;
+        for (const QModelIndex &entry : addonentries::entriesWithPath(m_structure, path)) {
+            if (!updated.contains(entry))
+                others << addonentries::settingValue(m_structure, entry, launchformat::Name);
+        }
+        if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings, updated)) {
             m_out << QCoreApplication::translate(
                 "cli", "%1 in %2 already has these values; nothing was written.")
                          .arg(name, file())
                   << '\n';
             return Done;
         }
-        const int status = save();
+        const int status = saveChange();
         if (status == Done) {
             if (existing == 0)
                 m_out << QCoreApplication::translate("cli", "Added %1 to %2.").arg(name, file())
@@ -524,6 +539,12 @@ int Run::change()
             else
                 m_out << QCoreApplication::translate("cli", "Updated %3 entries named %1 in %2.")
                              .arg(name, file(), QString::number(existing))
+                      << '\n';
+            if (!others.isEmpty())
+                m_err << QCoreApplication::translate("cli",
+                    "Warning: the entry %1 in %2 starts the same file (%3): the simulator will "
+                    "start the program twice. --match-path makes add update that entry instead.")
+                             .arg(others.join(QLatin1String(", ")), file(), path)
                       << '\n';
         }
         return status;
@@ -568,7 +589,7 @@ int Run::change()
     default:
         break;
     }
-    const int status = save();
+    const int status = saveChange();
     if (status == Done)
         m_out << (count == 1 ? done.arg(name, file())
                              : done.arg(name, file(), QString::number(count)))
@@ -815,6 +836,35 @@ int Run::save()
     QString error;
     QString notice;
     if (!m_launchFile.save(m_structure, &error, &notice)) {
+        m_err << error << '\n';
+        return WriteFailed;
+    }
+    if (!notice.isEmpty())
+        m_err << notice << '\n';
+    return Done;
+}
+
+// A change of a file that was there is made in its bytes: everything it does not touch stays as
+// other programs wrote it, and what cannot be changed so is not written at all. A file that was
+// not there starts with a declaration, then the window's layout.
+int Run::saveChange()
+{
+    QByteArray bytes;
+    QString error;
+    if (m_edit) {
+        std::optional<QByteArray> edited = m_edit->editedBytes(&error);
+        if (!edited) {
+            m_err << QCoreApplication::translate("cli", "%1 was not changed: %2").arg(file(), error)
+                  << '\n';
+            return WriteFailed;
+        }
+        bytes = std::move(*edited);
+    } else if (!saveNewFileToXml(m_structure, &bytes, &error)) {
+        m_err << error << '\n';
+        return WriteFailed;
+    }
+    QString notice;
+    if (!m_launchFile.saveExactly(bytes, &error, &notice)) {
         m_err << error << '\n';
         return WriteFailed;
     }

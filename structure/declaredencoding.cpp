@@ -82,6 +82,66 @@ char16_t latin9(unsigned char byte)
     }
 }
 
+void decodeUtf8Leniently(const QByteArray &bytes, RepairText &decoded)
+{
+    QStringDecoder utf8(QStringConverter::Utf8);
+    decoded.text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return;
+    // A byte that does not fit reads as Windows-1252, as Windows shows such a file.
+    QString text;
+    text.reserve(bytes.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < size) {
+        const unsigned char byte = p[i];
+        if (byte < 0x80) {
+            text.append(QChar(byte));
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+            code = byte & 0x1F;
+            least = 0x80;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            code = byte & 0x0F;
+            least = 0x800;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            code = byte & 0x07;
+            least = 0x10000;
+        }
+        bool valid = length > 0 && i + length <= size;
+        for (int k = 1; valid && k < length; ++k) {
+            const unsigned char next = p[i + k];
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        valid = valid && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            if (decoded.firstError < 0)
+                decoded.firstError = text.size();
+            text.append(decodeWindows1252(QByteArrayView(p + i, 1)));
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            text.append(QChar(QChar::highSurrogate(code)));
+            text.append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            text.append(QChar(char16_t(code)));
+        }
+        i += length;
+    }
+    decoded.text = text;
+}
+
 } // namespace
 
 QString declaredEncoding(QStringView text)
@@ -177,6 +237,36 @@ std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *
     return text;
 }
 
+std::optional<std::array<char16_t, 256>> singleByteCharacters(const QByteArray &name)
+{
+    const std::optional<SingleByte> encoding = singleByteEncoding(name);
+    if (!encoding)
+        return std::nullopt;
+    std::array<char16_t, 256> characters {};
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (byte < 0x80) {
+            characters[b] = b;
+            continue;
+        }
+        switch (*encoding) {
+        case SingleByte::Windows1252:
+            characters[b] = byte < 0xA0 ? Windows1252High[byte - 0x80] : char16_t(b);
+            break;
+        case SingleByte::Latin1:
+            characters[b] = b;
+            break;
+        case SingleByte::Latin9:
+            characters[b] = latin9(b);
+            break;
+        case SingleByte::Ascii:
+            characters[b] = 0xFFFF;
+            break;
+        }
+    }
+    return characters;
+}
+
 QString decodeWindows1252(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
@@ -186,4 +276,43 @@ QString decodeWindows1252(QByteArrayView bytes)
         out[i] = byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : char16_t(byte);
     }
     return text;
+}
+
+std::optional<RepairText> decodeForRepair(const QByteArray &bytes)
+{
+    RepairText decoded;
+    QString error;
+    const std::optional<QString> singleByte = decodeDeclaredEncoding(bytes, &error);
+    if (singleByte) {
+        decoded.prefixesChecked = false;
+        if (!singleByte->isNull()) {
+            decoded.text = *singleByte;
+            return decoded;
+        }
+        // US-ASCII declared, and a byte above 0x7F: it reads as Windows shows it.
+        decoded.text = decodeWindows1252(bytes);
+        for (qsizetype i = 0; i < bytes.size() && decoded.firstError < 0; ++i) {
+            if (static_cast<unsigned char>(bytes.at(i)) >= 0x80)
+                decoded.firstError = i;
+        }
+        return decoded;
+    }
+    const QStringConverter::Encoding detected
+        = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
+    const QByteArray declared = declaredEncoding(bytes);
+    if (detected == QStringConverter::Utf8
+        && (declared.isEmpty() || declared.compare("utf-8", Qt::CaseInsensitive) == 0
+            || declared.compare("utf8", Qt::CaseInsensitive) == 0)) {
+        decodeUtf8Leniently(bytes, decoded);
+        return decoded;
+    }
+    QStringDecoder decoder = detected == QStringConverter::Utf8
+        ? QStringDecoder(declared.constData())
+        : QStringDecoder(detected);
+    if (!decoder.isValid())
+        return std::nullopt; // an encoding nobody here can read: no guessing
+    decoded.text = decoder.decode(bytes);
+    if (decoder.hasError())
+        decoded.firstError = std::max<qsizetype>(0, decoded.text.indexOf(QChar(0xFFFD)));
+    return decoded;
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The single-byte encodings that launch files declare in practice: the simulator's own tools
@@ -27,8 +28,29 @@ QByteArray declaredEncoding(const QByteArray &bytes);
 // unreadable: the optional holds a null string and error the reason.
 std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error);
 
+// The characters of the single-byte encoding that name names (one of those above), byte for byte;
+// U+FFFF for a byte it leaves undefined (above 0x7F in US-ASCII). Empty optional for any other
+// name.
+std::optional<std::array<char16_t, 256>> singleByteCharacters(const QByteArray &name);
+
 // The bytes read as Windows-1252, the code page in which Windows shows a file whose bytes are not
 // valid in the encoding it declares.
 QString decodeWindows1252(QByteArrayView bytes);
+
+// A file that the XML reader refused, decoded for its repair as the reader decodes it: the
+// encodings above as decodeDeclaredEncoding() decodes them, else by the byte-order mark, the
+// layout of the first '<' and the encoding the declaration names. Where the reader stops at a byte
+// that the encoding does not define, the repair goes on: in UTF-8 such a byte reads as
+// Windows-1252, as Windows shows the file, and so does every byte above 0x7F of a file declared
+// US-ASCII. Empty optional for an encoding that no decoder here knows.
+struct RepairText
+{
+    QString text;
+    // The reader wants name prefixes declared, except in text it was handed decoded (the
+    // single-byte encodings that the program decodes itself).
+    bool prefixesChecked = true;
+    qsizetype firstError = -1; // where the first byte that the encoding does not define went
+};
+std::optional<RepairText> decodeForRepair(const QByteArray &bytes);
 
 #endif // DECLAREDENCODING_H

@@ -97,6 +97,7 @@ LaunchFile::LaunchFile(const QString &path)
 void LaunchFile::setPath(const QString &path)
 {
     m_path = path;
+    m_bytesRead.clear();
     m_known = Known::Absent;
     m_digest.clear();
     m_unreadableAtStart = false;
@@ -123,6 +124,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
     m_known = Known::Unknown;
     m_digest.clear();
     m_unreadableAtStart = true;
+    m_bytesRead.clear();
 
     // Whatever goes wrong while reading, memory running out on a huge file included, leaves the
     // file unreadable and the structure empty.
@@ -188,6 +190,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
                             .arg(rootName, structure.rootType(), structure.rootVersion());
         report.outcome = LoadReport::Outcome::Loaded;
         m_unreadableAtStart = false;
+        m_bytesRead = bytes;
         return report;
     } catch (const std::exception &failure) {
         const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
@@ -204,8 +207,10 @@ bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QS
 {
     return guardedSave(
         [&](QString *message, QString *kept) {
-            QByteArray bytes;
-            return saveTreeToXml(structure, &bytes, message) && saveBytes(bytes, message, kept);
+            // The buffer of the last save is written over: a file of many megabytes is then
+            // neither mapped nor sized anew.
+            return saveTreeToXmlInto(structure, &m_formatted, message)
+                && saveBytes(m_formatted, message, kept);
         },
         errorMessage, notice);
 }

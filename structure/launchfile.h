@@ -72,9 +72,14 @@ public:
     // under way, its version is kept in a copy, and notice receives the text that tells the user
     // where.
     bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
-    // The same for bytes given as they are (an earlier version put back): written exactly,
-    // whether or not they read as a launch file.
+    // The same for bytes given as they are (an earlier version put back, the console program's
+    // change made in the file's own bytes, a file it creates): written exactly, whether or not
+    // they read as a launch file.
     bool saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice = nullptr);
+
+    // The bytes of the file as the last load() read them, when it read them whole and well-formed;
+    // empty otherwise.
+    QByteArray bytesRead() const { return m_bytesRead; }
 
     // For tests: runs at the last moment before the new file replaces the old one, where
     // another program's write would otherwise be lost.
@@ -108,6 +113,7 @@ private:
     void keepReplaced(const QString &replaced, Present *present, bool known, QString *kept);
 
     QString m_path;
+    QByteArray m_bytesRead;
     Known m_known = Known::Absent;
     QByteArray m_digest;
     qint64 m_size = 0; // of the bytes m_digest is the digest of
@@ -117,6 +123,8 @@ private:
     QString m_unreadableCopyPath;
     QString m_changedCopyPath;
     FileHistory m_history;
+    // The bytes the last save formatted, whose room the next one uses again.
+    QByteArray m_formatted;
     std::function<void()> m_beforeReplacing;
     bool m_writesBackup = true;
 };

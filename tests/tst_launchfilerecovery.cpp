@@ -203,6 +203,16 @@ void tst_LaunchFileRecovery::damageKinds_data()
         << QByteArray(utf16.encode(QString::fromUtf8(
                "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + Root + a + "<Launch.Addon>\n")))
         << QStringList { HeaderTree.first() } + alpha << 1 << 8;
+    // The reader takes no instruction target with a colon, and no element prefix that is not
+    // declared: the repaired file would not read at all.
+    QTest::newRow("an instruction target with a colon is passed over")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Root + Header + "<?a:b x?>\n" + a
+            + QByteArray(b).replace("  </Launch.Addon>\n", "") + End
+        << HeaderTree + alpha + beta << 2 << 7;
+    QTest::newRow("declared Windows-1252: an element with a prefix is passed over")
+        << decl + Root + Header + QByteArray(a).replace("<Name>", "<a:b>x</a:b><Name>")
+            + QByteArray(b).replace("  </Launch.Addon>\n", "") + End
+        << HeaderTree + alpha + beta << 2 << 9;
     QTest::newRow("root attributes in other order, a blank before >, the end tag missing")
         << decl + "<SimBase.Document version=\"1,0\" Type=\"SimConnect\" >\n" + a
         << QStringList { "SimBase.Document  Type=SimConnect  Version=1,0" } + alpha << 1 << 7;

@@ -1,0 +1,736 @@
+#include "inplaceedit.h"
+
+#include "addonstructure.h"
+#include "declaredencoding.h"
+#include "launchfilereader.h"
+#include "launchformat.h"
+#include "markupnodes.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// What XML 1.0 can carry: a lone surrogate or a control character other than tab and line breaks
+// cannot be written, not even as a reference.
+bool isXmlCharacter(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Text in the encoding the reader reads the file in: the Unicode encoding its byte-order mark or
+// first characters show, the single-byte encoding the program decodes itself, or the one its
+// declaration names.
+class FileEncoding
+{
+public:
+    static std::optional<FileEncoding> of(const QByteArray &bytes, QString *error);
+
+    // Character data: '&', '<', '>' and a carriage return (which would read back as a line feed)
+    // as references, and so every character the encoding cannot hold. Empty optional when the
+    // value holds a character that XML cannot carry at all.
+    std::optional<QByteArray> text(QStringView value) const
+    {
+        QByteArray out;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            char32_t c = value.at(i).unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < value.size()
+                && value.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(value.at(i), value.at(i + 1));
+                ++i;
+            }
+            if (!isXmlCharacter(c))
+                return std::nullopt;
+            switch (c) {
+            case '&':
+                out += ascii("&amp;");
+                continue;
+            case '<':
+                out += ascii("&lt;");
+                continue;
+            case '>':
+                out += ascii("&gt;");
+                continue;
+            case '\r':
+                out += ascii("&#13;");
+                continue;
+            default:
+                break;
+            }
+            if (!encode(c, &out))
+                out += ascii("&#x" + QByteArray::number(uint(c), 16).toUpper() + ';');
+        }
+        return out;
+    }
+
+    // Names and layout, which no reference can stand for: empty optional when a character does
+    // not fit.
+    std::optional<QByteArray> markup(QStringView text) const
+    {
+        QByteArray out;
+        for (const char32_t c : text.toUcs4()) {
+            if (!encode(c, &out))
+                return std::nullopt;
+        }
+        return out;
+    }
+
+    QByteArray ascii(const QByteArray &text) const
+    {
+        QByteArray out;
+        for (const char c : text)
+            encode(char32_t(static_cast<unsigned char>(c)), &out);
+        return out;
+    }
+
+private:
+    enum class Kind { Unicode, SingleByte, Named };
+
+    bool encode(char32_t c, QByteArray *out) const
+    {
+        switch (m_kind) {
+        case Kind::SingleByte: {
+            if (c < 0x80) {
+                out->append(char(c));
+                return true;
+            }
+            const auto found = std::find(m_characters.begin() + 0x80, m_characters.end(), c);
+            if (found == m_characters.end())
+                return false;
+            out->append(char(found - m_characters.begin()));
+            return true;
+        }
+        case Kind::Unicode:
+        case Kind::Named: {
+            const QString character = QString::fromUcs4(&c, 1);
+            QStringEncoder encoder = m_kind == Kind::Unicode
+                ? QStringEncoder(m_unicode, QStringConverter::Flag::Stateless)
+                : QStringEncoder(m_name.constData(), QStringConverter::Flag::Stateless);
+            const QByteArray encoded = encoder.encode(character);
+            if (encoder.hasError() || encoded.isEmpty())
+                return false;
+            if (m_kind == Kind::Named) {
+                // An encoder may put a stand-in for what it cannot hold: only what reads back
+                // counts.
+                QStringDecoder decoder(m_name.constData(), QStringConverter::Flag::Stateless);
+                if (QString(decoder.decode(encoded)) != character || decoder.hasError())
+                    return false;
+            }
+            out->append(encoded);
+            return true;
+        }
+        }
+        return false;
+    }
+
+    Kind m_kind = Kind::Unicode;
+    QStringConverter::Encoding m_unicode = QStringConverter::Utf8;
+    std::array<char16_t, 256> m_characters {};
+    QByteArray m_name;
+};
+
+std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *error)
+{
+    FileEncoding encoding;
+    if (bytes.startsWith(QByteArrayView("<\0?\0x\0", 6))) {
+        encoding.m_unicode = QStringConverter::Utf16LE;
+        return encoding;
+    }
+    if (bytes.startsWith(QByteArrayView("\0<\0?\0x", 6))) {
+        encoding.m_unicode = QStringConverter::Utf16BE;
+        return encoding;
+    }
+    const QByteArray declared = declaredEncoding(bytes);
+    if (const auto characters = singleByteCharacters(declared)) {
+        encoding.m_kind = Kind::SingleByte;
+        encoding.m_characters = *characters;
+        return encoding;
+    }
+    const QStringConverter::Encoding detected
+        = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
+    if (detected != QStringConverter::Utf8) {
+        encoding.m_unicode = detected;
+        return encoding;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF") || declared.isEmpty()
+        || QStringConverter::encodingForName(declared.constData()) == QStringConverter::Utf8)
+        return encoding;
+    if (!QStringEncoder(declared.constData()).isValid()) {
+        *error = QStringLiteral("no encoder for %1").arg(QString::fromLatin1(declared));
+        return std::nullopt;
+    }
+    encoding.m_kind = Kind::Named;
+    encoding.m_name = declared;
+    return encoding;
+}
+
+bool sameTree(const AddonNode &one, const AddonNode &other)
+{
+    if (one.label() != other.label() || one.value() != other.value()
+        || one.childCount() != other.childCount())
+        return false;
+    for (int row = 0; row < one.childCount(); ++row) {
+        if (!sameTree(one.child(row), other.child(row)))
+            return false;
+    }
+    return true;
+}
+
+QString cannot(const QString &why)
+{
+    return QCoreApplication::translate("InPlaceEdit", "the change cannot be made in place: %1")
+        .arg(why);
+}
+
+} // namespace
+
+// The edits of one change: computed from the ranges the scan saw and what the structure reported,
+// then put together and checked.
+class InPlaceEditor
+{
+public:
+    InPlaceEditor(const InPlaceEdit &edit, const FileEncoding &encoding)
+        : m_edit(edit)
+        , m_bytes(edit.m_bytes)
+        , m_ranges(*edit.m_ranges)
+        , m_elements(edit.m_ranges->elements)
+        , m_width(edit.m_ranges->unitWidth)
+        , m_encoding(encoding)
+    { }
+
+    std::optional<QByteArray> run(QString *error);
+
+private:
+    using Edit = InPlaceEdit::Edit;
+    using Element = ElementRanges::Element;
+
+    bool fail(const QString &reason) { return refuse(cannot(reason)); }
+    bool refuse(const QString &message)
+    {
+        if (m_failure.isEmpty())
+            m_failure = message;
+        return false;
+    }
+    // The value in the file's encoding, as character data.
+    std::optional<QByteArray> valueText(QStringView label, QStringView value)
+    {
+        std::optional<QByteArray> text = m_encoding.text(value);
+        if (!text)
+            refuse(QCoreApplication::translate("LaunchFile",
+                "The value of \"%1\" holds a character that cannot be written "
+                "to the launch file; the launch file was not written.")
+                       .arg(label));
+        return text;
+    }
+    char32_t unit(qsizetype offset) const { return m_ranges.unitAt(m_bytes, offset); }
+    bool blank(qsizetype offset) const { return m_ranges.isBlankAt(m_bytes, offset); }
+    qsizetype blankStartBefore(qsizetype offset) const
+    {
+        while (offset - m_width >= m_ranges.byteOrderMark && blank(offset - m_width))
+            offset -= m_width;
+        return offset;
+    }
+    QByteArray blankBefore(qsizetype offset) const
+    {
+        const qsizetype from = blankStartBefore(offset);
+        return m_bytes.mid(from, offset - from);
+    }
+    // Behind the last thing inside the element but the blanks before its end tag.
+    qsizetype contentEnd(const Element &element) const
+    {
+        qsizetype at = element.endTagStart;
+        while (at - m_width >= element.startTagEnd && blank(at - m_width))
+            at -= m_width;
+        return at;
+    }
+    bool spansLines(const Element &element) const
+    {
+        for (qsizetype at = element.start; at < element.end; at += m_width) {
+            if (unit(at) == '\n')
+                return true;
+        }
+        return false;
+    }
+    QByteArray nameOf(const Element &element) const
+    {
+        return m_bytes.mid(element.start + m_width, element.nameEnd - element.start - m_width);
+    }
+    bool hasLineBreak(const QByteArray &text) const
+    {
+        for (qsizetype at = 0; at < text.size(); at += m_width) {
+            if (m_ranges.unitAt(text, at) == '\n')
+                return true;
+        }
+        return false;
+    }
+    // One level deeper than the blanks of separator: its indentation again, a tab for tabs, two
+    // blanks below the margin.
+    QByteArray deeper(const QByteArray &separator) const
+    {
+        qsizetype indent = separator.size();
+        while (indent - m_width >= 0) {
+            const char32_t c = m_ranges.unitAt(separator, indent - m_width);
+            if (c != ' ' && c != '\t')
+                break;
+            indent -= m_width;
+        }
+        const QByteArray indentation = separator.mid(indent);
+        if (indentation.isEmpty())
+            return separator + m_encoding.ascii("  ");
+        if (m_ranges.unitAt(indentation, 0) == '\t')
+            return separator + m_encoding.ascii("\t");
+        return separator + indentation;
+    }
+
+    bool setValue(int element, QStringView label, QStringView value);
+    void remove(int element);
+    bool append(int parent, const std::vector<AddonNode> &nodes, bool topLevel);
+    std::optional<QByteArray> elementText(const AddonNode &node, const QByteArray &childSeparator,
+        const QByteArray &closingSeparator);
+    bool checked(const QByteArray &bytes, QString *error) const;
+
+    const InPlaceEdit &m_edit;
+    const QByteArray &m_bytes;
+    const ElementRanges &m_ranges;
+    const std::vector<Element> &m_elements;
+    const int m_width;
+    const FileEncoding &m_encoding;
+    std::vector<Edit> m_edits;
+    QString m_failure;
+};
+
+bool InPlaceEditor::setValue(int index, QStringView label, QStringView value)
+{
+    const Element &element = m_elements[size_t(index)];
+    if (element.holdsMarkup)
+        return fail(QStringLiteral("an element holds more than a text"));
+    const std::optional<QByteArray> valueBytes = valueText(label, value);
+    if (!valueBytes)
+        return false;
+    const QByteArray &text = *valueBytes;
+    if (!element.emptyTag) {
+        m_edits.push_back({ element.startTagEnd, element.endTagStart, text });
+        return true;
+    }
+    if (value.isEmpty())
+        return true;
+    // <Path/> becomes <Path>...</Path>: its "/>" is the end of a start tag and an end tag.
+    m_edits.push_back({ element.startTagEnd - 2 * m_width, element.startTagEnd,
+        m_encoding.ascii(">") + text + m_encoding.ascii("</") + nameOf(element)
+            + m_encoding.ascii(">") });
+    return true;
+}
+
+// The element's bytes, and the line(s) it stood on where nothing else stands on them.
+void InPlaceEditor::remove(int index)
+{
+    const Element &element = m_elements[size_t(index)];
+    qsizetype from = element.start;
+    while (from - m_width >= m_ranges.byteOrderMark
+        && (unit(from - m_width) == ' ' || unit(from - m_width) == '\t'))
+        from -= m_width;
+    const bool lineStart = from - m_width < m_ranges.byteOrderMark || unit(from - m_width) == '\n';
+    qsizetype to = element.end;
+    while (unit(to) == ' ' || unit(to) == '\t')
+        to += m_width;
+    bool lineEnd = true;
+    if (unit(to) == '\r' && unit(to + m_width) == '\n')
+        to += 2 * m_width;
+    else if (unit(to) == '\n')
+        to += m_width;
+    else
+        lineEnd = false;
+    if (lineStart && lineEnd)
+        m_edits.push_back({ from, to, {} });
+    else
+        m_edits.push_back({ element.start, element.end, {} });
+}
+
+std::optional<QByteArray> InPlaceEditor::elementText(
+    const AddonNode &node, const QByteArray &childSeparator, const QByteArray &closingSeparator)
+{
+    if (nodeKind(node.label()) != NodeKind::Element) {
+        fail(QStringLiteral("a new node that is not an element"));
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> name = m_encoding.markup(node.label());
+    if (!name) {
+        fail(QStringLiteral("an element name the file's encoding cannot hold"));
+        return std::nullopt;
+    }
+    if (node.childCount() == 0) {
+        if (node.value().isEmpty())
+            return m_encoding.ascii("<") + *name + m_encoding.ascii("/>");
+        const std::optional<QByteArray> value = valueText(node.label(), node.value());
+        if (!value)
+            return std::nullopt;
+        return m_encoding.ascii("<") + *name + m_encoding.ascii(">") + *value
+            + m_encoding.ascii("</") + *name + m_encoding.ascii(">");
+    }
+    QByteArray text = m_encoding.ascii("<") + *name + m_encoding.ascii(">");
+    for (int row = 0; row < node.childCount(); ++row) {
+        // Deeper levels than an entry's settings are written on one line.
+        const std::optional<QByteArray> child = elementText(node.child(row), {}, {});
+        if (!child)
+            return std::nullopt;
+        text += childSeparator + *child;
+    }
+    return text + closingSeparator + m_encoding.ascii("</") + *name + m_encoding.ascii(">");
+}
+
+// New nodes after the last child of the element: in the separator that stands before its last
+// element child, a new entry laid out as the last entry is.
+bool InPlaceEditor::append(int parentIndex, const std::vector<AddonNode> &nodes, bool topLevel)
+{
+    const Element &parent = m_elements[size_t(parentIndex)];
+    QByteArray separator;
+    QByteArray childSeparator;
+    QByteArray closingSeparator;
+    int model = -1; // the element whose layout the new ones take
+    if (topLevel) {
+        // The last entry that stays, else the last element that stays (a setting of the header).
+        const AddonNode root = m_edit.m_structure.root();
+        int anyElement = -1;
+        for (int row = root.childCount() - 1; row >= 0 && model < 0; --row) {
+            const AddonNode node = root.child(row);
+            if (m_edit.m_inserted.contains(node.id()))
+                continue;
+            const int element = m_edit.elementOf(node.id());
+            if (element < 0)
+                continue;
+            if (anyElement < 0)
+                anyElement = element;
+            if (launchformat::isEntry(node))
+                model = element;
+        }
+        if (model >= 0) {
+            const Element &entry = m_elements[size_t(model)];
+            separator = blankBefore(entry.start);
+            if (entry.lastChild >= 0) {
+                const Element &last = m_elements[size_t(entry.lastChild)];
+                childSeparator = blankBefore(last.start);
+                closingSeparator
+                    = m_bytes.mid(contentEnd(entry), entry.endTagStart - contentEnd(entry));
+            } else if (spansLines(entry)) {
+                childSeparator = deeper(separator);
+                closingSeparator = separator;
+            }
+        } else if (anyElement >= 0) {
+            separator = blankBefore(m_elements[size_t(anyElement)].start);
+            if (hasLineBreak(separator)) {
+                childSeparator = deeper(separator);
+                closingSeparator = separator;
+            }
+        }
+    } else if (parent.lastChild >= 0) {
+        separator = blankBefore(m_elements[size_t(parent.lastChild)].start);
+    }
+
+    QByteArray text;
+    for (const AddonNode &node : nodes) {
+        const std::optional<QByteArray> element
+            = elementText(node, childSeparator, closingSeparator);
+        if (!element)
+            return false;
+        text += separator + *element;
+    }
+    if (parent.emptyTag) {
+        m_edits.push_back({ parent.startTagEnd - 2 * m_width, parent.startTagEnd,
+            m_encoding.ascii(">") + text + m_encoding.ascii("</") + nameOf(parent)
+                + m_encoding.ascii(">") });
+    } else {
+        const qsizetype at = contentEnd(parent);
+        m_edits.push_back({ at, at, text });
+    }
+    return true;
+}
+
+std::optional<QByteArray> InPlaceEditor::run(QString *error)
+{
+    for (const int element : m_edit.m_removedElements)
+        remove(element);
+
+    const AddonNode root = m_edit.m_structure.root();
+    std::vector<AddonNode> newTopLevel;
+    for (int row = 0; row < root.childCount(); ++row) {
+        const AddonNode node = root.child(row);
+        if (m_edit.m_inserted.contains(node.id())) {
+            newTopLevel.push_back(node);
+            continue;
+        }
+        if (!newTopLevel.empty()) {
+            fail(QStringLiteral("a new node before one that was there"));
+            break;
+        }
+        const int element = m_edit.elementOf(node.id());
+        if (element < 0)
+            continue;
+        if (m_edit.m_changedValues.contains(node.id()) && node.childCount() == 0)
+            setValue(element, node.label(), node.value());
+        if (!m_edit.m_changedEntries.contains(node.id()))
+            continue;
+        std::vector<AddonNode> newChildren;
+        for (int childRow = 0; childRow < node.childCount(); ++childRow) {
+            const AddonNode child = node.child(childRow);
+            if (m_edit.m_inserted.contains(child.id())) {
+                newChildren.push_back(child);
+                continue;
+            }
+            if (!newChildren.empty()) {
+                fail(QStringLiteral("a new setting before one that was there"));
+                break;
+            }
+            const int childElement = m_edit.elementOf(child.id());
+            if (childElement < 0 || !m_edit.m_changedValues.contains(child.id()))
+                continue;
+            if (child.childCount() > 0)
+                fail(QStringLiteral("the setting %1 holds more than a text").arg(child.label()));
+            else
+                setValue(childElement, child.label(), child.value());
+        }
+        if (!newChildren.empty())
+            append(element, newChildren, false);
+    }
+    if (!newTopLevel.empty())
+        append(0, newTopLevel, true);
+    if (!m_failure.isEmpty()) {
+        *error = m_failure;
+        return std::nullopt;
+    }
+
+    std::stable_sort(m_edits.begin(), m_edits.end(),
+        [](const Edit &one, const Edit &other) { return one.from < other.from; });
+    QByteArray edited;
+    qsizetype size = m_bytes.size();
+    for (const Edit &edit : m_edits)
+        size += edit.text.size() - (edit.to - edit.from);
+    edited.reserve(size);
+    qsizetype at = 0;
+    for (const Edit &edit : m_edits) {
+        if (edit.from < at) {
+            *error = cannot(QStringLiteral("two changes touch the same bytes"));
+            return std::nullopt;
+        }
+        edited.append(QByteArrayView(m_bytes).sliced(at, edit.from - at));
+        edited.append(edit.text);
+        at = edit.to;
+    }
+    edited.append(QByteArrayView(m_bytes).sliced(at));
+    if (!checked(edited, error))
+        return std::nullopt;
+    return edited;
+}
+
+// The edited bytes read with the strict reader to exactly the structure that the change left.
+bool InPlaceEditor::checked(const QByteArray &bytes, QString *error) const
+{
+    AddonStructure read;
+    QString reason;
+    if (!loadTreeFromXml(bytes, read, nullptr, &reason)) {
+        *error = cannot(QStringLiteral("the edited file would not read (%1)").arg(reason));
+        return false;
+    }
+    const AddonStructure &changed = m_edit.m_structure;
+    if (read.rootType() != changed.rootType() || read.rootVersion() != changed.rootVersion()
+        || !sameTree(read.root(), changed.root())) {
+        *error = cannot(QStringLiteral("the edited file would read to another list"));
+        return false;
+    }
+    return true;
+}
+
+InPlaceEdit::InPlaceEdit(const QByteArray &bytes, AddonStructure &structure)
+    : m_bytes(bytes)
+    , m_structure(structure)
+    , m_ranges(scanElementRanges(bytes))
+{
+    if (!m_ranges)
+        fail(QStringLiteral("the file's elements were not found"));
+    else
+        mapStructure();
+    watch();
+}
+
+InPlaceEdit::~InPlaceEdit()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        QObject::disconnect(connection);
+}
+
+void InPlaceEdit::fail(const QString &reason)
+{
+    if (m_failure.isEmpty())
+        m_failure = reason;
+}
+
+int InPlaceEdit::elementOf(quint32 node) const
+{
+    return node < m_elementOf.size() ? m_elementOf[node] : -1;
+}
+
+// Pairs the elements of the structure's top two levels with the elements the scan found, in
+// their order, names compared where they are ASCII.
+bool InPlaceEdit::mapStructure()
+{
+    const std::vector<ElementRanges::Element> &elements = m_ranges->elements;
+    const int width = m_ranges->unitWidth;
+    const auto sameName = [&](QStringView label, const ElementRanges::Element &element) {
+        const qsizetype units = (element.nameEnd - element.start) / width - 1;
+        bool ascii = true;
+        for (const QChar c : label)
+            ascii = ascii && c.unicode() < 0x80;
+        if (!ascii)
+            return true;
+        if (units != label.size())
+            return false;
+        for (qsizetype i = 0; i < units; ++i) {
+            if (m_ranges->unitAt(m_bytes, element.start + (i + 1) * width) != label.at(i).unicode())
+                return false;
+        }
+        return true;
+    };
+    const auto map = [&](const AddonNode &node, int element) {
+        if (node.id() >= m_elementOf.size())
+            m_elementOf.resize(std::max<size_t>(node.id() + 1, m_elementOf.size() * 2), -1);
+        m_elementOf[node.id()] = element;
+    };
+    // The element children of parent, paired with those of parentElement; each pair to pair.
+    const auto mapChildren = [&](const AddonNode &parent, int parentElement, const auto &pair) {
+        int element = elements[size_t(parentElement)].firstChild;
+        for (int row = 0; row < parent.childCount(); ++row) {
+            const AddonNode node = parent.child(row);
+            if (nodeKind(node.label()) != NodeKind::Element)
+                continue;
+            if (element < 0 || !sameName(node.label(), elements[size_t(element)]))
+                return false;
+            map(node, element);
+            if (!pair(node, element))
+                return false;
+            element = elements[size_t(element)].nextSibling;
+        }
+        return element < 0;
+    };
+    const auto nothing = [](const AddonNode &, int) { return true; };
+    const auto settings
+        = [&](const AddonNode &entry, int element) { return mapChildren(entry, element, nothing); };
+    if (!mapChildren(m_structure.root(), 0, settings)) {
+        fail(QStringLiteral("the file's elements differ from the list read"));
+        return false;
+    }
+    return true;
+}
+
+void InPlaceEdit::watch()
+{
+    AddonStructure *structure = &m_structure;
+    m_connections << QObject::connect(structure, &QAbstractItemModel::rowsInserted,
+        [this](const QModelIndex &parent, int first, int last) {
+            recordInserted(parent, first, last);
+        });
+    m_connections << QObject::connect(structure, &QAbstractItemModel::rowsAboutToBeRemoved,
+        [this](const QModelIndex &parent, int first, int last) {
+            recordRemoved(parent, first, last);
+        });
+    m_connections << QObject::connect(structure, &QAbstractItemModel::dataChanged,
+        [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+            recordChanged(topLeft, bottomRight);
+        });
+    const auto rearranged = [this] { fail(QStringLiteral("the list was rearranged")); };
+    m_connections << QObject::connect(
+        structure, &QAbstractItemModel::modelAboutToBeReset, rearranged);
+    m_connections << QObject::connect(
+        structure, &QAbstractItemModel::layoutAboutToBeChanged, rearranged);
+    m_connections << QObject::connect(
+        structure, &QAbstractItemModel::rowsAboutToBeMoved, rearranged);
+}
+
+namespace {
+
+// Whether the node or one of its ancestors is one of nodes.
+bool within(const AddonNode &node, const QSet<quint32> &nodes)
+{
+    for (AddonNode at = node; at && at.parent(); at = at.parent()) {
+        if (nodes.contains(at.id()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void InPlaceEdit::recordInserted(const QModelIndex &parent, int first, int last)
+{
+    const AddonNode parentNode = parent.isValid() ? m_structure.nodeOf(parent) : m_structure.root();
+    if (parent.isValid() && within(parentNode, m_inserted))
+        return;
+    const bool topLevel = !parent.isValid();
+    if (!topLevel && parent.parent().isValid()) {
+        fail(QStringLiteral("a node added below an entry's settings"));
+        return;
+    }
+    for (int row = first; row <= last; ++row)
+        m_inserted.insert(parentNode.child(row).id());
+    if (!topLevel)
+        m_changedEntries.insert(parentNode.id());
+}
+
+void InPlaceEdit::recordRemoved(const QModelIndex &parent, int first, int last)
+{
+    const AddonNode parentNode = parent.isValid() ? m_structure.nodeOf(parent) : m_structure.root();
+    if (parent.isValid() && within(parentNode, m_inserted))
+        return;
+    for (int row = first; row <= last; ++row) {
+        const AddonNode node = parentNode.child(row);
+        if (m_inserted.remove(node.id()))
+            continue;
+        const int element = elementOf(node.id());
+        if (element < 0) {
+            fail(
+                QStringLiteral("a node taken out that is not an element of the file's top levels"));
+            return;
+        }
+        m_removedElements.push_back(element);
+        m_elementOf[node.id()] = -1;
+    }
+}
+
+void InPlaceEdit::recordChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    const QModelIndex parent = topLeft.parent();
+    const AddonNode parentNode = parent.isValid() ? m_structure.nodeOf(parent) : m_structure.root();
+    if (parent.isValid() && within(parentNode, m_inserted))
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const AddonNode node = parentNode.child(row);
+        if (!node || m_inserted.contains(node.id()))
+            continue;
+        if (parent.isValid() && parent.parent().isValid()) {
+            fail(QStringLiteral("a value changed below an entry's settings"));
+            return;
+        }
+        m_changedValues.insert(node.id());
+        if (parent.isValid())
+            m_changedEntries.insert(parentNode.id());
+    }
+}
+
+std::optional<QByteArray> InPlaceEdit::editedBytes(QString *error) const
+{
+    if (!m_failure.isEmpty()) {
+        *error = cannot(m_failure);
+        return std::nullopt;
+    }
+    QString reason;
+    const std::optional<FileEncoding> encoding = FileEncoding::of(m_bytes, &reason);
+    if (!encoding) {
+        *error = cannot(reason);
+        return std::nullopt;
+    }
+    InPlaceEditor editor(*this, *encoding);
+    return editor.run(error);
+}
