@@ -50,6 +50,8 @@ for label, bench, target in [
     ("read into the structure, backup included | bare QXmlStreamReader pass", "Read",
      {100000: "≤ 2×"}),
     ("write: format + save | QSaveFile of the same bytes", "Write", {100000: "≤ 3×"}),
+    ("console add in the file's own bytes, checked | the same read, its bytes saved as they are",
+     "InPlaceAdd", {100000: "≤ 2×"}),
     ("parse alone, bytes in memory | bare QXmlStreamReader pass", "Parse|Read", {}),
     ("format alone, bytes in memory | QSaveFile of the same bytes", "Format|Write", {}),
     ("start-up to the window shown | bare QTreeWidget window", "StartUp",
