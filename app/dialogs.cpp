@@ -43,3 +43,8 @@ QString WidgetDialogs::chooseFile(QFileDialog &dialog)
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
+
+int WidgetDialogs::runDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}

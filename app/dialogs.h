@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QDialog;
 class QFileDialog;
 class QWidget;
 
@@ -21,6 +22,8 @@ public:
     virtual void showError(QWidget *parent, const QString &text) = 0;
     // Runs the prepared open dialog; the chosen file's path, or empty when cancelled.
     virtual QString chooseFile(QFileDialog &dialog) = 0;
+    // Runs a dialog of the program's own (the versions): its result, Accepted or Rejected.
+    virtual int runDialog(QDialog &dialog) = 0;
 };
 
 // The real boxes.
@@ -31,6 +34,7 @@ public:
     void showMessage(QWidget *parent, const QString &text) override;
     void showError(QWidget *parent, const QString &text) override;
     QString chooseFile(QFileDialog &dialog) override;
+    int runDialog(QDialog &dialog) override;
 };
 
 #endif // DIALOGS_H

@@ -4,10 +4,13 @@
 #include "backgroundfilecheck.h"
 #include "clickableimage.h"
 #include "dialogs.h"
+#include "keptversions.h"
 #include "launchfilelock.h"
+#include "productinfo.h"
 #include "structurecommands.h"
 #include "system.h"
 #include "ui_form1.h"
+#include "versionsdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -38,12 +42,6 @@
 
 namespace {
 
-const char exeCaption[] = "FS2020 Trelvane (exe.xml)";
-const char dllCaption[] = "FS2020 Trelvane (dll.xml)";
-const char exeCaption2024[] = "FS2024 Trelvane (exe.xml)";
-const char dllCaption2024[] = "FS2024 Trelvane (dll.xml)";
-const char makerName[] = "Trelvane Tools";
-const char webAddress[] = "https://example.org/trelvane";
 // The open dialog's filters as pairs of description and pattern.
 const char openDialogFilter[] = "exe-Files|*.exe|dll-Files|*.dll";
 
@@ -229,9 +227,9 @@ void TForm1::createControls()
         tree->style()->standardIcon(QStyle::SP_MessageBoxWarning),
         tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
 
-    Image1->setAccessibleName(tr("Web page of %1").arg(QLatin1String(makerName)));
+    Image1->setAccessibleName(tr("Web page of %1").arg(QLatin1String(product::maker)));
     Image1->setAccessibleDescription(
-        tr("Opens %1 in the web browser. F1 opens it too.").arg(QLatin1String(webAddress)));
+        tr("Opens %1 in the web browser. F1 opens it too.").arg(QLatin1String(product::webAddress)));
     // The logo takes no focus; the platform's help key opens the same page from the keyboard.
     auto *openWebPage = new QShortcut(QKeySequence::HelpContents, this);
     openWebPage->setObjectName(QStringLiteral("openWebPage"));
@@ -250,6 +248,11 @@ void TForm1::createControls()
     connect(redoAction, &QAction::triggered, this, &TForm1::redo);
     addAction(undoAction);
     addAction(redoAction);
+    auto *versionsAction = new QAction(this);
+    versionsAction->setObjectName(QStringLiteral("versionsAction"));
+    versionsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(versionsAction, &QAction::triggered, this, &TForm1::showVersions);
+    addAction(versionsAction);
     Edit1->installEventFilter(this);
 
     // A tick on an entry's row switches it at once, as one step to undo.
@@ -298,10 +301,10 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     tree->setAccessibleName(tr("Structure of %1").arg(m_settings.launchFileName));
 
     const bool dll = m_settings.mode == LaunchMode::Dll;
-    if (m_settings.simulator == startup::Simulator::Fs2024)
-        setWindowTitle(QString::fromLatin1(dll ? dllCaption2024 : exeCaption2024));
-    else
-        setWindowTitle(QString::fromLatin1(dll ? dllCaption : exeCaption));
+    // "FS2020 Trelvane (exe.xml)": the simulator, the product and the file's name in its mode.
+    setWindowTitle(QStringLiteral("FS%1 %2 (%3)")
+                       .arg(simulatorYear(m_settings.simulator), QLatin1String(product::name),
+                           startup::launchFileNameFor(m_settings.mode)));
     Label3->setVisible(!dll);
     // Which file is edited, as the simulator names it; under Wine also where it is here.
     QString whereTheFileIs = m_settings.launchWindowsPath;
@@ -316,7 +319,7 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     Label1->setToolTip(whereTheFileIs);
 
     Image1->setToolTip(
-        QStringLiteral("%1\n%2").arg(QLatin1String(makerName), QLatin1String(webAddress)));
+        QStringLiteral("%1\n%2").arg(QLatin1String(product::maker), QLatin1String(product::webAddress)));
     const startup::Messages messages = startup::composeMessages(m_settings.launchFileName);
     SavePrompt = messages.savePrompt;
 
@@ -335,6 +338,8 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     Label1->setText(loaded.header);
     if (!loaded.error.isEmpty())
         m_dialogs.showError(this, loaded.error);
+    if (loaded.message.isEmpty())
+        tellChangesByOthers();
 
     // Nothing is selected at start. Marking "no current node" keeps the tree from making its
     // first node current, unselected and without an editor, when it gets the focus.
@@ -488,7 +493,7 @@ void TForm1::Button2Click()
     // Wherever it stands, as the button is shown for it.
     if (m_structure->hasChildren(node) && launchformat::isEntryLabel(m_structure->label(node)))
         m_undoStack->push(new RemoveEntryCommand(*m_structure, rowPathOf(node)));
-    const QModelIndex first = m_structure->index(0, 0); // absolute index 0
+    const QModelIndex first = m_structure->index(0, 0); // the first top-level node
     if (first.isValid())
         tree->setCurrentIndex(first);
     tree->collapseAll();
@@ -581,7 +586,7 @@ void TForm1::Button5Click()
     Label2->hide();
     Edit1->hide();
     CheckBox1->hide();
-    const QModelIndex first = m_structure->index(0, 0); // absolute index 0
+    const QModelIndex first = m_structure->index(0, 0); // the first top-level node
     tree->setCurrentIndex(first);
     tree->scrollTo(first, QAbstractItemView::PositionAtTop);
     tree->setFocus();
@@ -660,7 +665,7 @@ void TForm1::keepFocus(QWidget *focused)
 
 void TForm1::Image1Click()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(webAddress)));
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(product::webAddress)));
 }
 
 void TForm1::FormCloseQuery(bool &canClose)
@@ -840,9 +845,13 @@ void TForm1::fillTreeMenu(QMenu &menu, const QModelIndex &node)
             tr("Copy path"), this, [path] { QGuiApplication::clipboard()->setText(path); });
         copy->setEnabled(!path.isEmpty());
     }
+    if (!menu.isEmpty())
+        menu.addSeparator();
+    QAction *versions = menu.addAction(tr("Versions of this file…"), this, &TForm1::showVersions);
+    versions->setObjectName(QStringLiteral("showVersions"));
+    versions->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     if (m_otherSimulator) {
-        if (!menu.isEmpty())
-            menu.addSeparator();
+        menu.addSeparator();
         QAction *other
             = menu.addAction(otherSimulatorMenuText(), this, &TForm1::openOtherSimulator);
         other->setObjectName(QStringLiteral("openOtherSimulator"));
@@ -931,4 +940,47 @@ void TForm1::openOtherSimulator()
         m_dialogs.showError(this, QString::fromUtf8(error.what()));
     }
     tree->setFocus();
+}
+
+void TForm1::showVersions()
+{
+    const QList<KeptVersion> versions = keptVersions(m_launchFile.path(), m_launchFile.history());
+    VersionsDialog dialog(versions, *m_structure, this);
+    if (m_dialogs.runDialog(dialog) != QDialog::Accepted || !dialog.chosen())
+        return;
+    AddonStructure version;
+    QString error;
+    // A damaged copy comes back as far as the recovery reads it.
+    if (!readKeptVersion(dialog.chosen()->path, version, nullptr, &error)) {
+        m_dialogs.showError(this, error);
+        return;
+    }
+    const QString rootType = version.rootType();
+    const QString rootVersion = version.rootVersion();
+    m_undoStack->push(new ReplaceListCommand(
+        *m_structure, rowPathOf(selectedNode()), version.replaceTree({}), rootType, rootVersion));
+    tree->collapseAll();
+    tree->setFocus();
+}
+
+// Entries only added say nothing: that is what installers do.
+void TForm1::tellChangesByOthers()
+{
+    const std::optional<ChangesByOthers> changes
+        = changesByOthers(m_launchFile.path(), m_launchFile.history(), *m_structure);
+    if (!changes)
+        return;
+    constexpr int MostLines = 10;
+    QStringList lines = listdifference::describe(changes->difference);
+    const int more = int(lines.size()) - MostLines;
+    if (more > 0) {
+        lines = lines.mid(0, MostLines);
+        lines << tr("and %1 more").arg(more);
+    }
+    m_dialogs.showMessage(this,
+        tr("Another program changed %1 since this program saved it on %2:")
+                .arg(m_settings.launchFileName,
+                    QLocale().toString(changes->saved.time, QLocale::ShortFormat))
+            + QStringLiteral("\n\n") + lines.join(u'\n') + QStringLiteral("\n\n")
+            + tr("\"Versions\" (Ctrl+H, or the tree's menu) has the list as it was."));
 }

@@ -48,6 +48,11 @@ public:
     // when the log-off is cancelled, a later close asks again.
     bool queryEndSession();
 
+public slots:
+    // The "Versions" dialog (Ctrl+H, the tree's menu): the kept versions of the launch file and
+    // what differs in each; the one the user chooses replaces the list on screen as one step.
+    void showVersions();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -71,6 +76,8 @@ private:
     void Button5Click(); // Clear Structure
     void Image1Click(); // the logo: the maker's web page
     std::optional<QString> browseStartFolder() const;
+    // At start: what another program removed or changed since this program's last save.
+    void tellChangesByOthers();
     void commitData(QSessionManager &manager);
 
     // The tree's menu for a row (none: the tree's empty space), at a place in the tree's viewport.

@@ -120,6 +120,36 @@ void ClearCommand::undo()
     m_structure.replaceTree(std::move(m_taken));
 }
 
+ReplaceListCommand::ReplaceListCommand(AddonStructure &structure, const RowPath &selectedBefore,
+    AddonTree tree, const QString &rootType, const QString &rootVersion)
+    : m_structure(structure)
+    , m_selectedBefore(selectedBefore)
+    , m_other(std::move(tree))
+    , m_otherType(rootType)
+    , m_otherVersion(rootVersion)
+{ }
+
+void ReplaceListCommand::swap()
+{
+    m_other = m_structure.replaceTree(std::move(m_other));
+    const QString type = m_structure.rootType();
+    const QString version = m_structure.rootVersion();
+    m_structure.setRootType(m_otherType);
+    m_structure.setRootVersion(m_otherVersion);
+    m_otherType = type;
+    m_otherVersion = version;
+}
+
+void ReplaceListCommand::redo()
+{
+    swap();
+}
+
+void ReplaceListCommand::undo()
+{
+    swap();
+}
+
 EnableEntryCommand::EnableEntryCommand(
     AddonStructure &structure, const RowPath &entry, bool enabled)
     : m_structure(structure)

@@ -107,6 +107,30 @@ private:
     AddonTree m_taken;
 };
 
+// An earlier version's list put back: the whole tree and the header replaced, the old ones kept
+// whole to go back.
+class ReplaceListCommand : public StructureCommand
+{
+public:
+    ReplaceListCommand(AddonStructure &structure, const RowPath &selectedBefore, AddonTree tree,
+        const QString &rootType, const QString &rootVersion);
+
+    void redo() override;
+    void undo() override;
+    RowPath shownAfterUndo() const override { return m_selectedBefore; }
+    RowPath shownAfterRedo() const override { return { 0 }; } // the first node
+
+private:
+    void swap();
+
+    AddonStructure &m_structure;
+    RowPath m_selectedBefore;
+    // The list that is not on screen: the version's before redo(), the replaced one after it.
+    AddonTree m_other;
+    QString m_otherType;
+    QString m_otherVersion;
+};
+
 // An entry switched on or off: its last "Disabled" becomes "False" or "True". An entry without
 // one gets a "Disabled" of "True" as its first child when it is switched off; one without it is
 // on already.

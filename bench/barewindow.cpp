@@ -57,7 +57,9 @@ bool BareWindow::load(const QString &path)
             }
             break;
         case QXmlStreamReader::EndElement:
-            if (--depth > 0)
+            if (--depth == 1)
+                showEntry(open.back());
+            if (depth > 0)
                 open.pop_back();
             break;
         case QXmlStreamReader::Characters:
@@ -75,6 +77,26 @@ bool BareWindow::load(const QString &path)
     tree->clear();
     tree->addTopLevelItems(topLevel);
     return true;
+}
+
+// An add-on entry's row as the program shows it: its Name after the label, and a tick while it
+// is enabled.
+void BareWindow::showEntry(QTreeWidgetItem *item)
+{
+    if (item->text(0) != QLatin1String("Launch.Addon"))
+        return;
+    QString name;
+    bool disabled = false;
+    for (int i = 0; i < item->childCount(); ++i) {
+        const QTreeWidgetItem *child = item->child(i);
+        if (child->text(0) == QLatin1String("Name"))
+            name = child->data(0, Qt::UserRole).toString();
+        else if (child->text(0) == QLatin1String("Disabled"))
+            disabled = child->data(0, Qt::UserRole).toString() == QLatin1String("True");
+    }
+    if (!name.isEmpty())
+        item->setText(0, QStringLiteral("Launch.Addon \u00b7 ") + name);
+    item->setCheckState(0, disabled ? Qt::Unchecked : Qt::Checked);
 }
 
 void BareWindow::currentChanged(QTreeWidgetItem *current)
@@ -106,6 +128,7 @@ void BareWindow::newEntry()
         auto *child = new QTreeWidgetItem(entry, QStringList(QString::fromLatin1(setting[0])));
         child->setData(0, Qt::UserRole, QString::fromLatin1(setting[1]));
     }
+    showEntry(entry);
     tree->addTopLevelItem(entry);
     tree->setCurrentItem(entry);
     tree->collapseAll();

@@ -9,8 +9,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The floor for the window: a plain Qt window of the same size with a QTreeWidget holding the
-// same items (the element name as text, the value as item data), a line edit and a check box
-// that edit the current item's value, and the same commands done the direct Qt way.
+// same items (the element name as text, the value as item data; an add-on entry shows its Name
+// and a tick as the program's rows do), a line edit and a check box that edit the current item's
+// value, and the same commands done the direct Qt way.
 class BareWindow : public QWidget
 {
 public:
@@ -32,6 +33,7 @@ protected:
 
 private:
     void currentChanged(QTreeWidgetItem *current);
+    void showEntry(QTreeWidgetItem *item);
 };
 
 // Milliseconds from t0 (CLOCK_MONOTONIC nanoseconds, passed by the parent process) to now, and

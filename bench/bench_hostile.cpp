@@ -368,6 +368,7 @@ public:
     void showMessage(QWidget *, const QString &) override { ++messages; }
     void showError(QWidget *, const QString &) override { ++messages; }
     QString chooseFile(QFileDialog &) override { return {}; }
+    int runDialog(QDialog &) override { return QDialog::Rejected; }
 };
 
 // The program's window started on the exe.xml of folder (none there: the window starts on the

@@ -2,6 +2,7 @@
 // Qt alone needs to parse the same bytes, or to save them.
 #include "addonstructure.h"
 #include "filebytes.h"
+#include "filehistory.h"
 #include "launchfile.h"
 #include "launchfiledata.h"
 #include "launchfilereader.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -121,14 +123,58 @@ void BM_Write(benchmark::State &state)
     setBytes(state, data.bytes.size());
 }
 
-// The format alone: the structure into the bytes of the file, in memory.
+Loaded &loadedWithOneMore(int entries)
+{
+    static std::map<int, std::unique_ptr<Loaded>> cache;
+    std::unique_ptr<Loaded> &slot = cache[entries];
+    if (!slot) {
+        slot = std::make_unique<Loaded>();
+        QString rootName;
+        if (!loadTreeFromXml(generatedLaunchFile(entries + 1), slot->structure, &rootName)
+            || !saveTreeToXml(slot->structure, &slot->bytes, nullptr))
+            qFatal("the generated file does not read and write");
+    }
+    return *slot;
+}
+
+// The save as Yes makes it: the history on, each save replacing the version before with another
+// (one entry more or less), which the history keeps.
+void BM_WriteWithHistory(benchmark::State &state)
+{
+    const int entries = int(state.range(0));
+    Loaded *versions[] = { &loaded(entries), &loadedWithOneMore(entries) };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, versions[1]->bytes);
+    LaunchFile launchFile(path);
+    launchFile.setHistory(FileHistory(folder.filePath(QStringLiteral("history"))));
+    {
+        AddonStructure read;
+        if (launchFile.load(read).outcome != LoadReport::Outcome::Loaded)
+            state.SkipWithError("the generated file did not load");
+    }
+    int next = 0;
+    for (auto _ : state) {
+        QString error;
+        if (!launchFile.save(versions[next]->structure, &error))
+            state.SkipWithError(qPrintable(error));
+        next = 1 - next;
+    }
+    // Each save keeps what it replaced; the same bytes kept before go.
+    if (launchFile.history().versions(path).size() != std::min<qint64>(2, state.iterations()))
+        state.SkipWithError("the history did not keep what each save replaced");
+    setBytes(state, versions[0]->bytes.size());
+}
+
+// The format alone: the structure into the bytes of the file, in memory, in the room of the
+// format before, as a save formats.
 void BM_Format(benchmark::State &state)
 {
     Loaded &data = loaded(int(state.range(0)));
+    QByteArray bytes;
     for (auto _ : state) {
-        QByteArray bytes;
         QString error;
-        if (!saveTreeToXml(data.structure, &bytes, &error))
+        if (!saveTreeToXmlInto(data.structure, &bytes, &error))
             state.SkipWithError(qPrintable(error));
         benchmark::DoNotOptimize(bytes.size());
     }
@@ -158,6 +204,7 @@ BENCHMARK(BM_Read)->Apply(sizes);
 BENCHMARK(BM_ReadFloor)->Apply(sizes);
 BENCHMARK(BM_Parse)->Apply(sizes);
 BENCHMARK(BM_Write)->Apply(sizes);
+BENCHMARK(BM_WriteWithHistory)->Apply(sizes);
 BENCHMARK(BM_WriteFloor)->Apply(sizes);
 BENCHMARK(BM_Format)->Apply(sizes);
 

@@ -30,7 +30,8 @@ struct Request
     bool json = false; // the output as JSON
     int version = 0; // diff, restore: the number history gives it, from 1; 0: none given
     QString name; // enable, disable, remove; add's --name
-    addonentries::Settings settings; // add
+    addonentries::Settings settings; // add: the settings given
+    bool matchPath = false; // add --match-path: an entry of the same Path is the same entry
 };
 
 struct ParsedCommandLine

@@ -509,10 +509,18 @@ int Run::change()
         if (read == Read::Missing || read == Read::Empty)
             m_structure.buildDefaultStructure(startup::launchFileNameFor(m_target.mode));
         addonentries::Settings settings = m_request.settings;
-        settings.set(
-            launchformat::Path, pathForFile(*m_target.system, settings.value(launchformat::Path)));
-        const int existing = int(addonentries::entriesNamed(m_structure, name).size());
-        if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings)) {
+        const QString path = pathForFile(*m_target.system, settings.value(launchformat::Path));
+        settings.set(launchformat::Path, path);
+        const QModelIndexList updated
+            = addonentries::entriesToUpdate(m_structure, settings, m_request.matchPath);
+        const int existing = int(updated.size());
+        // Another entry that starts the same program: the simulator would start it twice.
+        QStringList others;
+        for (const QModelIndex &entry : addonentries::entriesWithPath(m_structure, path)) {
+            if (!updated.contains(entry))
+                others << addonentries::settingValue(m_structure, entry, launchformat::Name);
+        }
+        if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings, updated)) {
             m_out << QCoreApplication::translate(
                 "cli", "%1 in %2 already has these values; nothing was written.")
                          .arg(name, file())
@@ -531,6 +539,12 @@ int Run::change()
             else
                 m_out << QCoreApplication::translate("cli", "Updated %3 entries named %1 in %2.")
                              .arg(name, file(), QString::number(existing))
+                      << '\n';
+            if (!others.isEmpty())
+                m_err << QCoreApplication::translate("cli",
+                    "Warning: the entry %1 in %2 starts the same file (%3): the simulator will "
+                    "start the program twice. --match-path makes add update that entry instead.")
+                             .arg(others.join(QLatin1String(", ")), file(), path)
                       << '\n';
         }
         return status;

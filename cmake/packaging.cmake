@@ -71,10 +71,10 @@ else()
 endif()
 
 set(CPACK_PACKAGE_NAME trelvane)
-set(CPACK_PACKAGE_VENDOR "Trelvane Tools")
-set(CPACK_PACKAGE_CONTACT "Trelvane Tools <trelvane@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the flight simulator's add-on launch list")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/trelvane")
+set(CPACK_PACKAGE_VENDOR "${TRELVANE_MAKER}")
+set(CPACK_PACKAGE_CONTACT "${TRELVANE_MAKER} <${TRELVANE_MAKER_MAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 # CPack works in the build folder, and the packages go to its dist/: nothing is written into the
 # sources.
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
@@ -86,6 +86,21 @@ if(WIN32)
     # The zip unpacks into one folder of that name.
     set(CPACK_PACKAGE_FILE_NAME trelvane-${PROJECT_VERSION}-windows-x64)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    # The installer (cpack -G NSIS: dist/trelvane-<version>-windows-x64-setup.exe), from the same
+    # install rules, with the project's own script (cmake/nsis/NSIS.template.in): per user, into
+    # %LOCALAPPDATA%\Programs\FS2020 Trelvane, with the Start-menu shortcuts. A 64-bit installer
+    # (Wine here runs 64-bit programs only) that asks for no administrator rights.
+    set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
+    set(CPACK_NSIS_PACKAGE_NAME "FS2020 Trelvane")
+    set(CPACK_NSIS_DISPLAY_NAME "FS2020 Trelvane")
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "FS2020 Trelvane")
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "FS2020 Trelvane")
+    set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
+    set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode\nRequestExecutionLevel user")
+    set(CPACK_TRELVANE_ICON ${PROJECT_SOURCE_DIR}/app/images/spanner.ico)
+    set(CPACK_TRELVANE_FILE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/nsis/generator-options.cmake)
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # trelvane_<version>-<release>_<architecture>.deb

@@ -50,6 +50,8 @@ for label, bench, target in [
     ("read into the structure, backup included | bare QXmlStreamReader pass", "Read",
      {100000: "≤ 2×"}),
     ("write: format + save | QSaveFile of the same bytes", "Write", {100000: "≤ 3×"}),
+    ("write as Yes saves, history on | QSaveFile of the same bytes", "WriteWithHistory|Write",
+     {10000: "≤ 3×", 100000: "≤ 3×"}),
     ("console add in the file's own bytes, checked | the same read, its bytes saved as they are",
      "InPlaceAdd", {100000: "≤ 2×"}),
     ("parse alone, bytes in memory | bare QXmlStreamReader pass", "Parse|Read", {}),
@@ -77,7 +79,7 @@ for bench in ["Read", "Write"]:
                  ratio(p, q), ratio(fp, fq), "", "≤ 11×"))
 for label, bench, target in [
     ("select a node (last Path / Name)", "SelectNode", "< 1 ms"),
-    ("scroll the collapsed list a page down and paint it", "ScrollPage", ""),
+    ("scroll the collapsed list a page down and paint it", "ScrollPage", "≤ 1.3×"),
     ("one keystroke in the text box on the last Path", "Keystroke", "< 1 ms"),
     ("check box focus in and out", "CheckBoxFocusInOut", "< 1 ms"),
     ("New AddOn", "NewAddOn/iterations:20", "≤ 1×"),
@@ -155,6 +157,14 @@ p, f = counter("BM_SaveIntoLargeHistory", "peak_MB"), counter("BM_SaveIntoLargeH
                                                                 "peak_MB")
 rows.append(("peak memory of those saves (MB) | the same save, empty history", "10",
              f"{p:.0f}" if p else "–", f"{f:.0f}" if f else "–", ratio(p, f), "≤ 1.5×"))
+
+# Elements at the reader's attribute limit, and one beyond it, in 4 MB files: the read beside a
+# plain launch file of the same size.
+for label, name in [("read, 4 MB of elements with 64 attributes each", "ReadElementsAtTheAttributeLimit"),
+                    ("refuse, one element beyond 64 attributes", "RefuseOneElementWithTooManyAttributes")]:
+    p, f = ms(f"BM_{name}"), ms("BM_ReadPlainFile")
+    rows.append((f"{label} | plain launch file of 4 MB", "", fmt_ms(p), fmt_ms(f), ratio(p, f),
+                 "≤ 2×"))
 
 print("| measure | floor | entries | program | floor | ratio | target |")
 print("|---|---|---|---|---|---|---|")

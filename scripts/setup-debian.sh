@@ -19,7 +19,7 @@ packages=(
     dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 if [ "${1:-}" = --windows ]; then
-    packages+=(qt6-base-dev-tools g++-mingw-w64-x86-64-posix wine wine64 unzip)
+    packages+=(qt6-base-dev-tools g++-mingw-w64-x86-64-posix wine wine64 unzip nsis)
 fi
 
 missing=()

@@ -19,6 +19,11 @@ void Settings::setBoolean(QStringView label, bool on)
     set(label, booleanText(on));
 }
 
+bool Settings::has(QStringView label) const
+{
+    return m_values.contains(launchformat::labelKey(label));
+}
+
 QString Settings::value(QStringView label) const
 {
     return m_values.value(launchformat::labelKey(label));
@@ -92,13 +97,21 @@ bool setBooleanSetting(
 
 namespace {
 
-bool apply(
-    AddonStructure &structure, const QModelIndex &entry, LaunchMode mode, const Settings &settings)
+// A new entry takes every setting of the template; an entry that is there only those given.
+bool apply(AddonStructure &structure, const QModelIndex &entry, LaunchMode mode,
+    const Settings &settings, bool isNew)
 {
     // In the template's order, so that a setting the entry lacks is added where a new entry has it.
     bool changed = false;
     for (const launchformat::TemplateChild &child : launchformat::entryTemplate(mode)) {
+        if (!isNew && !settings.has(child.label))
+            continue;
         const QString value = settings.value(child.label);
+        if (!isNew && launchformat::sameLabel(child.label, launchformat::Name)
+            && settingValue(structure, entry, launchformat::Name)
+                    .compare(value, Qt::CaseInsensitive)
+                == 0)
+            continue;
         changed |= child.boolean ? setBooleanSetting(structure, entry, child.label, isTrue(value))
                                  : setSetting(structure, entry, child.label, value);
     }
@@ -107,17 +120,51 @@ bool apply(
 
 } // namespace
 
-bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &settings)
+QModelIndexList entriesWithPath(const AddonStructure &structure, const QString &path)
+{
+    QModelIndexList found;
+    if (path.isEmpty())
+        return found;
+    const QString key = windowsPathKey(path);
+    for (const QModelIndex &entry : entries(structure)) {
+        if (setting(structure, entry, launchformat::Path).isValid()
+            && windowsPathKey(settingValue(structure, entry, launchformat::Path)) == key)
+            found << entry;
+    }
+    return found;
+}
+
+QModelIndexList entriesToUpdate(
+    const AddonStructure &structure, const Settings &settings, bool matchPath)
 {
     const QModelIndexList named = entriesNamed(structure, settings.name());
-    if (named.isEmpty()) {
-        apply(structure, structure.appendAddonEntry(mode), mode, settings);
+    if (!matchPath)
+        return named;
+    const QModelIndexList sameFile = entriesWithPath(structure, settings.value(launchformat::Path));
+    QModelIndexList found;
+    for (const QModelIndex &entry : entries(structure)) {
+        if (named.contains(entry) || sameFile.contains(entry))
+            found << entry;
+    }
+    return found;
+}
+
+bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &settings,
+    const QModelIndexList &entries)
+{
+    if (entries.isEmpty()) {
+        apply(structure, structure.appendAddonEntry(mode), mode, settings, true);
         return true;
     }
     bool changed = false;
-    for (const QModelIndex &entry : named)
-        changed |= apply(structure, entry, mode, settings);
+    for (const QModelIndex &entry : entries)
+        changed |= apply(structure, entry, mode, settings, false);
     return changed;
+}
+
+bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &settings)
+{
+    return addOrUpdate(structure, mode, settings, entriesNamed(structure, settings.name()));
 }
 
 bool setDisabled(AddonStructure &structure, const QModelIndexList &entries, bool disabled)

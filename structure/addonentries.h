@@ -14,13 +14,15 @@
 // nothing.
 namespace addonentries {
 
-// What "add" gives an entry: values for the settings of the mode's template, by label. A
-// setting of the template that is not given is set to "False" (a boolean) or to empty text.
+// What "add" gives an entry: values for the settings of the mode's template, by label. A new
+// entry gets "False" (a boolean) or empty text for a setting of the template that is not given;
+// an entry that is there keeps it as it is.
 class Settings
 {
 public:
     void set(QStringView label, const QString &value);
     void setBoolean(QStringView label, bool on);
+    bool has(QStringView label) const;
     QString value(QStringView label) const;
     QString name() const { return value(launchformat::Name); }
 
@@ -51,8 +53,20 @@ bool setSetting(
 bool setBooleanSetting(
     AddonStructure &structure, const QModelIndex &entry, QStringView label, bool on);
 
-// Gives each entry named settings.name the settings, in place; when there is none, appends a new
-// entry from the mode's template with them. Returns whether the structure changed.
+// The entries whose Path names the same file as path, as Windows compares paths
+// (windowsPathKey()); none for an empty path.
+QModelIndexList entriesWithPath(const AddonStructure &structure, const QString &path);
+// The entries an "add" of these settings updates: those of its Name (letter case ignored) and,
+// with matchPath, those whose Path names the same file, in the file's order.
+QModelIndexList entriesToUpdate(
+    const AddonStructure &structure, const Settings &settings, bool matchPath);
+// Gives each of the entries the settings that were given, in place: an entry's Name changes only
+// when it is another name, not merely in other letters, so a Name keeps the case the user gave
+// it. When entries is empty, appends a new entry from the mode's template with the settings
+// instead. Returns whether the structure changed.
+bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &settings,
+    const QModelIndexList &entries);
+// The same for the entries of settings' Name.
 bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &settings);
 // Enables or disables the entries; returns whether any changed.
 bool setDisabled(AddonStructure &structure, const QModelIndexList &entries, bool disabled);

@@ -476,5 +476,29 @@ QString windowsPathKey(const QString &path)
 {
     QString key = path;
     key.replace(u'/', u'\\');
+    // "." and ".." name the folder itself and the one above it, as Windows resolves a path; a
+    // ".." at the drive's root stays there. Only a path with such a part is taken apart.
+    if (key.contains(QLatin1String("\\.")) || key.startsWith(u'.')) {
+        const QStringList parts = key.split(u'\\');
+        // What no ".." goes above: the server and share of a network path (\\server\share),
+        // the drive ("C:") or the root ("\\"); nothing in a relative path.
+        const qsizetype fixed = key.startsWith(QLatin1String("\\\\"))
+            ? std::min<qsizetype>(4, parts.size())
+            : (parts.constFirst().isEmpty() || parts.constFirst().endsWith(u':') ? 1 : 0);
+        QStringList kept = parts.mid(0, fixed);
+        for (qsizetype i = fixed; i < parts.size(); ++i) {
+            const QString &part = parts.at(i);
+            if (part == QLatin1String("."))
+                continue;
+            if (part != QLatin1String("..")) {
+                kept << part;
+            } else if (kept.size() > fixed && kept.constLast() != QLatin1String("..")) {
+                kept.removeLast();
+            } else if (fixed == 0) {
+                kept << part; // a relative path keeps what lies above it
+            }
+        }
+        key = kept.join(u'\\');
+    }
     return std::move(key).toCaseFolded(); // in place: no second copy
 }

@@ -10,7 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
-// A Path as Windows compares it: letter case and / against \ do not matter.
+// A Path as Windows compares it: letter case and / against \ do not matter, and "." and ".."
+// parts are resolved.
 QString windowsPathKey(const QString &path);
 
 class FileCheck;

@@ -5,16 +5,6 @@
 #include <new>
 #include <utility>
 
-QStringView AddonNode::label() const
-{
-    return m_tree->labelText(m_tree->slot(m_id));
-}
-
-QStringView AddonNode::value() const
-{
-    return m_tree->textAt(m_tree->slot(m_id).value);
-}
-
 AddonNode AddonNode::parent() const
 {
     const AddonTree::NodeId parent = m_tree->slot(m_id).parent;
@@ -24,16 +14,6 @@ AddonNode AddonNode::parent() const
 int AddonNode::row() const
 {
     return int(m_tree->slot(m_id).row);
-}
-
-int AddonNode::childCount() const
-{
-    return m_tree->childCountOf(m_tree->slot(m_id));
-}
-
-AddonNode AddonNode::child(int row) const
-{
-    return { m_tree, m_tree->childOf(m_tree->slot(m_id), row) };
 }
 
 AddonNode AddonNode::childByLabel(QStringView label) const
@@ -106,36 +86,9 @@ void AddonTree::setValue(NodeId node, QStringView value)
     compactTexts();
 }
 
-QStringView AddonTree::labelText(const Slot &slot) const
-{
-    return slot.label & InText ? textAt(slot.label & ~InText) : QStringView(m_labels[slot.label]);
-}
-
 QString AddonTree::labelOf(const Slot &slot) const
 {
     return slot.label & InText ? textAt(slot.label & ~InText).toString() : m_labels[slot.label];
-}
-
-QStringView AddonTree::textAt(quint32 place) const
-{
-    const qsizetype size = qsizetype(m_texts[place]) | qsizetype(m_texts[place + 1]) << 16;
-    return QStringView(m_texts.data() + place + 2, size);
-}
-
-int AddonTree::childCountOf(const Slot &slot) const
-{
-    if (slot.children == 0)
-        return 0;
-    if (slot.children & OneChild)
-        return 1;
-    return int(m_childLists[slot.children].size());
-}
-
-AddonTree::NodeId AddonTree::childOf(const Slot &slot, int row) const
-{
-    if (slot.children & OneChild)
-        return slot.children & ~OneChild;
-    return m_childLists[slot.children][size_t(row)];
 }
 
 AddonTree::NodeId AddonTree::newNode(

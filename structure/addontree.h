@@ -151,4 +151,54 @@ private:
     std::vector<quint32> m_freeChildLists;
 };
 
+// What the writer and the views ask of every node, inline: a call each would cost more than the
+// look-up itself.
+
+inline QStringView AddonTree::labelText(const Slot &slot) const
+{
+    return slot.label & InText ? textAt(slot.label & ~InText) : QStringView(m_labels[slot.label]);
+}
+
+inline QStringView AddonTree::textAt(quint32 place) const
+{
+    const qsizetype size = qsizetype(m_texts[place]) | qsizetype(m_texts[place + 1]) << 16;
+    return QStringView(m_texts.data() + place + 2, size);
+}
+
+inline int AddonTree::childCountOf(const Slot &slot) const
+{
+    if (slot.children == 0)
+        return 0;
+    if (slot.children & OneChild)
+        return 1;
+    return int(m_childLists[slot.children].size());
+}
+
+inline AddonTree::NodeId AddonTree::childOf(const Slot &slot, int row) const
+{
+    if (slot.children & OneChild)
+        return slot.children & ~OneChild;
+    return m_childLists[slot.children][size_t(row)];
+}
+
+inline QStringView AddonNode::label() const
+{
+    return m_tree->labelText(m_tree->slot(m_id));
+}
+
+inline QStringView AddonNode::value() const
+{
+    return m_tree->textAt(m_tree->slot(m_id).value);
+}
+
+inline int AddonNode::childCount() const
+{
+    return m_tree->childCountOf(m_tree->slot(m_id));
+}
+
+inline AddonNode AddonNode::child(int row) const
+{
+    return { m_tree, m_tree->childOf(m_tree->slot(m_id), row) };
+}
+
 #endif // ADDONTREE_H

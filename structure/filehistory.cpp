@@ -267,6 +267,8 @@ bool FileHistory::keepVersion(
         return false;
     }
 
+    rememberDigest(copyPath, digest);
+
     // The same bytes kept before go (the new copy stands for them), and so do the oldest beyond
     // the limit: only listed versions, so that a save looks at no more than the limit's files.
     // A copy that cannot be removed is no longer listed; the folder only holds one more file.
@@ -274,9 +276,8 @@ bool FileHistory::keepVersion(
     for (const QString &old : versions(filePath)) {
         if (old == copyPath)
             continue;
-        QString ignored;
-        const bool same = QFileInfo(old).size() == version->m_size
-            && safefile::digestOfFile(old, &ignored) == digest;
+        const bool same
+            = QFileInfo(old).size() == version->m_size && digestOfVersion(old) == digest;
         if (same || listed.size() >= m_limit)
             QFile::remove(old);
         else
@@ -347,6 +348,37 @@ std::optional<FileHistory::Written> FileHistory::lastWritten(const QString &file
         return std::nullopt;
     written.digest = *copyDigest;
     return written;
+}
+
+// A version is read for its digest once while the program runs: after that its digest is known
+// for as long as it is the same file, of the same size, last written at the same time.
+void FileHistory::rememberDigest(const QString &path, const QByteArray &digest)
+{
+    safefile::OldFile file;
+    QString ignored;
+    if (file.open(path, &ignored) != safefile::OldFile::Status::Opened)
+        return;
+    if (m_digests.size() > 4 * m_limit)
+        m_digests.clear();
+    m_digests[path] = { file.identity(), digest };
+}
+
+std::optional<QByteArray> FileHistory::digestOfVersion(const QString &path)
+{
+    safefile::OldFile file;
+    QString ignored;
+    if (file.open(path, &ignored) != safefile::OldFile::Status::Opened)
+        return std::nullopt;
+    const safefile::FileIdentity identity = file.identity();
+    const auto known = m_digests.find(path);
+    if (known != m_digests.end() && known->second.first.sameFileAs(identity)
+        && known->second.first.size == identity.size
+        && known->second.first.written == identity.written)
+        return known->second.second;
+    const std::optional<QByteArray> digest = safefile::digestOfFile(&file, &ignored);
+    if (digest)
+        m_digests[path] = { identity, *digest };
+    return digest;
 }
 
 bool FileHistory::keepBeforeReplacing(

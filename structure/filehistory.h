@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 
 // A name for the program's own files about one launch file (its history, its lock): the file's
 // name and a short hash of its full path, so that exe.xml and dll.xml, and files of the same name
@@ -114,10 +116,14 @@ private:
     QString versionName(const QString &folder, const QString &suffix, int n) const;
     bool makeFolder(const QString &filePath, QString *errorMessage) const;
     bool writeList(const QString &filePath, const QStringList &versions, QString *reason) const;
+    void rememberDigest(const QString &path, const QByteArray &digest);
+    std::optional<QByteArray> digestOfVersion(const QString &path);
 
     QString m_root;
     int m_limit;
     std::function<QDateTime()> m_clock;
+    // The digests of versions met while the program runs, with the state of their file.
+    std::map<QString, std::pair<safefile::FileIdentity, QByteArray>> m_digests;
 };
 
 #endif // FILEHISTORY_H

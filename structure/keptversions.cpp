@@ -168,3 +168,25 @@ bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damag
                          QCoreApplication::translate("KeptVersion", "it is not a launch file"));
     return false;
 }
+
+std::optional<ChangesByOthers> changesByOthers(
+    const QString &launchPath, const FileHistory &history, const AddonStructure &current)
+{
+    const std::optional<FileHistory::Written> written = history.lastWritten(launchPath);
+    if (!written)
+        return std::nullopt;
+    QString reason;
+    if (safefile::digestOfFile(launchPath, &reason) == written->digest)
+        return std::nullopt;
+    AddonStructure saved;
+    if (!readKeptVersion(written->copyPath, saved, nullptr, nullptr))
+        return std::nullopt;
+    ChangesByOthers changes;
+    changes.difference = listdifference::difference(saved, current);
+    changes.difference.added.clear();
+    if (changes.difference.isEmpty())
+        return std::nullopt;
+    changes.saved
+        = KeptVersion { KeptVersion::Kind::Saved, written->copyPath, written->time.toLocalTime() };
+    return changes;
+}

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "listdifference.h"
+
 class AddonStructure;
 class FileHistory;
 
@@ -43,5 +45,18 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *error);
 // (damaged is then set). Returns false with the reason when nothing of it can be read; the
 // structure is then empty.
 bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *error);
+
+// What another program changed in the launch file since this program last saved it: the entries
+// it removed and the settings it changed, compared with the list as this program wrote it
+// (current is the file's list as just read). Entries only added are an installer's normal work
+// and count for nothing. None when the file holds what this program wrote, when no save of it is
+// recorded, or when nothing but entries were added.
+struct ChangesByOthers
+{
+    listdifference::Difference difference; // removed and changed only
+    KeptVersion saved; // the list as this program wrote it
+};
+std::optional<ChangesByOthers> changesByOthers(
+    const QString &launchPath, const FileHistory &history, const AddonStructure &current);
 
 #endif // KEPTVERSIONS_H

@@ -207,8 +207,10 @@ bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QS
 {
     return guardedSave(
         [&](QString *message, QString *kept) {
-            QByteArray bytes;
-            return saveTreeToXml(structure, &bytes, message) && saveBytes(bytes, message, kept);
+            // The buffer of the last save is written over: a file of many megabytes is then
+            // neither mapped nor sized anew.
+            return saveTreeToXmlInto(structure, &m_formatted, message)
+                && saveBytes(m_formatted, message, kept);
         },
         errorMessage, notice);
 }

@@ -123,6 +123,8 @@ private:
     QString m_unreadableCopyPath;
     QString m_changedCopyPath;
     FileHistory m_history;
+    // The bytes the last save formatted, whose room the next one uses again.
+    QByteArray m_formatted;
     std::function<void()> m_beforeReplacing;
     bool m_writesBackup = true;
 };

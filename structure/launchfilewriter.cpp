@@ -131,12 +131,16 @@ constexpr qsizetype MaxBytesPerUnit = 6;
 class Output
 {
 public:
-    void reserve(qsizetype size)
+    // Starts on the room of buffer, made at least size.
+    void start(QByteArray &&buffer, qsizetype size)
     {
-        m_bytes.resize(size);
+        m_bytes = std::move(buffer);
+        m_bytes.resize(std::max(size, m_bytes.capacity()));
         m_next = m_bytes.data();
-        m_end = m_next + size;
+        m_end = m_next + m_bytes.size();
     }
+    // The buffer back, for another write.
+    QByteArray give() { return std::move(m_bytes); }
     QByteArray take()
     {
         m_bytes.resize(m_next - m_bytes.constData());
@@ -242,6 +246,9 @@ private:
     std::vector<Name> m_names;
 };
 
+// The room below which a buffer handed in is sized by a walk of the tree.
+constexpr qsizetype MinReusedBuffer = 64 * 1024;
+
 // Bytes the node's subtree takes in the file when every character is one byte and nothing needs
 // a reference: an estimate that is close for the files met in use.
 qsizetype estimatedSize(const AddonNode &node, int level)
@@ -263,7 +270,8 @@ public:
         : m_structure(structure)
     { }
 
-    bool write(QString *error)
+    // Writes into the room of buffer.
+    bool write(QByteArray &&buffer, QString *error)
     {
         for (const QString &attribute : { m_structure.rootType(), m_structure.rootVersion() }) {
             if (!canBeCarried(attribute))
@@ -274,11 +282,17 @@ public:
                         .arg(attribute));
         }
         const AddonNode root = m_structure.root();
-        qsizetype estimate = 100 + m_structure.rootType().size() + m_structure.rootVersion().size();
-        for (int row = 0; row < root.childCount(); ++row)
-            estimate += estimatedSize(root.child(row), 1);
-        // Some room for references and characters beyond ASCII.
-        m_out.reserve(estimate + estimate / 16);
+        // A buffer of some size from an earlier write is not walked for: most saves write about
+        // what they wrote before, and the output grows when it falls short.
+        qsizetype estimate = 0;
+        if (buffer.capacity() < MinReusedBuffer) {
+            estimate = 100 + m_structure.rootType().size() + m_structure.rootVersion().size();
+            for (int row = 0; row < root.childCount(); ++row)
+                estimate += estimatedSize(root.child(row), 1);
+            // Some room for references and characters beyond ASCII.
+            estimate += estimate / 16;
+        }
+        m_out.start(std::move(buffer), estimate);
 
         m_out.ascii("<SimBase.Document Type=\"");
         m_out.utf8(m_structure.rootType(), attributeReferences);
@@ -294,6 +308,7 @@ public:
     }
 
     QByteArray take() { return m_out.take(); }
+    QByteArray giveBuffer() { return m_out.give(); }
 
 private:
     static bool fail(QString *error, const QString &reason)
@@ -488,12 +503,24 @@ private:
 
 } // namespace
 
-bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *error)
+bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QString *error)
 {
     Writer writer(structure);
-    if (!writer.write(error))
+    if (!writer.write(std::move(*buffer), error)) {
+        *buffer = writer.giveBuffer();
+        buffer->clear();
         return false;
-    *bytes = writer.take();
+    }
+    *buffer = writer.take();
+    return true;
+}
+
+bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *error)
+{
+    QByteArray written;
+    if (!saveTreeToXmlInto(structure, &written, error))
+        return false;
+    *bytes = std::move(written);
     return true;
 }
 
@@ -503,4 +530,9 @@ bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QStrin
         return false;
     bytes->prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     return true;
+}
+
+bool isCarriedByXml(QStringView text)
+{
+    return canBeCarried(text);
 }

@@ -518,32 +518,46 @@ void tst_AddonStructure::entryMarks_data()
     QTest::addColumn<QStringList>("toolTipLines"); // after Name and Path
 
     const QString none;
-    QTest::newRow("enabled, file there") << "False" << "C:\\There\\a.exe" << none << ""
-                                         << QStringList();
-    QTest::newRow("disabled") << "True" << "C:\\There\\a.exe" << none << "grey"
-                              << QStringList { "disabled" };
-    QTest::newRow("disabled, lower case") << "true" << "C:\\There\\a.exe" << none << "grey"
-                                          << QStringList { "disabled" };
-    QTest::newRow("disabled, capitals") << "TRUE" << "C:\\There\\a.exe" << none << "grey"
-                                        << QStringList { "disabled" };
-    QTest::newRow("disabled, mixed case") << "tRuE" << "C:\\There\\a.exe" << none << "grey"
-                                          << QStringList { "disabled" };
-    QTest::newRow("yes is not disabled") << "yes" << "C:\\There\\a.exe" << none << ""
-                                         << QStringList();
-    QTest::newRow("file missing") << "False" << "C:\\Gone\\b.exe" << none << "missing"
+    QTest::newRow("enabled, file there") << "False"
+                                         << "C:\\There\\a.exe" << none << "" << QStringList();
+    QTest::newRow("disabled") << "True"
+                              << "C:\\There\\a.exe" << none << "grey" << QStringList { "disabled" };
+    QTest::newRow("disabled, lower case")
+        << "true"
+        << "C:\\There\\a.exe" << none << "grey" << QStringList { "disabled" };
+    QTest::newRow("disabled, capitals")
+        << "TRUE"
+        << "C:\\There\\a.exe" << none << "grey" << QStringList { "disabled" };
+    QTest::newRow("disabled, mixed case")
+        << "tRuE"
+        << "C:\\There\\a.exe" << none << "grey" << QStringList { "disabled" };
+    QTest::newRow("yes is not disabled") << "yes"
+                                         << "C:\\There\\a.exe" << none << "" << QStringList();
+    QTest::newRow("file missing") << "False"
+                                  << "C:\\Gone\\b.exe" << none << "missing"
                                   << QStringList { "File not found" };
-    QTest::newRow("answer not in yet") << "False" << "D:\\Slow\\c.exe" << none << ""
-                                       << QStringList();
+    QTest::newRow("answer not in yet") << "False"
+                                       << "D:\\Slow\\c.exe" << none << "" << QStringList();
     QTest::newRow("same Path in other case and slashes")
-        << "False" << "c:/there/A.EXE" << "C:\\There\\a.exe" << "twice"
-        << QStringList { "Also listed above: started twice" };
-    QTest::newRow("an earlier different Path") << "False" << "C:\\There\\a.exe"
-                                               << "C:\\There\\other.exe" << "" << QStringList();
+        << "False"
+        << "c:/there/A.EXE"
+        << "C:\\There\\a.exe"
+        << "twice" << QStringList { "Also listed above: started twice" };
+    QTest::newRow("an earlier different Path") << "False"
+                                               << "C:\\There\\a.exe"
+                                               << "C:\\There\\other.exe"
+                                               << "" << QStringList();
     QTest::newRow("missing and listed twice: one icon")
-        << "True" << "C:\\Gone\\b.exe" << "c:\\gone\\B.exe" << "grey+missing"
+        << "True"
+        << "C:\\Gone\\b.exe"
+        << "c:\\gone\\B.exe"
+        << "grey+missing"
         << QStringList { "disabled", "File not found", "Also listed above: started twice" };
     QTest::newRow("no Path") << "False" << QString() << none << "" << QStringList();
-    QTest::newRow("empty Paths are no second start") << "False" << "" << "" << "" << QStringList();
+    QTest::newRow("empty Paths are no second start") << "False"
+                                                     << ""
+                                                     << ""
+                                                     << "" << QStringList();
 }
 
 void tst_AddonStructure::entryMarks()
@@ -665,7 +679,7 @@ void tst_AddonStructure::fileAnswerReportsEntriesOfThatPath()
     recorder.rows.clear();
     check.answer(QStringLiteral("C:\\Deleted\\z.exe"), FileCheck::State::Missing);
     QVERIFY(recorder.rows.isEmpty());
-    QVERIFY(s.data(s.index(0, 0), Qt::ToolTipRole).toString().endsWith(
-        QStringLiteral("\nFile not found")));
+    QVERIFY(s.data(s.index(0, 0), Qt::ToolTipRole)
+                .toString()
+                .endsWith(QStringLiteral("\nFile not found")));
 }
-

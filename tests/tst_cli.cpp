@@ -177,6 +177,8 @@ private slots:
     void commands_data();
     void commands();
     void changeKeepsTheReplacedVersionInTheHistory();
+    void addOfAFileListedUnderAnotherName_data();
+    void addOfAFileListedUnderAnotherName();
     void lockHeldByAnotherRun();
     void lockFileInTheWay_data();
     void lockFileInTheWay();
@@ -276,24 +278,75 @@ void tst_Cli::commands_data()
                "    <CommandLine>-x &lt;1&gt;</CommandLine>", "    <NewConsole>True</NewConsole>",
                "  </Launch.Addon>", FOOTER })
         << "Added Gamma & Co";
-    QTest::newRow("add of a Name in other letters updates the entry in place")
+    QTest::newRow("add of a Name in other letters updates the entry, whose Name keeps its case")
         << Base << args({ "add", "--name", "ALPHA", "--path", "D:\\Alpha\\alpha.exe" }) << 0
         << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
-               "    <ManualLoad>False</ManualLoad>", "    <Name>ALPHA</Name>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Alpha</Name>",
                "    <Path>D:\\Alpha\\alpha.exe</Path>", "    <CommandLine/>",
                "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", BETA, FOOTER })
         << "Updated the entry ALPHA";
     QTest::newRow("add run twice writes nothing the second time")
         << Base << args({ "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe" }) << 0
         << Unchanged << "nothing was written";
-    QTest::newRow("add gives an entry the settings it lacks")
+    // An update keeps what the user chose: only the settings given change.
+    QTest::newRow("add of a disabled entry keeps it disabled and its NewConsole")
+        << Base << args({ "add", "--name", "Beta", "--path", "C:\\Beta\\beta.exe" }) << 0
+        << Unchanged << "already has these values";
+    QTest::newRow("add gives an entry the settings given that it lacks")
         << Base << args({ "add", "--name", "Beta", "--path", "C:\\Beta\\beta.exe", "--args", "-v" })
+        << 0
+        << layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Disabled>True</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Beta</Name>",
+               "    <Path>C:\\Beta\\beta.exe</Path>", "    <NewConsole>True</NewConsole>",
+               "    <CommandLine>-v</CommandLine>", "  </Launch.Addon>", FOOTER })
+        << "Updated the entry Beta";
+    QTest::newRow("add --enabled enables a disabled entry")
+        << Base << args({ "add", "--name", "beta", "--path", "C:\\Beta\\beta.exe", "--enabled" })
         << 0
         << layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Disabled>False</Disabled>",
                "    <ManualLoad>False</ManualLoad>", "    <Name>Beta</Name>",
-               "    <Path>C:\\Beta\\beta.exe</Path>", "    <NewConsole>False</NewConsole>",
-               "    <CommandLine>-v</CommandLine>", "  </Launch.Addon>", FOOTER })
-        << "Updated the entry Beta";
+               "    <Path>C:\\Beta\\beta.exe</Path>", "    <NewConsole>True</NewConsole>",
+               "  </Launch.Addon>", FOOTER })
+        << "Updated the entry beta";
+    QTest::newRow("add --disabled disables an entry")
+        << Base
+        << args({ "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe", "--disabled" }) << 0
+        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>True</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Alpha</Name>",
+               "    <Path>C:\\Alpha\\alpha.exe</Path>", "    <CommandLine/>",
+               "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", BETA, FOOTER })
+        << "Updated the entry Alpha";
+    const QByteArray alphaWithArgs
+        = QByteArray(Base).replace("<CommandLine/>", "<CommandLine>-x</CommandLine>");
+    QTest::newRow("add without --args keeps the entry's CommandLine")
+        << alphaWithArgs << args({ "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe" })
+        << 0 << Unchanged << "already has these values";
+    QTest::newRow("add --args \"\" clears the CommandLine")
+        << alphaWithArgs
+        << args({ "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe", "--args", "" }) << 0
+        << QByteArray(Base).replace("<CommandLine/>", "<CommandLine></CommandLine>")
+        << "Updated the entry Alpha";
+    // --match-path: the same file, as Windows names it, is the same entry.
+    QTest::newRow("--match-path updates the entry of the same file, which takes the new Name")
+        << Base
+        << args({ "add", "--name", "Alpha 2", "--path", "c:/ALPHA/./bin/../alpha.exe",
+               "--match-path" })
+        << 0
+        << layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Alpha 2</Name>",
+               "    <Path>c:/ALPHA/./bin/../alpha.exe</Path>", "    <CommandLine/>",
+               "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", BETA, FOOTER })
+        << "Updated the entry Alpha 2";
+    QTest::newRow("--match-path of another file adds")
+        << layout({ HEADER("exe.xml"), ALPHA, FOOTER })
+        << args({ "add", "--name", "Alpha 2", "--path", "C:\\Alpha\\bin\\alpha.exe",
+               "--match-path" })
+        << 0
+        << layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Disabled>False</Disabled>",
+               "    <ManualLoad>False</ManualLoad>", "    <Name>Alpha 2</Name>",
+               "    <Path>C:\\Alpha\\bin\\alpha.exe</Path>", "    <CommandLine/>",
+               "    <NewConsole>False</NewConsole>", "  </Launch.Addon>", FOOTER })
+        << "Added Alpha 2";
     QTest::newRow("add to a file in another layout with the same values writes nothing")
         << Handwritten << args({ "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe" }) << 0
         << Unchanged << "nothing was written";
@@ -406,8 +459,30 @@ void tst_Cli::commands_data()
     QTest::newRow("remove of two Names")
         << Base << args({ "remove", "Alpha", "Beta" }) << 1 << Unchanged << "takes one Name";
     QTest::newRow("an option of another command")
-        << Base << args({ "enable", "Alpha", "--json" }) << 1 << Unchanged
-        << "--json does not go with the command enable";
+        << Base << args({ "enable", "Alpha", "--args", "-v" }) << 1 << Unchanged
+        << "--args does not go with the command enable";
+    QTest::newRow("--enabled with --disabled")
+        << Base
+        << args({ "add", "--name", "Alpha", "--path", "C:\\a.exe", "--enabled", "--disabled" }) << 1
+        << Unchanged << "--enabled and --disabled do not go together";
+    // What a launch file cannot hold is refused before the file is read: a damaged file shows it.
+    QTest::newRow("a control character in --name")
+        << Damaged << args({ "add", "--name", "Gam\x01ma", "--path", "C:\\g.exe" }) << 1
+        << Unchanged << "--name holds a character that a launch file cannot hold";
+    QTest::newRow("an escape in --args")
+        << Damaged << args({ "add", "--name", "Gamma", "--path", "C:\\g.exe", "--args", "\x1b[0m" })
+        << 1 << Unchanged << "--args holds a character";
+    QTest::newRow("a control character in --path")
+        << Damaged << args({ "add", "--name", "Gamma", "--path", "C:\\g\x7f\x02.exe" }) << 1
+        << Unchanged << "--path holds a character";
+    QTest::newRow("a control character in the Name of remove")
+        << Damaged << args({ "remove", "Al\x1fpha" }) << 1 << Unchanged << "NAME holds a character";
+    QTest::newRow("--file that is not UTF-8")
+        << Base << QStringList { "--file", "exe\xef\xbf\xbd.xml", "list" } << 1 << Unchanged
+        << "The path given to --file cannot name a file: it is not valid UTF-8.";
+    QTest::newRow("--file with a name longer than the system allows")
+        << Base << QStringList { "--file", QString(300, u'x') + ".xml", "list" } << 1 << Unchanged
+        << "The path given to --file cannot name a file: ";
     QTest::newRow("--sim with a year it does not know")
         << Base << args({ "--sim", "2023", "list" }) << 1 << Unchanged
         << "The option --sim takes 2020, 2024 or all, not \"2023\".";
@@ -469,6 +544,62 @@ void tst_Cli::changeKeepsTheReplacedVersionInTheHistory()
     const QStringList versions = FileHistory(QDir(m_dataFolder).filePath("history")).versions(path);
     QCOMPARE(versions.size(), 1);
     QCOMPARE(readBytes(versions.first()), Base);
+}
+
+void tst_Cli::addOfAFileListedUnderAnotherName_data()
+{
+    // Base lists Alpha (C:\Alpha\alpha.exe) and Beta; an add of Alpha's file under another Name.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("matchPath");
+    QTest::addColumn<QStringList>("names"); // the entries' Names afterwards
+    QTest::addColumn<QString>("warning"); // standard error; empty: none
+
+    const QString twice = QStringLiteral(
+        "Warning: the entry Alpha in %FILE% starts the same file (%PATH%): the simulator will "
+        "start the program twice. --match-path makes add update that entry instead.\n");
+    QTest::newRow("the same letters")
+        << "C:\\Alpha\\alpha.exe" << false << QStringList { "Alpha", "Beta", "Alpha Two" } << twice;
+    QTest::newRow("other letter case and slashes")
+        << "c:/alpha/ALPHA.EXE" << false << QStringList { "Alpha", "Beta", "Alpha Two" } << twice;
+    QTest::newRow("a . and a .. on the way")
+        << "C:\\Alpha\\.\\bin\\..\\alpha.exe" << false
+        << QStringList { "Alpha", "Beta", "Alpha Two" } << twice;
+    QTest::newRow("another file: no warning") << "C:\\Alpha\\bin\\alpha.exe" << false
+                                              << QStringList { "Alpha", "Beta", "Alpha Two" } << "";
+    QTest::newRow("a .. above the drive's root stays at the root")
+        << "C:\\..\\Alpha\\alpha.exe" << false << QStringList { "Alpha", "Beta", "Alpha Two" }
+        << twice;
+    QTest::newRow("--match-path: the entry takes the new Name")
+        << "c:/alpha/ALPHA.EXE" << true << QStringList { "Alpha Two", "Beta" } << "";
+    QTest::newRow("--match-path, another file")
+        << "D:\\Alpha\\alpha.exe" << true << QStringList { "Alpha", "Beta", "Alpha Two" } << "";
+}
+
+void tst_Cli::addOfAFileListedUnderAnotherName()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, matchPath);
+    QFETCH(QStringList, names);
+    QFETCH(QString, warning);
+
+    const QString file = QDir(m_folder).filePath("exe.xml");
+    writeBytes(file, Base);
+    QStringList arguments { "trelvane-cli", "--file", file, "add", "--name", "Alpha Two", "--path",
+        path };
+    if (matchPath)
+        arguments << "--match-path";
+    const Result result = runCli(arguments, *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err,
+        QString(warning)
+            .replace(QLatin1String("%FILE%"), QDir::toNativeSeparators(file))
+            .replace(QLatin1String("%PATH%"), path));
+    const Result listed
+        = runCli({ "trelvane-cli", "--file", file, "list" }, *m_system, m_dataFolder);
+    QStringList listedNames;
+    for (const QString &line : listed.out.split(u'\n', Qt::SkipEmptyParts))
+        listedNames << line.section(u'\t', 1, 1);
+    QCOMPARE(listedNames, names);
 }
 
 void tst_Cli::lockHeldByAnotherRun()

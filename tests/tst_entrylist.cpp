@@ -452,7 +452,7 @@ void tst_EntryList::treeMenu_data()
     const QString abc = "Launch.Addon \u00b7 Alpha|Launch.Addon \u00b7 Beta|"
                         "Launch.Addon \u00b7 Gamma";
     const QStringList beta { "Disable", "Move up", "Move down", "-", "Open the program's folder",
-        "Copy path" };
+        "Copy path", "-", "Versions of this file…" };
     QStringList betaNoFolder = beta;
     betaNoFolder[4] += " (off)";
     QTest::newRow("Move up") << 7 << false << "Move up" << betaNoFolder
@@ -466,18 +466,19 @@ void tst_EntryList::treeMenu_data()
     QTest::newRow("the first cannot move up")
         << 4 << false << "Move up"
         << QStringList { "Disable", "Move up (off)", "Move down", "-",
-               "Open the program's folder (off)", "Copy path" }
+               "Open the program's folder (off)", "Copy path", "-", "Versions of this file…" }
         << abc << "" << 0;
     QTest::newRow("the last cannot move down")
         << 10 << false << "Move down"
         << QStringList { "Disable", "Move up", "Move down (off)", "-",
-               "Open the program's folder (off)", "Copy path" }
+               "Open the program's folder (off)", "Copy path", "-", "Versions of this file…" }
         << abc << "" << 0;
     QTest::newRow("Open the program's folder")
         << 7 << true << "Open the program's folder" << beta << abc << "folder" << 0;
     QTest::newRow("Copy path") << 7 << false << "Copy path" << betaNoFolder << abc << "clipboard"
                                << 0;
-    QTest::newRow("a row that is no entry") << 0 << false << "" << QStringList() << abc << "" << 0;
+    QTest::newRow("a row that is no entry")
+        << 0 << false << "" << QStringList { "Versions of this file…" } << abc << "" << 0;
 }
 
 // Every entry of the tree's menu, opened with Shift+F10 and chosen with the keyboard.
@@ -564,7 +565,9 @@ void tst_EntryList::menuOpensByMouseAndMenuKey()
     QCoreApplication::sendEvent(run.tree()->viewport(), &onNothing);
     QTest::qWait(50);
     empty->stop();
-    QVERIFY(!empty->opened); // no other simulator's file either: nothing to offer
+    // No other simulator's file either: the versions of the file are all there is to offer.
+    QVERIFY(empty->opened);
+    QCOMPARE(empty->shown, QStringList { "Versions of this file…" });
 }
 
 // A move is one step: undone it stands where it was, redone where it went, and selected.
@@ -652,7 +655,7 @@ void tst_EntryList::otherSimulator()
     m_dialogs.answers << answer;
     run.clickNode(0);
     const MenuVisit visit = chooseFromMenu(run, menuText);
-    QCOMPARE(visit.shown, QStringList { menuText });
+    QCOMPARE(visit.shown, QStringList({ "Versions of this file…", "-", menuText }));
     QCOMPARE(m_dialogs.questions.size(), 1);
     QCOMPARE(run.form.windowTitle(), caption);
     QCOMPARE(readBytes(prefix.drivePath(first)) != firstBefore, firstSaved);
@@ -675,8 +678,8 @@ void tst_EntryList::otherSimulator()
     QCOMPARE(run.label("Label1")->toolTip(), whereTheFileIs);
     // The menu now leads back; Yes at the close saves the file now shown.
     const MenuVisit back = chooseFromMenu(run, QString());
-    QCOMPARE(back.shown.size(), 1);
-    QVERIFY(back.shown.first().startsWith(QLatin1String("Open the ")));
+    QCOMPARE(back.shown.size(), 3);
+    QVERIFY(back.shown.last().startsWith(QLatin1String("Open the ")));
     QCOMPARE(m_dialogs.errors, QStringList());
 }
 

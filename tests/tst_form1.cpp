@@ -677,7 +677,6 @@ void tst_Form1::addonRowToolTip()
     QCOMPARE(run.node(node).data(Qt::ToolTipRole).toString(), toolTip);
 }
 
-
 // A launch file of add-on entries, each a Disabled, Name and Path (none when the path is null).
 QByteArray entriesFile(const QList<QStringList> &entries)
 {
@@ -800,10 +799,10 @@ void tst_Form1::marksFollowChanges_data()
     QTest::addColumn<QStringList>("after");
 
     // Before: A enabled; B disabled; C disabled with A's Path in other spelling.
-    QTest::newRow("typing a Path") << MarkAction::TypePath
-                                   << QStringList { "A:", "B:grey", "C:grey+missing" };
-    QTest::newRow("the check box") << MarkAction::UntickDisabled
-                                   << QStringList { "A:", "B:grey", "C:twice" };
+    QTest::newRow("typing a Path")
+        << MarkAction::TypePath << QStringList { "A:", "B:grey", "C:grey+missing" };
+    QTest::newRow("the check box")
+        << MarkAction::UntickDisabled << QStringList { "A:", "B:grey", "C:twice" };
     QTest::newRow("Browse") << MarkAction::Browse << QStringList { "A:", "B:grey", "C:" };
     QTest::newRow("New AddOn") << MarkAction::NewAddOn
                                << QStringList { "A:", "B:grey", "C:grey+twice", "AddOn:grey" };
@@ -936,14 +935,14 @@ void tst_Form1::firstLoad_data()
     QTest::addColumn<QStringList>("topLevel");
 
     const QStringList defaults { "Descr", "Filename", "Disabled", "Launch.ManualLoad" };
-    const QString notFound = QStringLiteral("File exe.xml not found or empty, new structure is created!");
+    const QString notFound
+        = QStringLiteral("File exe.xml not found or empty, new structure is created!");
     const QStringList unreadable { "File is empty or incorrect!" };
     static const char binary[] = "MZ\x90\x00\x03\x00\x00\x00 binary";
     const QByteArray binaryBytes(binary, sizeof binary - 1);
     QTest::newRow("missing") << QByteArray() << QStringList() << notFound << defaults;
     QTest::newRow("empty") << QByteArray("") << unreadable << notFound << defaults;
-    QTest::newRow("not XML") << binaryBytes
-                             << unreadable << notFound << defaults;
+    QTest::newRow("not XML") << binaryBytes << unreadable << notFound << defaults;
     QTest::newRow("read") << fixture(QStringLiteral("three-addons.xml")) << QStringList()
                           << "SimBase.Document  Type=Launch  Version=1,0"
                           << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad",
@@ -962,8 +961,8 @@ void tst_Form1::firstLoad_data()
                + QString::number(line)
                + " on; it will be kept as a copy when you save the repaired list." }
         << "SimBase.Document  Type=Launch  Version=1,0"
-        << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad",
-               "Launch.Addon=Alpha", "Launch.Addon=Beta", "Launch.Addon=Gamma" };
+        << QStringList { "Descr", "Filename", "Disabled", "Launch.ManualLoad", "Launch.Addon=Alpha",
+               "Launch.Addon=Beta", "Launch.Addon=Gamma" };
     QTest::newRow("damaged: the root's start tag missing")
         << QByteArray("<?xml version=\"1.0\"?>\n<Launch.Addon>\n<Name>Solo</Name>\n"
                       "</Launch.Addon>\n</SimBase.Document>\n")
@@ -1003,7 +1002,8 @@ void tst_Form1::firstLoad()
     if (unchanged || file.isNull())
         QCOMPARE(run.value(1), QStringLiteral("exe.xml"));
     // No backup of a file that was not read whole.
-    QCOMPARE(QFile::exists(prefix.launchFolder() + QStringLiteral("exe.bak")), messages.isEmpty() && !file.isNull());
+    QCOMPARE(QFile::exists(prefix.launchFolder() + QStringLiteral("exe.bak")),
+        messages.isEmpty() && !file.isNull());
 }
 
 void tst_Form1::recoveredMessageInBothLanguages_data()
@@ -1058,7 +1058,8 @@ void tst_Form1::recoveredMessageInBothLanguages()
     Run run(m_dialogs);
     QCoreApplication::removeTranslator(&plurals);
     QCOMPARE(m_dialogs.messages, QStringList { message });
-    QCOMPARE(run.label("Label1")->text(), QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
+    QCOMPARE(
+        run.label("Label1")->text(), QStringLiteral("SimBase.Document  Type=Launch  Version=1,0"));
     QCOMPARE(run.structure().rowCount(), 1 + entries);
 }
 
@@ -1578,16 +1579,22 @@ void tst_Form1::browseStartFolder_data()
     QTest::addColumn<QString>("path"); // "<C>": drive C:'s Windows path; "<C/>": with slashes
     QTest::addColumn<QString>("expected"); // a folder on drive C:, <companion> or <drive C>
 
-    QTest::newRow("companion folder first") << true << "<C>Tools/Bridge/x.exe" << "<companion>";
-    QTest::newRow("folder of the Path") << false << "<C>Tools/Bridge/x.exe" << "Tools/Bridge";
+    QTest::newRow("companion folder first") << true << "<C>Tools/Bridge/x.exe"
+                                            << "<companion>";
+    QTest::newRow("folder of the Path") << false << "<C>Tools/Bridge/x.exe"
+                                        << "Tools/Bridge";
     QTest::newRow("folder of the Path, file missing") << false << "<C>Tools/Bridge/gone.exe"
                                                       << "Tools/Bridge";
-    QTest::newRow("folder of the Path, forward slashes")
-        << false << "<C/>Tools/Bridge/x.exe" << "Tools/Bridge";
-    QTest::newRow("folder not there") << false << "<C>Nowhere/x.exe" << "<drive C>";
-    QTest::newRow("empty Path") << false << "" << "<drive C>";
-    QTest::newRow("network path") << false << "\\\\server\\share\\x.exe" << "<drive C>";
-    QTest::newRow("relative path") << false << "Tools\\Bridge\\x.exe" << "<drive C>";
+    QTest::newRow("folder of the Path, forward slashes") << false << "<C/>Tools/Bridge/x.exe"
+                                                         << "Tools/Bridge";
+    QTest::newRow("folder not there") << false << "<C>Nowhere/x.exe"
+                                      << "<drive C>";
+    QTest::newRow("empty Path") << false << ""
+                                << "<drive C>";
+    QTest::newRow("network path") << false << "\\\\server\\share\\x.exe"
+                                  << "<drive C>";
+    QTest::newRow("relative path") << false << "Tools\\Bridge\\x.exe"
+                                   << "<drive C>";
 }
 
 // Without a companion product the open dialog starts where the entry's file is; else, under Wine,
@@ -2238,8 +2245,9 @@ void tst_Form1::yesKeepsUnreadableFileBeforeReplacingIt_data()
                       "    <Name>Kept</Name>\r\n  </Launch.Addon>\r\n</SimBase.Document>\r\n");
     QTest::newRow("nothing recovered: Yes writes the default structure")
         << QByteArray("\x01\x02 not a launch file \x03")
-        << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>"
-                      "\r\n  <Filename>exe.xml</Filename>\r\n");
+        << QByteArray(
+               "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n  <Descr>Launch</Descr>"
+               "\r\n  <Filename>exe.xml</Filename>\r\n");
 }
 
 // A damaged file may still hold entries the simulator launches: Yes keeps its bytes under a name

@@ -67,6 +67,8 @@ private slots:
     void valuesRoundTrip();
     void refusesWhatCannotBeReadBack_data();
     void refusesWhatCannotBeReadBack();
+    void formatIntoTheRoomOfAnEarlierOne_data();
+    void formatIntoTheRoomOfAnEarlierOne();
     void writesMarkupNodes_data();
     void writesMarkupNodes();
     void markupRoundTrip_data();
@@ -316,6 +318,52 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack()
     QVERIFY(!saveTreeToXml(s, &bytes, &error));
     QCOMPARE(bytes, QByteArray("untouched"));
     QVERIFY2(error.contains(u'"' + named + u'"'), qPrintable(error));
+}
+
+void tst_LaunchFile::formatIntoTheRoomOfAnEarlierOne_data()
+{
+    QTest::addColumn<int>("before"); // entries of the structure formatted first
+    QTest::addColumn<int>("after"); // and of the one formatted into its room
+
+    QTest::newRow("smaller") << 400 << 3;
+    QTest::newRow("a little larger") << 400 << 401;
+    // Past the room of the first, a buffer not sized by a walk grows as it is written.
+    QTest::newRow("many times larger") << 300 << 3000;
+    QTest::newRow("after a failed format") << -1 << 300;
+}
+
+// Formatting into the room of an earlier buffer gives the same bytes as formatting anew, whatever
+// the buffer held and however large it is.
+void tst_LaunchFile::formatIntoTheRoomOfAnEarlierOne()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+
+    const auto structureWith = [](AddonStructure &s, int entries) {
+        s.buildDefaultStructure(QStringLiteral("exe.xml"));
+        for (int i = 0; i < entries; ++i) {
+            const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
+            s.setValue(s.childByLabel(entry, u"Name"), QStringLiteral("Entry %1 é").arg(i));
+        }
+        if (entries < 0)
+            s.appendChild(s.appendAddonEntry(LaunchMode::Exe), QStringLiteral("#comment"),
+                QStringLiteral("a -- b"));
+    };
+    QByteArray buffer;
+    {
+        AddonStructure first;
+        structureWith(first, before);
+        QString error;
+        QCOMPARE(saveTreeToXmlInto(first, &buffer, &error), before >= 0);
+        QCOMPARE(buffer.isEmpty(), before < 0);
+        if (before >= 0)
+            QCOMPARE(buffer, format(first));
+    }
+    AddonStructure second;
+    structureWith(second, after);
+    QString error;
+    QVERIFY2(saveTreeToXmlInto(second, &buffer, &error), qPrintable(error));
+    QVERIFY(sameBytes(buffer, format(second)));
 }
 
 void tst_LaunchFile::writesMarkupNodes_data()

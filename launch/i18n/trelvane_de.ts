@@ -69,7 +69,7 @@
     </message>
     <message>
         <source>another program&apos;s version</source>
-        <translation>Fassung eines anderen Programms</translation>
+        <translation>Version eines anderen Programms</translation>
     </message>
     <message>
         <source>damaged file</source>
@@ -153,6 +153,14 @@
     <message>
         <source>Another program changed %1 while it was open. Its version is kept as %2.</source>
         <translation>Ein anderes Programm hat %1 während der Bearbeitung geändert. Dessen Fassung ist als %2 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a valid processing instruction target; the launch file was not written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The processing instruction &quot;%1&quot; holds &quot;?&gt;&quot; or starts with a blank, which it cannot carry; the launch file was not written.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -380,6 +388,85 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <source>Open the %1 simulator&apos;s %2</source>
         <translation>%2 des Simulators %1 öffnen</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Another program changed %1 since this program saved it on %2:</source>
+        <translation>Ein anderes Programm hat %1 geändert, seit dieses Programm sie am %2 gespeichert hat:</translation>
+    </message>
+    <message>
+        <source>&quot;Versions&quot; (Ctrl+H, or the tree&apos;s menu) has the list as it was.</source>
+        <translation>&quot;Versionen&quot; (Strg+H oder das Menü der Baumansicht) hat die Liste, wie sie war.</translation>
+    </message>
+    <message>
+        <source>Versions of this file…</source>
+        <translation>Versionen dieser Datei…</translation>
+    </message>
+</context>
+<context>
+    <name>VersionsDialog</name>
+    <message>
+        <source>Versions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message>
+        <source>No earlier version of this file is kept yet. Each save keeps the one it replaces.</source>
+        <translation>Von dieser Datei ist noch keine frühere Version aufbewahrt. Jedes Speichern bewahrt die auf, die es ersetzt.</translation>
+    </message>
+    <message>
+        <source>Earlier versions of this file, newest first:</source>
+        <translation>Frühere Versionen dieser Datei, die neueste zuerst:</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>Datum und Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Entries</source>
+        <translation>Einträge</translation>
+    </message>
+    <message>
+        <source>Earlier versions</source>
+        <translation>Frühere Versionen</translation>
+    </message>
+    <message>
+        <source>%1, damaged</source>
+        <translation>%1, beschädigt</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>nicht lesbar</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Unterschiede</translation>
+    </message>
+    <message>
+        <source>&amp;Put this list back</source>
+        <translation>Diese &amp;Liste zurückholen</translation>
+    </message>
+    <message>
+        <source>The list on screen becomes this version&apos;s list, as one step that Ctrl+Z takes back. Nothing is written before you save.</source>
+        <translation>Die Liste auf dem Bildschirm wird zur Liste dieser Version, in einem Schritt, den Strg+Z zurücknimmt. Geschrieben wird erst, wenn Sie speichern.</translation>
+    </message>
+    <message>
+        <source>The list on screen is the same as this version.</source>
+        <translation>Die Liste auf dem Bildschirm ist dieselbe wie in dieser Version.</translation>
+    </message>
+    <message>
+        <source>What the list on screen has changed since this version:</source>
+        <translation>Was sich in der Liste auf dem Bildschirm seit dieser Version geändert hat:</translation>
+    </message>
+    <message>
+        <source>This file is damaged: its list is what could be read of it.</source>
+        <translation>Diese Datei ist beschädigt: ihre Liste ist das, was davon lesbar war.</translation>
+    </message>
 </context>
 <context>
     <name>cli</name>
@@ -400,10 +487,6 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>Pfad</translation>
     </message>
     <message>
-        <source>list, history: print the entries or versions as a JSON array.</source>
-        <translation>list, history: die Einträge oder Fassungen als JSON-Array ausgeben.</translation>
-    </message>
-    <message>
         <source>add: the entry&apos;s Name.</source>
         <translation>add: der Name des Eintrags.</translation>
     </message>
@@ -416,16 +499,8 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>add: der Path des Eintrags, das Programm oder die Bibliothek des Add-ons.</translation>
     </message>
     <message>
-        <source>add: the entry&apos;s CommandLine (exe.xml only).</source>
-        <translation>add: die CommandLine des Eintrags (nur exe.xml).</translation>
-    </message>
-    <message>
         <source>text</source>
         <translation>Text</translation>
-    </message>
-    <message>
-        <source>add: the entry starts disabled.</source>
-        <translation>add: der Eintrag ist zunächst deaktiviert.</translation>
     </message>
     <message>
         <source>add: the program gets a console window of its own (exe.xml only).</source>
@@ -572,44 +647,6 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>Befehle und Optionen zeigt &quot;%1 --help&quot;.</translation>
     </message>
     <message>
-        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
-
-Commands:
-  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
-  add --name NAME --path PATH [--args TEXT] [--disabled] [--new-console] [--manual-load]
-                       adds an entry, or updates the entries of that Name
-  enable NAME          enables the entries of that Name
-  disable NAME         disables the entries of that Name
-  remove NAME          removes the entries of that Name
-  where                the launch file that would be edited, and why
-  repair               writes what can be read of a damaged launch file, keeping the damaged file as a copy
-  history              the kept earlier versions of the launch file, newest first, numbered from 1
-  diff [N]             what differs between version N and the launch file; without N, the version this program last saved
-  restore N            writes version N back as it was, keeping the present file in the history
-
-Exit codes: 0 done, 1 usage, 2 the launch file is damaged or cannot be read, 3 the write failed, 4 no entry with that Name, 5 no launch folder of that simulator, 6 no version of that number.</source>
-        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
-
-Befehle:
-  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
-  add --name NAME --path PFAD [--args TEXT] [--disabled] [--new-console] [--manual-load]
-                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
-  enable NAME          aktiviert die Einträge dieses Namens
-  disable NAME         deaktiviert die Einträge dieses Namens
-  remove NAME          entfernt die Einträge dieses Namens
-  where                die Startdatei, die bearbeitet würde, und warum
-  repair               schreibt, was von einer beschädigten Startdatei lesbar ist, und bewahrt die beschädigte Datei als Kopie auf
-  history              die aufbewahrten früheren Fassungen der Startdatei, die neueste zuerst, ab 1 gezählt
-  diff [N]             was sich zwischen Fassung N und der Startdatei unterscheidet; ohne N die Fassung, die dieses Programm zuletzt gespeichert hat
-  restore N            schreibt Fassung N zurück, wie sie war, und bewahrt die jetzige Datei im Verlauf auf
-
-Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt oder nicht lesbar, 3 das Schreiben ist fehlgeschlagen, 4 kein Eintrag dieses Namens, 5 kein Ordner der Startdatei dieses Simulators, 6 keine Fassung dieser Nummer.</translation>
-    </message>
-    <message>
-        <source>The simulator whose launch file to edit: 2020 or 2024. Without it the first launch file found decides, as in the window.</source>
-        <translation>Der Simulator, dessen Startdatei bearbeitet wird: 2020 oder 2024. Ohne diese Option entscheidet die erste gefundene Startdatei, wie im Fenster.</translation>
-    </message>
-    <message>
         <source>year</source>
         <translation>Jahr</translation>
     </message>
@@ -691,15 +728,15 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     </message>
     <message>
         <source>The command diff takes at most one version number.</source>
-        <translation>Der Befehl diff nimmt höchstens eine Fassungsnummer.</translation>
+        <translation>Der Befehl diff nimmt höchstens eine Versionsnummer.</translation>
     </message>
     <message>
         <source>The command restore takes one version number.</source>
-        <translation>Der Befehl restore nimmt eine Fassungsnummer.</translation>
+        <translation>Der Befehl restore nimmt eine Versionsnummer.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is no version number: history numbers them from 1.</source>
-        <translation>&quot;%1&quot; ist keine Fassungsnummer: history zählt sie ab 1.</translation>
+        <translation>&quot;%1&quot; ist keine Versionsnummer: history zählt sie ab 1.</translation>
     </message>
     <message>
         <source>entries: %1</source>
@@ -715,23 +752,23 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     </message>
     <message>
         <source>No earlier version of %1 is kept.</source>
-        <translation>Von %1 ist keine frühere Fassung aufbewahrt.</translation>
+        <translation>Von %1 ist keine frühere Version aufbewahrt.</translation>
     </message>
     <message>
         <source>There is no version %1: no earlier version of %2 is kept.</source>
-        <translation>Es gibt keine Fassung %1: von %2 ist keine frühere Fassung aufbewahrt.</translation>
+        <translation>Es gibt keine Version %1: von %2 ist keine frühere Version aufbewahrt.</translation>
     </message>
     <message>
         <source>There is no version %1 of %2: history lists 1 to %3.</source>
-        <translation>Es gibt keine Fassung %1 von %2: history listet 1 bis %3.</translation>
+        <translation>Es gibt keine Version %1 von %2: history listet 1 bis %3.</translation>
     </message>
     <message>
         <source>version %1 (%2, %3)</source>
-        <translation>Fassung %1 (%2, %3)</translation>
+        <translation>Version %1 (%2, %3)</translation>
     </message>
     <message>
         <source>This program has not saved %1 yet; name a version that history lists.</source>
-        <translation>Dieses Programm hat %1 noch nicht gespeichert; nennen Sie eine Fassung, die history listet.</translation>
+        <translation>Dieses Programm hat %1 noch nicht gespeichert; nennen Sie eine Version, die history listet.</translation>
     </message>
     <message>
         <source>%1 holds the same list as %2.</source>
@@ -743,7 +780,7 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     </message>
     <message>
         <source>The version is damaged: it was read as far as it goes.</source>
-        <translation>Die Fassung ist beschädigt: sie wurde gelesen, so weit es geht.</translation>
+        <translation>Die Version ist beschädigt: sie wurde gelesen, so weit es geht.</translation>
     </message>
     <message>
         <source>%1 already holds %2; nothing was written.</source>
@@ -755,7 +792,7 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     </message>
     <message>
         <source>That version is damaged, as it was: to write what can be read of it: %1</source>
-        <translation>Diese Fassung ist beschädigt, wie sie es war: um zu schreiben, was davon lesbar ist: %1</translation>
+        <translation>Diese Version ist beschädigt, wie sie es war: um zu schreiben, was davon lesbar ist: %1</translation>
     </message>
     <message>
         <source>The option --sim takes 2020, 2024 or all, not &quot;%1&quot;.</source>
@@ -784,6 +821,98 @@ Exit-Codes: 0 erledigt, 1 Aufruf fehlerhaft, 2 die Startdatei ist beschädigt od
     <message>
         <source>Also: %1, as %2 (--sim all takes it too)</source>
         <translation>Außerdem: %1, da %2 (--sim all nimmt sie auch)</translation>
+    </message>
+    <message>
+        <source>The simulator whose launch file to edit: 2020, 2024, or all for every launch folder that exists. Without it the first launch file found decides, as in the window.</source>
+        <translation>Der Simulator, dessen Startdatei bearbeitet wird: 2020, 2024 oder all für jeden vorhandenen Ordner einer Startdatei. Ohne diese Option entscheidet die erste gefundene Startdatei, wie im Fenster.</translation>
+    </message>
+    <message>
+        <source>Print the result as JSON: the entries, or what was done.</source>
+        <translation>Das Ergebnis als JSON ausgeben: die Einträge oder was getan wurde.</translation>
+    </message>
+    <message>
+        <source>add: the entry&apos;s CommandLine (exe.xml only); --args &quot;&quot; clears it. Without it an entry that is there keeps its own.</source>
+        <translation>add: die CommandLine des Eintrags (nur exe.xml); --args &quot;&quot; leert sie. Ohne diese Option behält ein vorhandener Eintrag seine eigene.</translation>
+    </message>
+    <message>
+        <source>add: the entry is enabled. Without --enabled or --disabled a new entry is enabled and one that is there keeps its state.</source>
+        <translation>add: der Eintrag ist aktiviert. Ohne --enabled oder --disabled ist ein neuer Eintrag aktiviert, und ein vorhandener behält seinen Zustand.</translation>
+    </message>
+    <message>
+        <source>add: the entry is disabled.</source>
+        <translation>add: der Eintrag ist deaktiviert.</translation>
+    </message>
+    <message>
+        <source>add: an entry whose Path names the same file is the same entry: it is updated and takes the new Name.</source>
+        <translation>add: ein Eintrag, dessen Path dieselbe Datei nennt, ist derselbe Eintrag: er wird aktualisiert und erhält den neuen Namen.</translation>
+    </message>
+    <message>
+        <source>it is not valid UTF-8</source>
+        <translation>er ist kein gültiges UTF-8</translation>
+    </message>
+    <message>
+        <source>The path given to --file cannot name a file: %1.</source>
+        <translation>Der mit --file angegebene Pfad kann keine Datei bezeichnen: %1.</translation>
+    </message>
+    <message>
+        <source>The options --enabled and --disabled do not go together.</source>
+        <translation>Die Optionen --enabled und --disabled passen nicht zusammen.</translation>
+    </message>
+    <message>
+        <source>%1 holds a character that a launch file cannot hold (a control character, say).</source>
+        <translation>%1 enthält ein Zeichen, das eine Startdatei nicht aufnehmen kann (etwa ein Steuerzeichen).</translation>
+    </message>
+    <message>
+        <source>Warning: the entry %1 in %2 starts the same file (%3): the simulator will start the program twice. --match-path makes add update that entry instead.</source>
+        <translation>Warnung: der Eintrag %1 in %2 startet dieselbe Datei (%3): der Simulator wird das Programm zweimal starten. Mit --match-path aktualisiert add stattdessen jenen Eintrag.</translation>
+    </message>
+    <message>
+        <source>Lists and changes the add-on entries of the simulator&apos;s launch file (exe.xml, or dll.xml with -d) without a window.
+
+Commands:
+  list                 every entry: number, Name, enabled or disabled, Path, and whether the file is there
+  add --name NAME --path PATH [--args TEXT] [--enabled|--disabled] [--new-console] [--manual-load] [--match-path]
+                       adds an entry, or updates the entries of that Name
+  enable NAME          enables the entries of that Name
+  disable NAME         disables the entries of that Name
+  remove NAME          removes the entries of that Name
+  where                the launch file that would be edited, and why
+  repair               writes what can be read of a damaged launch file, keeping the damaged file as a copy
+  history              the kept earlier versions of the launch file, newest first, numbered from 1
+  diff [N]             what differs between version N and the launch file; without N, the version this program last saved
+  restore N            writes version N back as it was, keeping the present file in the history
+
+Exit codes:
+  0  done, also when there was nothing to change
+  1  the command line is wrong
+  2  the launch file is damaged, cannot be read, or holds no launch list
+  3  the launch file could not be written or locked
+  4  no entry with that Name
+  5  no launch folder of the simulator asked for exists; nothing was written
+  6  no version of that number</source>
+        <translation>Zeigt und ändert die Add-on-Einträge der Startdatei des Simulators (exe.xml, oder dll.xml mit -d) ohne Fenster.
+
+Befehle:
+  list                 jeder Eintrag: Nummer, Name, aktiviert oder deaktiviert, Path und ob die Datei vorhanden ist
+  add --name NAME --path PFAD [--args TEXT] [--enabled|--disabled] [--new-console] [--manual-load] [--match-path]
+                       fügt einen Eintrag hinzu oder aktualisiert die Einträge dieses Namens
+  enable NAME          aktiviert die Einträge dieses Namens
+  disable NAME         deaktiviert die Einträge dieses Namens
+  remove NAME          entfernt die Einträge dieses Namens
+  where                die Startdatei, die bearbeitet würde, und warum
+  repair               schreibt, was von einer beschädigten Startdatei lesbar ist, und bewahrt die beschädigte Datei als Kopie auf
+  history              die aufbewahrten früheren Fassungen der Startdatei, die neueste zuerst, ab 1 gezählt
+  diff [N]             was sich zwischen Fassung N und der Startdatei unterscheidet; ohne N die Fassung, die dieses Programm zuletzt gespeichert hat
+  restore N            schreibt Fassung N zurück, wie sie war, und bewahrt die jetzige Datei im Verlauf auf
+
+Exit-Codes:
+  0  erledigt, auch wenn nichts zu ändern war
+  1  der Aufruf ist fehlerhaft
+  2  die Startdatei ist beschädigt, nicht lesbar oder enthält keine Startliste
+  3  die Startdatei konnte nicht geschrieben oder gesperrt werden
+  4  kein Eintrag dieses Namens
+  5  es gibt keinen Ordner einer Startdatei des gewünschten Simulators; es wurde nichts geschrieben
+  6  keine Fassung dieser Nummer</translation>
     </message>
 </context>
 <context>

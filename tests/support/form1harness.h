@@ -63,6 +63,17 @@ public:
     }
     void showMessage(QWidget *, const QString &text) override { messages << text; }
     void showError(QWidget *, const QString &text) override { errors << text; }
+    // Answers a dialog of the program's own: sets it up as a user would (a click, say) and
+    // returns its result; without an answer the dialog is closed.
+    QList<std::function<int(QDialog &)>> dialogAnswers;
+    int runDialog(QDialog &dialog) override
+    {
+        if (dialogAnswers.isEmpty()) {
+            ++unanswered;
+            return QDialog::Rejected;
+        }
+        return dialogAnswers.takeFirst()(dialog);
+    }
     QString chooseFile(QFileDialog &dialog) override
     {
         openDialogs << OpenDialogState { dialog.nameFilters(), dialog.selectedNameFilter(),
