@@ -279,7 +279,7 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
         return false;
     };
     // What the markup limits refuse is refused for good; a fault of the decoding is damage.
-    const auto withinLimits = [error, beyondLimits](bool within) {
+    const auto withinLimits = [beyondLimits](bool within) {
         *beyondLimits = !within;
         return within;
     };
