@@ -7,6 +7,7 @@
 #include "markupnodes.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -158,9 +159,12 @@ bool Reader::read(QString *error)
     while (!m_xml.atEnd()) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::DTD:
-            return refuse(error, QStringLiteral("document type declarations are not accepted"));
+            return refuse(error,
+                QCoreApplication::translate(
+                    "LaunchFile", "document type declarations are not accepted"));
         case QXmlStreamReader::EntityReference:
-            return fail(error, QStringLiteral("unresolved entity reference"));
+            return fail(
+                error, QCoreApplication::translate("LaunchFile", "unresolved entity reference"));
         case QXmlStreamReader::StartElement:
             if (!rootSeen) {
                 rootSeen = true;
@@ -171,7 +175,8 @@ bool Reader::read(QString *error)
             // nesting, and the recovery closes them.
             if (int(m_open.size()) >= MaxLaunchFileDepth)
                 return fail(error,
-                    QStringLiteral("elements nested deeper than %1 levels")
+                    QCoreApplication::translate(
+                        "LaunchFile", "elements nested deeper than %1 levels")
                         .arg(MaxLaunchFileDepth));
             flushText();
             // Compared, a name needs no string of its own.
@@ -206,8 +211,9 @@ bool Reader::read(QString *error)
             break;
         }
         if (m_nodes > MaxLaunchFileElements)
-            return refuse(
-                error, QStringLiteral("more than %1 elements").arg(MaxLaunchFileElements));
+            return refuse(error,
+                QCoreApplication::translate("LaunchFile", "more than %1 elements")
+                    .arg(MaxLaunchFileElements));
         if (differs)
             return fail(error,
                 QStringLiteral("line %1 reads to another node than expected")
@@ -215,12 +221,12 @@ bool Reader::read(QString *error)
     }
     if (m_xml.hasError())
         return fail(error,
-            QStringLiteral("line %1, column %2: %3")
+            QCoreApplication::translate("LaunchFile", "line %1, column %2: %3")
                 .arg(m_xml.lineNumber())
                 .arg(m_xml.columnNumber())
                 .arg(m_xml.errorString()));
     if (!rootSeen)
-        return fail(error, QStringLiteral("no document element"));
+        return fail(error, QCoreApplication::translate("LaunchFile", "no document element"));
     return true;
 }
 
@@ -311,7 +317,9 @@ QString undefinedByteReason(QStringView decoded, const QString &encoding)
 {
     const qsizetype at = decoded.indexOf(QChar::ReplacementCharacter);
     const qsizetype line = decoded.first(std::max<qsizetype>(at, 0)).count(u'\n') + 1;
-    return QStringLiteral("line %1 holds bytes that are not %2").arg(line).arg(encoding);
+    return QCoreApplication::translate("LaunchFile", "line %1 holds bytes that are not %2")
+        .arg(line)
+        .arg(encoding);
 }
 
 bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyondLimits)
@@ -327,13 +335,12 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
         return within;
     };
     // UTF-16 without a byte-order mark, and the single-byte encodings the program decodes itself.
-    QString decodingError;
-    std::optional<QString> own = decodeDeclaredEncoding(bytes, &decodingError);
-    if (own) {
-        if (own->isNull())
-            return fail(decodingError);
+    DeclaredDecoding own = decodeDeclaredEncoding(bytes);
+    if (own.outcome == DeclaredDecoding::Outcome::Undefined)
+        return fail(own.reason);
+    if (own.outcome == DeclaredDecoding::Outcome::Decoded) {
         input->asText = true;
-        input->text = std::move(*own);
+        input->text = std::move(own.text);
         return withinLimits(withinMarkupLimits(input->text, error));
     }
 
