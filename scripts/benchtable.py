@@ -53,6 +53,8 @@ for label, bench, target in [
     ("write as Yes saves, history on | QSaveFile of the same bytes", "WriteWithHistory|Write",
      {10000: "≤ 3×", 100000: "≤ 3×"}),
     ("parse alone, bytes in memory | bare QXmlStreamReader pass", "Parse|Read", {}),
+    ("recovery of the file cut before its end tag | the strict parse of the whole file",
+     "Recover|=Parse", {100000: "≤ 1.5×"}),
     ("format alone, bytes in memory | QSaveFile of the same bytes", "Format|Write", {}),
     ("start-up to the window shown | bare QTreeWidget window", "StartUp",
      {1000: "≤ 1.3×", 10000: "≤ 1.3×", 100000: "≤ 1.3×"}),
@@ -60,7 +62,9 @@ for label, bench, target in [
     bench, _, floor = bench.partition("|")
     floor = floor or bench
     for n in SIZES:
-        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{floor}Floor/{n}")
+        # "=Name": the floor is that benchmark itself, not its Floor.
+        floor_name = floor[1:] if floor.startswith("=") else f"{floor}Floor"
+        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{floor_name}/{n}")
         rows.append((label, f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
                      target.get(n, "")))
 for n in SIZES:
@@ -155,6 +159,14 @@ p, f = counter("BM_SaveIntoLargeHistory", "peak_MB"), counter("BM_SaveIntoLargeH
                                                                 "peak_MB")
 rows.append(("peak memory of those saves (MB) | the same save, empty history", "10",
              f"{p:.0f}" if p else "–", f"{f:.0f}" if f else "–", ratio(p, f), "≤ 1.5×"))
+
+# Elements at the reader's attribute limit, and one beyond it, in 4 MB files: the read beside a
+# plain launch file of the same size.
+for label, name in [("read, 4 MB of elements with 64 attributes each", "ReadElementsAtTheAttributeLimit"),
+                    ("refuse, one element beyond 64 attributes", "RefuseOneElementWithTooManyAttributes")]:
+    p, f = ms(f"BM_{name}"), ms("BM_ReadPlainFile")
+    rows.append((f"{label} | plain launch file of 4 MB", "", fmt_ms(p), fmt_ms(f), ratio(p, f),
+                 "≤ 2×"))
 
 print("| measure | floor | entries | program | floor | ratio | target |")
 print("|---|---|---|---|---|---|---|")

@@ -7,6 +7,7 @@
 #include "markupnodes.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -122,9 +123,12 @@ bool Reader::read(QString *error)
     while (!m_xml.atEnd()) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::DTD:
-            return refuse(error, QStringLiteral("document type declarations are not accepted"));
+            return refuse(error,
+                QCoreApplication::translate(
+                    "LaunchFile", "document type declarations are not accepted"));
         case QXmlStreamReader::EntityReference:
-            return fail(error, QStringLiteral("unresolved entity reference"));
+            return fail(
+                error, QCoreApplication::translate("LaunchFile", "unresolved entity reference"));
         case QXmlStreamReader::StartElement:
             if (!rootSeen) {
                 rootSeen = true;
@@ -135,7 +139,8 @@ bool Reader::read(QString *error)
             // nesting, and the recovery closes them.
             if (int(m_open.size()) >= MaxLaunchFileDepth)
                 return fail(error,
-                    QStringLiteral("elements nested deeper than %1 levels")
+                    QCoreApplication::translate(
+                        "LaunchFile", "elements nested deeper than %1 levels")
                         .arg(MaxLaunchFileDepth));
             flushText();
             m_open.push_back(m_tree.appendChild(m_open.back(), m_names.get(m_xml.qualifiedName())));
@@ -169,17 +174,18 @@ bool Reader::read(QString *error)
             break;
         }
         if (m_nodes > MaxLaunchFileElements)
-            return refuse(
-                error, QStringLiteral("more than %1 elements").arg(MaxLaunchFileElements));
+            return refuse(error,
+                QCoreApplication::translate("LaunchFile", "more than %1 elements")
+                    .arg(MaxLaunchFileElements));
     }
     if (m_xml.hasError())
         return fail(error,
-            QStringLiteral("line %1, column %2: %3")
+            QCoreApplication::translate("LaunchFile", "line %1, column %2: %3")
                 .arg(m_xml.lineNumber())
                 .arg(m_xml.columnNumber())
                 .arg(m_xml.errorString()));
     if (!rootSeen)
-        return fail(error, QStringLiteral("no document element"));
+        return fail(error, QCoreApplication::translate("LaunchFile", "no document element"));
     return true;
 }
 
@@ -260,7 +266,9 @@ QString undefinedByteReason(QStringView decoded, const QString &encoding)
 {
     const qsizetype at = decoded.indexOf(QChar::ReplacementCharacter);
     const qsizetype line = decoded.first(std::max<qsizetype>(at, 0)).count(u'\n') + 1;
-    return QStringLiteral("line %1 holds bytes that are not %2").arg(line).arg(encoding);
+    return QCoreApplication::translate("LaunchFile", "line %1 holds bytes that are not %2")
+        .arg(line)
+        .arg(encoding);
 }
 
 bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyondLimits)
@@ -271,18 +279,17 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
         return false;
     };
     // What the markup limits refuse is refused for good; a fault of the decoding is damage.
-    const auto withinLimits = [error, beyondLimits](bool within) {
+    const auto withinLimits = [beyondLimits](bool within) {
         *beyondLimits = !within;
         return within;
     };
     // UTF-16 without a byte-order mark, and the single-byte encodings the program decodes itself.
-    QString decodingError;
-    std::optional<QString> own = decodeDeclaredEncoding(bytes, &decodingError);
-    if (own) {
-        if (own->isNull())
-            return fail(decodingError);
+    DeclaredDecoding own = decodeDeclaredEncoding(bytes);
+    if (own.outcome == DeclaredDecoding::Outcome::Undefined)
+        return fail(own.reason);
+    if (own.outcome == DeclaredDecoding::Outcome::Decoded) {
         input->asText = true;
-        input->text = std::move(*own);
+        input->text = std::move(own.text);
         return withinLimits(withinMarkupLimits(input->text, error));
     }
 
