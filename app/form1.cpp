@@ -7,6 +7,7 @@
 #include "keptversions.h"
 #include "launchfilelock.h"
 #include "listmerge.h"
+#include "productinfo.h"
 #include "structurecommands.h"
 #include "system.h"
 #include "ui_form1.h"
@@ -42,12 +43,6 @@
 
 namespace {
 
-const char exeCaption[] = "FS2020 Trelvane (exe.xml)";
-const char dllCaption[] = "FS2020 Trelvane (dll.xml)";
-const char exeCaption2024[] = "FS2024 Trelvane (exe.xml)";
-const char dllCaption2024[] = "FS2024 Trelvane (dll.xml)";
-const char makerName[] = "Trelvane Tools";
-const char webAddress[] = "https://example.org/trelvane";
 // The open dialog's filters as pairs of description and pattern.
 const char openDialogFilter[] = "exe-Files|*.exe|dll-Files|*.dll";
 
@@ -233,9 +228,9 @@ void TForm1::createControls()
         tree->style()->standardIcon(QStyle::SP_MessageBoxWarning),
         tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
 
-    Image1->setAccessibleName(tr("Web page of %1").arg(QLatin1String(makerName)));
+    Image1->setAccessibleName(tr("Web page of %1").arg(QLatin1String(product::maker)));
     Image1->setAccessibleDescription(
-        tr("Opens %1 in the web browser. F1 opens it too.").arg(QLatin1String(webAddress)));
+        tr("Opens %1 in the web browser. F1 opens it too.").arg(QLatin1String(product::webAddress)));
     // The logo takes no focus; the platform's help key opens the same page from the keyboard.
     auto *openWebPage = new QShortcut(QKeySequence::HelpContents, this);
     openWebPage->setObjectName(QStringLiteral("openWebPage"));
@@ -307,10 +302,10 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     tree->setAccessibleName(tr("Structure of %1").arg(m_settings.launchFileName));
 
     const bool dll = m_settings.mode == LaunchMode::Dll;
-    if (m_settings.simulator == startup::Simulator::Fs2024)
-        setWindowTitle(QString::fromLatin1(dll ? dllCaption2024 : exeCaption2024));
-    else
-        setWindowTitle(QString::fromLatin1(dll ? dllCaption : exeCaption));
+    // "FS2020 Trelvane (exe.xml)": the simulator, the product and the file's name in its mode.
+    setWindowTitle(QStringLiteral("FS%1 %2 (%3)")
+                       .arg(simulatorYear(m_settings.simulator), QLatin1String(product::name),
+                           startup::launchFileNameFor(m_settings.mode)));
     Label3->setVisible(!dll);
     // Which file is edited, as the simulator names it; under Wine also where it is here.
     QString whereTheFileIs = m_settings.launchWindowsPath;
@@ -325,7 +320,7 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     Label1->setToolTip(whereTheFileIs);
 
     Image1->setToolTip(
-        QStringLiteral("%1\n%2").arg(QLatin1String(makerName), QLatin1String(webAddress)));
+        QStringLiteral("%1\n%2").arg(QLatin1String(product::maker), QLatin1String(product::webAddress)));
     const startup::Messages messages = startup::composeMessages(m_settings.launchFileName);
     SavePrompt = messages.savePrompt;
 
@@ -499,7 +494,7 @@ void TForm1::Button2Click()
     // Wherever it stands, as the button is shown for it.
     if (m_structure->hasChildren(node) && launchformat::isEntryLabel(m_structure->label(node)))
         m_undoStack->push(new RemoveEntryCommand(*m_structure, rowPathOf(node)));
-    const QModelIndex first = m_structure->index(0, 0); // absolute index 0
+    const QModelIndex first = m_structure->index(0, 0); // the first top-level node
     if (first.isValid())
         tree->setCurrentIndex(first);
     tree->collapseAll();
@@ -592,7 +587,7 @@ void TForm1::Button5Click()
     Label2->hide();
     Edit1->hide();
     CheckBox1->hide();
-    const QModelIndex first = m_structure->index(0, 0); // absolute index 0
+    const QModelIndex first = m_structure->index(0, 0); // the first top-level node
     tree->setCurrentIndex(first);
     tree->scrollTo(first, QAbstractItemView::PositionAtTop);
     tree->setFocus();
@@ -671,7 +666,7 @@ void TForm1::keepFocus(QWidget *focused)
 
 void TForm1::Image1Click()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(webAddress)));
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(product::webAddress)));
 }
 
 void TForm1::FormCloseQuery(bool &canClose)

@@ -96,7 +96,7 @@ VersionsDialog::VersionsDialog(
     if (!versions.isEmpty())
         m_list->setCurrentItem(m_list->topLevelItem(0));
     showDifferences();
-    resize(620, 480);
+    resize(760, 480);
 }
 
 void VersionsDialog::selectVersion(int row)

@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "console.h"
 #include "launchfilelock.h"
+#include "productinfo.h"
 #include "programinfo.h"
 #include "safefile.h"
 #include "startup.h"
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     // The window's name: the data folder (history, locks) is the window's too.
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationTitle));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TRELVANE_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(product::version));
     const std::unique_ptr<platform::System> system = platform::createSystem();
 
     // The same language as the window.

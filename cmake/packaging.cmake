@@ -71,10 +71,10 @@ else()
 endif()
 
 set(CPACK_PACKAGE_NAME trelvane)
-set(CPACK_PACKAGE_VENDOR "Trelvane Tools")
-set(CPACK_PACKAGE_CONTACT "Trelvane Tools <trelvane@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the flight simulator's add-on launch list")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/trelvane")
+set(CPACK_PACKAGE_VENDOR "${TRELVANE_MAKER}")
+set(CPACK_PACKAGE_CONTACT "${TRELVANE_MAKER} <${TRELVANE_MAKER_MAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 # CPack works in the build folder, and the packages go to its dist/: nothing is written into the
 # sources.
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

@@ -156,6 +156,14 @@ p, f = counter("BM_SaveIntoLargeHistory", "peak_MB"), counter("BM_SaveIntoLargeH
 rows.append(("peak memory of those saves (MB) | the same save, empty history", "10",
              f"{p:.0f}" if p else "–", f"{f:.0f}" if f else "–", ratio(p, f), "≤ 1.5×"))
 
+# Elements at the reader's attribute limit, and one beyond it, in 4 MB files: the read beside a
+# plain launch file of the same size.
+for label, name in [("read, 4 MB of elements with 64 attributes each", "ReadElementsAtTheAttributeLimit"),
+                    ("refuse, one element beyond 64 attributes", "RefuseOneElementWithTooManyAttributes")]:
+    p, f = ms(f"BM_{name}"), ms("BM_ReadPlainFile")
+    rows.append((f"{label} | plain launch file of 4 MB", "", fmt_ms(p), fmt_ms(f), ratio(p, f),
+                 "≤ 2×"))
+
 print("| measure | floor | entries | program | floor | ratio | target |")
 print("|---|---|---|---|---|---|---|")
 for label, n, p, f, r, t in rows:

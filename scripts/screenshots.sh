@@ -7,6 +7,9 @@
 # A third picture shows the German open dialog of "->" (docs/screenshot-de-filedialog.png), and
 # two more the tree's menu on the first entry, opened with Shift+F10 (docs/screenshot-en-menu.png,
 # docs/screenshot-de-menu.png).
+# Last, the box at start after another program removed an entry and switched one off since the
+# console program's save, and the "Versions" dialog (Ctrl+H) on the list as that save wrote it
+# (docs/screenshot-<en|de>-changed.png, docs/screenshot-<en|de>-versions.png).
 # Usage: bash scripts/screenshots.sh [build folder, default build]
 # Controls are found by their accessible names through the AT-SPI accessibility bus, as a screen
 # reader finds them (scripts/accessible.py).
@@ -16,6 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 PROGRAM=$ROOT/${1:-build}/app/trelvane
+CLI=$ROOT/${1:-build}/cli/trelvane-cli
 [ -x "$PROGRAM" ] || { echo "No program at $PROGRAM: build first." >&2; exit 1; }
 
 WORK=$(mktemp -d)
@@ -147,9 +151,69 @@ shoot_menu() {
     echo "$out"
 }
 
+# A save by the console program, then another program's change: the start box, then "Versions".
+shoot_versions() {
+    local locale=$1 box_out=$2 dialog_out=$3
+    cp docs/screenshot-exe.xml "$CACHE/exe.xml"
+    export XDG_DATA_HOME=$WORK/data-$locale
+    rm -rf "$XDG_DATA_HOME"
+    "$CLI" enable "Kestrow Dial Bridge" >/dev/null
+    # The other program removes "Wetterstation" and switches "Kestrow Panel Bridge" off.
+    /usr/bin/python3 - "$CACHE/exe.xml" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8", newline="").read()
+text = re.sub(r"  <Launch\.Addon>(?:(?!</Launch\.Addon>).)*Wetterstation.*?</Launch\.Addon>\r?\n", "",
+              text, flags=re.S)
+text = re.sub(r"<Disabled>False</Disabled>(\s*<ManualLoad>False</ManualLoad>\s*"
+              r"<Name>Kestrow Panel Bridge)", r"<Disabled>True</Disabled>\1", text, count=1)
+open(path, "w", encoding="utf-8", newline="").write(text)
+PY
+    LC_ALL=$locale "$PROGRAM" >/dev/null 2>&1 &
+    APP=$!
+    local box
+    box=$(timeout 15 xdotool search --sync --onlyvisible --name '^FSX Trelvane$' | head -1)
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    /usr/bin/import -window root "$WORK/root.png"
+    /usr/bin/convert "$WORK/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$box_out"
+    echo "$box_out"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    local window
+    window=$(timeout 15 xdotool search --sync --onlyvisible --name 'exe.xml' | head -1)
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    xdotool key ctrl+h
+    local dialog
+    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Version(s|en)$' | head -1)
+    xdotool windowfocus --sync "$dialog"
+    # The second version: the list as the console program saved it.
+    xdotool key Down
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    /usr/bin/import -window root "$WORK/root.png"
+    /usr/bin/convert "$WORK/root.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$dialog_out"
+    kill "$APP"
+    wait "$APP" 2>/dev/null || true
+    APP=
+    unset XDG_DATA_HOME
+    echo "$dialog_out"
+}
+
 mkdir -p docs
-shoot C docs/screenshot-en.png
-shoot de_DE.UTF-8 docs/screenshot-de.png
-shoot_dialog docs/screenshot-de-filedialog.png
-shoot_menu C docs/screenshot-en-menu.png
-shoot_menu de_DE.UTF-8 docs/screenshot-de-menu.png
+# SHOTS names the pictures to take (window, filedialog, menu, versions); all by default.
+wanted() { [ -z "${SHOTS:-}" ] || [[ " $SHOTS " == *" $1 "* ]]; }
+if wanted window; then
+    shoot C docs/screenshot-en.png
+    shoot de_DE.UTF-8 docs/screenshot-de.png
+fi
+wanted filedialog && shoot_dialog docs/screenshot-de-filedialog.png
+if wanted menu; then
+    shoot_menu C docs/screenshot-en-menu.png
+    shoot_menu de_DE.UTF-8 docs/screenshot-de-menu.png
+fi
+if wanted versions; then
+    shoot_versions C docs/screenshot-en-changed.png docs/screenshot-en-versions.png
+    shoot_versions de_DE.UTF-8 docs/screenshot-de-changed.png docs/screenshot-de-versions.png
+fi
