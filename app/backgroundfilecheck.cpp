@@ -13,6 +13,8 @@ BackgroundFileCheck::BackgroundFileCheck(const platform::System &system, QObject
 
 BackgroundFileCheck::~BackgroundFileCheck()
 {
+    // A window closed while a long list of files is looked up ends at once.
+    m_stopping = true;
     m_pool.clear();
     m_pool.waitForDone();
 }
@@ -59,8 +61,11 @@ void BackgroundFileCheck::startLookUps()
     m_pool.start([this, &system, paths] {
         Answers answers;
         answers.reserve(paths.size());
-        for (const QString &path : paths)
+        for (const QString &path : paths) {
+            if (m_stopping)
+                return;
             answers.append({ path, lookUpFile(system, path) });
+        }
         // Delivered on the window's thread; dropped when the check is gone by then.
         QMetaObject::invokeMethod(
             this, [this, answers] { receive(answers); }, Qt::QueuedConnection);

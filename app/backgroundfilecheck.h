@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <atomic>
+
 namespace platform {
 class System;
 }
@@ -25,7 +27,7 @@ class BackgroundFileCheck : public FileCheck
 public:
     // The system must outlive the check; it is asked from the look-up thread.
     explicit BackgroundFileCheck(const platform::System &system, QObject *parent = nullptr);
-    // Waits for a look-up under way.
+    // Stops the look-ups under way after the path at hand, and waits for that one only.
     ~BackgroundFileCheck() override;
 
     State fileState(const QString &path) override;
@@ -43,6 +45,7 @@ private:
     QHash<QString, State> m_answers; // NotKnown: never looked up
     QSet<QString> m_asked; // looked up, answer not in yet
     QStringList m_toLookUp; // go out together, once the current event is done
+    std::atomic<bool> m_stopping { false };
 };
 
 #endif // BACKGROUNDFILECHECK_H

@@ -11,6 +11,7 @@
 #include "structurecommands.h"
 #include "system.h"
 #include "ui_form1.h"
+#include "uniformrowdelegate.h"
 #include "versionsdialog.h"
 
 #include <QAction>
@@ -219,6 +220,10 @@ void TForm1::createControls()
         m_structure, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::releaseRemovedRows);
     connect(m_structure, &QAbstractItemModel::modelAboutToBeReset, this, &TForm1::forgetSelection);
     tree->setModel(m_structure);
+    // Every row is one line: the tree takes the first row's height for all, and asks no row it
+    // does not paint for its data (its mark looks up a file).
+    tree->setItemDelegate(new UniformRowDelegate(tree));
+    tree->setUniformRowHeights(true);
     auto *branchStyle = new BranchLineStyle;
     branchStyle->setParent(tree);
     tree->setStyle(branchStyle);

@@ -6,6 +6,7 @@
 #include "launchfile.h"
 #include "launchfiledata.h"
 #include "launchfilereader.h"
+#include "launchfilerecovery.h"
 #include "launchfilewriter.h"
 #include "xmlfloor.h"
 
@@ -69,6 +70,25 @@ void BM_Parse(benchmark::State &state)
         QString rootName;
         if (!loadTreeFromXml(bytes, *structure, &rootName))
             state.SkipWithError("the generated file did not parse");
+        state.PauseTiming();
+        structure.reset();
+        state.ResumeTiming();
+    }
+    setBytes(state, bytes.size());
+}
+
+// The recovery of a damaged file: the same file cut before its last end tag, all its entries
+// brought back. Beside the strict parse of the whole file.
+void BM_Recover(benchmark::State &state)
+{
+    QByteArray bytes = readBytes(launchFilePath(int(state.range(0))));
+    bytes.truncate(bytes.lastIndexOf("</SimBase.Document>"));
+    for (auto _ : state) {
+        auto structure = std::make_unique<AddonStructure>();
+        Recovery recovery;
+        if (!recoverTreeFromXml(bytes, *structure, &recovery)
+            || recovery.entries != int(state.range(0)))
+            state.SkipWithError("the cut file was not recovered whole");
         state.PauseTiming();
         structure.reset();
         state.ResumeTiming();
@@ -203,6 +223,7 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_Read)->Apply(sizes);
 BENCHMARK(BM_ReadFloor)->Apply(sizes);
 BENCHMARK(BM_Parse)->Apply(sizes);
+BENCHMARK(BM_Recover)->Apply(sizes);
 BENCHMARK(BM_Write)->Apply(sizes);
 BENCHMARK(BM_WriteWithHistory)->Apply(sizes);
 BENCHMARK(BM_WriteFloor)->Apply(sizes);

@@ -52,7 +52,11 @@ for label, bench, target in [
     ("write: format + save | QSaveFile of the same bytes", "Write", {100000: "≤ 3×"}),
     ("write as Yes saves, history on | QSaveFile of the same bytes", "WriteWithHistory|Write",
      {10000: "≤ 3×", 100000: "≤ 3×"}),
+    ("console add in the file's own bytes, checked | the same read, its bytes saved as they are",
+     "InPlaceAdd", {100000: "≤ 2×"}),
     ("parse alone, bytes in memory | bare QXmlStreamReader pass", "Parse|Read", {}),
+    ("recovery of the file cut before its end tag | the strict parse of the whole file",
+     "Recover|=Parse", {100000: "≤ 1.5×"}),
     ("format alone, bytes in memory | QSaveFile of the same bytes", "Format|Write", {}),
     ("start-up to the window shown | bare QTreeWidget window", "StartUp",
      {1000: "≤ 1.3×", 10000: "≤ 1.3×", 100000: "≤ 1.3×"}),
@@ -60,7 +64,9 @@ for label, bench, target in [
     bench, _, floor = bench.partition("|")
     floor = floor or bench
     for n in SIZES:
-        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{floor}Floor/{n}")
+        # "=Name": the floor is that benchmark itself, not its Floor.
+        floor_name = floor[1:] if floor.startswith("=") else f"{floor}Floor"
+        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{floor_name}/{n}")
         rows.append((label, f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
                      target.get(n, "")))
 for n in SIZES:

@@ -2,6 +2,7 @@
 
 #include "launchformat.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -181,8 +182,19 @@ QByteArray declaredEncoding(const QByteArray &bytes)
     return declaredEncoding(start).toLatin1();
 }
 
-std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error)
+DeclaredDecoding decodeDeclaredEncoding(const QByteArray &bytes)
 {
+    DeclaredDecoding decoding;
+    const auto undefined = [&decoding](const QString &reason) {
+        decoding.outcome = DeclaredDecoding::Outcome::Undefined;
+        decoding.reason = reason;
+        return decoding;
+    };
+    const auto decoded = [&decoding](QString text) {
+        decoding.outcome = DeclaredDecoding::Outcome::Decoded;
+        decoding.text = std::move(text);
+        return decoding;
+    };
     // UTF-16 without a byte-order mark: the declaration's "<?" shows the byte order. The XML
     // reader sees it too, but then switches to the encoding the declaration names, and a plain
     // "UTF-16" means the machine's own order to it.
@@ -194,18 +206,15 @@ std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *
             continue;
         QStringDecoder decoder(order);
         QString text = decoder.decode(bytes);
-        if (decoder.hasError()) {
-            if (error)
-                *error = QStringLiteral("not UTF-16");
-            return QString();
-        }
-        return text;
+        if (decoder.hasError())
+            return undefined(QCoreApplication::translate("LaunchFile", "not UTF-16"));
+        return decoded(std::move(text));
     }
 
     const QByteArray name = declaredEncoding(bytes);
     const std::optional<SingleByte> encoding = singleByteEncoding(name);
     if (!encoding)
-        return std::nullopt;
+        return decoding;
 
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
@@ -226,15 +235,14 @@ std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *
             out[i] = latin9(byte);
             break;
         case SingleByte::Ascii:
-            if (error)
-                *error = QStringLiteral("byte 0x%1 at offset %2 is not %3")
-                             .arg(byte, 2, 16, QLatin1Char('0'))
-                             .arg(i)
-                             .arg(QString::fromLatin1(name));
-            return QString();
+            return undefined(
+                QCoreApplication::translate("LaunchFile", "byte 0x%1 at offset %2 is not %3")
+                    .arg(byte, 2, 16, QLatin1Char('0'))
+                    .arg(i)
+                    .arg(QString::fromLatin1(name)));
         }
     }
-    return text;
+    return decoded(std::move(text));
 }
 
 std::optional<std::array<char16_t, 256>> singleByteCharacters(const QByteArray &name)
@@ -281,12 +289,11 @@ QString decodeWindows1252(QByteArrayView bytes)
 std::optional<RepairText> decodeForRepair(const QByteArray &bytes)
 {
     RepairText decoded;
-    QString error;
-    const std::optional<QString> singleByte = decodeDeclaredEncoding(bytes, &error);
-    if (singleByte) {
+    const DeclaredDecoding own = decodeDeclaredEncoding(bytes);
+    if (own.outcome != DeclaredDecoding::Outcome::LeftToReader) {
         decoded.prefixesChecked = false;
-        if (!singleByte->isNull()) {
-            decoded.text = *singleByte;
+        if (own.outcome == DeclaredDecoding::Outcome::Decoded) {
+            decoded.text = own.text;
             return decoded;
         }
         // US-ASCII declared, and a byte above 0x7F: it reads as Windows shows it.

@@ -22,11 +22,17 @@ QByteArray declaredEncoding(const QByteArray &bytes);
 
 // The bytes decoded as the text of one of the encodings above, when the declaration names one,
 // or as UTF-16 in the byte order the declaration's first characters show, when there is no
-// byte-order mark.
-// Empty optional when it names another encoding (or none): the XML reader decodes those itself.
-// A byte that the named encoding does not define (above 0x7F in US-ASCII) makes the file
-// unreadable: the optional holds a null string and error the reason.
-std::optional<QString> decodeDeclaredEncoding(const QByteArray &bytes, QString *error);
+// byte-order mark. Another encoding (or none) is left to the XML reader, which decodes those
+// itself. A byte that the encoding does not define (above 0x7F in US-ASCII) makes the file
+// unreadable.
+struct DeclaredDecoding
+{
+    enum class Outcome { LeftToReader, Decoded, Undefined };
+    Outcome outcome = Outcome::LeftToReader;
+    QString text; // Decoded: the file's text
+    QString reason; // Undefined: which byte, where, and in which encoding
+};
+DeclaredDecoding decodeDeclaredEncoding(const QByteArray &bytes);
 
 // The characters of the single-byte encoding that name names (one of those above), byte for byte;
 // U+FFFF for a byte it leaves undefined (above 0x7F in US-ASCII). Empty optional for any other

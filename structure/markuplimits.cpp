@@ -1,5 +1,7 @@
 #include "markuplimits.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -94,12 +96,14 @@ bool withinLimits(const Scan &result, QString *reason)
 {
     if (result.documentType) {
         if (reason)
-            *reason = QStringLiteral("document type declarations are not accepted");
+            *reason = QCoreApplication::translate(
+                "LaunchFile", "document type declarations are not accepted");
         return false;
     }
     if (result.mostAttributes > MaxAttributesPerElement) {
         if (reason)
-            *reason = QStringLiteral("an element with more than %1 attributes")
+            *reason = QCoreApplication::translate(
+                "LaunchFile", "an element with more than %1 attributes")
                           .arg(MaxAttributesPerElement);
         return false;
     }

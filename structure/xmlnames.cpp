@@ -1,6 +1,7 @@
 #include "xmlnames.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace {
@@ -359,13 +360,44 @@ template <size_t N> bool inRanges(const Range (&ranges)[N], char32_t c)
     return after != std::begin(ranges) && c <= std::prev(after)->last;
 }
 
+// What ASCII characters are in a name, from the same ranges: almost every name of a launch file
+// is ASCII, and a table answers for those without a search.
+constexpr unsigned char InName = 1, StartsName = 2;
+template <size_t N> constexpr bool inRangesAscii(const Range (&ranges)[N], char16_t c)
+{
+    for (const Range &range : ranges) {
+        if (c >= range.first && c <= range.last)
+            return true;
+    }
+    return false;
+}
+constexpr auto AsciiNames = [] {
+    std::array<unsigned char, 128> table {};
+    for (char16_t c = 0; c < 0x80; ++c)
+        table[c] = (inRangesAscii(StartCharacters, c) ? StartsName : 0)
+            | (inRangesAscii(NameCharacters, c) ? InName : 0);
+    return table;
+}();
+static_assert(
+    AsciiNames['a'] == (StartsName | InName) && AsciiNames['-'] == InName && AsciiNames[':'] == 0);
+
+bool startsName(char32_t c)
+{
+    return c < 0x80 ? (AsciiNames[c] & StartsName) != 0 : inRanges(StartCharacters, c);
+}
+
+bool inName(char32_t c)
+{
+    return c < 0x80 ? (AsciiNames[c] & InName) != 0 : inRanges(NameCharacters, c);
+}
+
 // Length of the part of a name without a colon that starts at i; 0 when none starts there.
 qsizetype localNameLength(QStringView text, qsizetype i)
 {
-    if (i >= text.size() || !isNameStartChar(text[i].unicode()))
+    if (i >= text.size() || !startsName(text[i].unicode()))
         return 0;
     qsizetype at = i + 1;
-    while (at < text.size() && isNameChar(text[at].unicode()))
+    while (at < text.size() && inName(text[at].unicode()))
         ++at;
     return at - i;
 }
@@ -374,12 +406,12 @@ qsizetype localNameLength(QStringView text, qsizetype i)
 
 bool isNameStartChar(char32_t c)
 {
-    return inRanges(StartCharacters, c);
+    return startsName(c);
 }
 
 bool isNameChar(char32_t c)
 {
-    return inRanges(NameCharacters, c);
+    return inName(c);
 }
 
 qsizetype xmlNameLength(QStringView text, qsizetype i)

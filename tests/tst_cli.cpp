@@ -188,6 +188,8 @@ private slots:
     void listOfAFileWithoutEntries_data();
     void listOfAFileWithoutEntries();
     void germanMessages();
+    void readerReasonsInGerman_data();
+    void readerReasonsInGerman();
     void linuxPathBecomesWindowsPath();
     void where_data();
     void where();
@@ -862,6 +864,42 @@ void tst_Cli::germanMessages()
     QVERIFY2(listed.out.contains("\tDatei nicht gefunden\n"), qPrintable(listed.out));
     QCOMPARE(removed.exitCode, 4);
     QVERIFY2(removed.err.startsWith("Kein Eintrag namens Gamma"), qPrintable(removed.err));
+}
+
+void tst_Cli::readerReasonsInGerman_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray root = "<SimBase.Document Type=\"Launch\" version=\"1,0\"";
+    QTest::newRow("document type declaration")
+        << "<!DOCTYPE x>" + root + "/>"
+        << "Dokumenttyp-Deklarationen werden nicht angenommen";
+    QByteArray attributes;
+    for (int i = 0; i < 65; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("too many attributes") << root + attributes + "/>"
+                                         << "ein Element mit mehr als 64 Attributen";
+}
+
+// The reader's reasons are the program's own texts: the console program prints them in the
+// language of the sentence around them.
+void tst_Cli::readerReasonsInGerman()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    QTranslator translator;
+    QVERIFY(loadGermanTranslation(translator));
+    QCoreApplication::installTranslator(&translator);
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, file);
+    const Result listed
+        = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(listed.exitCode, 2);
+    QVERIFY2(listed.err.contains(reason), qPrintable(listed.err));
+    QCOMPARE(readBytes(path), file);
 }
 
 void tst_Cli::linuxPathBecomesWindowsPath()

@@ -162,6 +162,46 @@
         <source>The processing instruction &quot;%1&quot; holds &quot;?&gt;&quot; or starts with a blank, which it cannot carry; the launch file was not written.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>not UTF-16</source>
+        <translation>kein UTF-16</translation>
+    </message>
+    <message>
+        <source>byte 0x%1 at offset %2 is not %3</source>
+        <translation>Byte 0x%1 an Stelle %2 ist kein %3</translation>
+    </message>
+    <message>
+        <source>document type declarations are not accepted</source>
+        <translation>Dokumenttyp-Deklarationen werden nicht angenommen</translation>
+    </message>
+    <message>
+        <source>unresolved entity reference</source>
+        <translation>unaufgelöster Entitätsverweis</translation>
+    </message>
+    <message>
+        <source>elements nested deeper than %1 levels</source>
+        <translation>Elemente tiefer als %1 Ebenen verschachtelt</translation>
+    </message>
+    <message>
+        <source>more than %1 elements</source>
+        <translation>mehr als %1 Elemente</translation>
+    </message>
+    <message>
+        <source>line %1, column %2: %3</source>
+        <translation>Zeile %1, Spalte %2: %3</translation>
+    </message>
+    <message>
+        <source>no document element</source>
+        <translation>kein Dokumentelement</translation>
+    </message>
+    <message>
+        <source>line %1 holds bytes that are not %2</source>
+        <translation>Zeile %1 enthält Bytes, die kein %2 sind</translation>
+    </message>
+    <message>
+        <source>an element with more than %1 attributes</source>
+        <translation>ein Element mit mehr als %1 Attributen</translation>
+    </message>
 </context>
 <context>
     <name>LaunchFileLock</name>
