@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "addonentries.h"
 #include "addonstructure.h"
 #include "backgroundfilecheck.h"
 #include "clickableimage.h"
@@ -71,21 +72,6 @@ QString simulatorYear(startup::Simulator simulator)
 {
     return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
                                                    : QStringLiteral("2020");
-}
-
-// A launch file that holds SimConnect's settings (SimConnect.xml saved under the launch file's
-// name): its document says so, or its top-level elements do, and it lists no add-on.
-bool holdsSimConnectSettings(const AddonStructure &structure)
-{
-    bool simConnect = sameLabel(structure.rootType(), u"simconnect");
-    for (int row = 0; row < structure.rowCount(); ++row) {
-        const QModelIndex top = structure.index(row, 0);
-        if (structure.isAddonEntry(top))
-            return false;
-        if (launchformat::labelKey(structure.label(top)).startsWith(QLatin1String("simconnect.")))
-            simConnect = true;
-    }
-    return simConnect;
 }
 
 // "exe-Files|*.exe|dll-Files|*.dll" -> "exe-Files (*.exe)", "dll-Files (*.dll)".
@@ -335,7 +321,7 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     m_defaultFilename = loaded.defaultFilename;
     if (!loaded.message.isEmpty())
         m_dialogs.showMessage(this, loaded.message);
-    else if (holdsSimConnectSettings(*m_structure))
+    else if (addonentries::holdsSimConnectSettings(*m_structure))
         m_dialogs.showMessage(this,
             tr("%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved "
                "under this name would. It is shown as it is.")
