@@ -52,6 +52,8 @@ for label, bench, target in [
     ("write: format + save | QSaveFile of the same bytes", "Write", {100000: "≤ 3×"}),
     ("write as Yes saves, history on | QSaveFile of the same bytes", "WriteWithHistory|Write",
      {10000: "≤ 3×", 100000: "≤ 3×"}),
+    ("console add in the file's own bytes, checked | the same read, its bytes saved as they are",
+     "InPlaceAdd", {100000: "≤ 2×"}),
     ("parse alone, bytes in memory | bare QXmlStreamReader pass", "Parse|Read", {}),
     ("recovery of the file cut before its end tag | the strict parse of the whole file",
      "Recover|=Parse", {100000: "≤ 1.5×"}),

@@ -5,6 +5,7 @@
 #include <QStringConverter>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -65,19 +66,21 @@ private:
         }
         return -1;
     }
-    qsizetype nextMarkup(qsizetype offset) const
+    // The first code unit c at or after offset; -1 when there is none.
+    qsizetype find(qsizetype offset, char c) const
     {
         if constexpr (Width == 1) {
-            const void *found = std::memchr(m_data + offset, '<', size_t(m_size - offset));
+            const void *found = std::memchr(m_data + offset, c, size_t(m_size - offset));
             return found ? static_cast<const char *>(found) - m_data : -1;
         } else {
             for (; offset < m_size; offset += Width) {
-                if (at(offset) == '<')
+                if (at(offset) == char32_t(c))
                     return offset;
             }
             return -1;
         }
     }
+    qsizetype nextMarkup(qsizetype offset) const { return find(offset, '<'); }
     // Something other than text inside the innermost open element.
     void markupInside()
     {
@@ -130,27 +133,34 @@ bool Scanner<Width, BigEndian>::startTag(qsizetype offset, qsizetype *next)
         return false;
     markupInside();
     ElementRanges::Element element;
-    element.start = offset;
+    element.start = qint32(offset);
     qsizetype at = offset + Width;
     while (at < m_size && !isBlank(this->at(at)) && this->at(at) != '/' && this->at(at) != '>')
         at += Width;
-    element.nameEnd = at;
-    // Attribute values may hold '>' and '/': the tag ends at the first of them outside quotes.
-    char32_t quote = 0;
-    for (; at < m_size; at += Width) {
-        const char32_t c = this->at(at);
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
+    element.nameEnd = qint32(at);
+    // Attribute values may hold '>' and '/': the tag ends at the first '>' outside quotes.
+    for (;;) {
+        const qsizetype close = find(at, '>');
+        if (close < 0)
+            return false;
+        qsizetype quoteAt = -1;
+        for (qsizetype i = at; i < close; i += Width) {
+            const char32_t c = this->at(i);
+            if (c == '"' || c == '\'') {
+                quoteAt = i;
+                break;
+            }
+        }
+        if (quoteAt < 0) {
+            at = close;
             break;
         }
+        const qsizetype quoteEnd = find(quoteAt + Width, char(this->at(quoteAt)));
+        if (quoteEnd < 0)
+            return false;
+        at = quoteEnd + Width;
     }
-    if (at >= m_size)
-        return false;
-    element.startTagEnd = at + Width;
+    element.startTagEnd = qint32(at + Width);
     element.emptyTag = this->at(at - Width) == '/';
     *next = element.startTagEnd;
     m_rootSeen = true;
@@ -184,13 +194,14 @@ bool Scanner<Width, BigEndian>::endTag(qsizetype offset, qsizetype *next)
 {
     if (m_open.empty())
         return false;
-    *next = behind(offset, ">");
-    if (*next < 0)
+    const qsizetype close = find(offset, '>');
+    if (close < 0)
         return false;
+    *next = close + Width;
     if (m_open.back() >= 0) {
         ElementRanges::Element &element = m_ranges.elements[size_t(m_open.back())];
-        element.endTagStart = offset;
-        element.end = *next;
+        element.endTagStart = qint32(offset);
+        element.end = qint32(*next);
     }
     m_open.pop_back();
     return true;
@@ -220,7 +231,11 @@ bool ElementRanges::isBlankAt(const QByteArray &bytes, qsizetype offset) const
 
 std::optional<ElementRanges> scanElementRanges(const QByteArray &bytes)
 {
+    if (bytes.size() > std::numeric_limits<qint32>::max())
+        return std::nullopt;
     ElementRanges ranges;
+    // Launch files have about one element in 60 bytes: room for them all at once, as a rule.
+    ranges.elements.reserve(size_t(bytes.size() / 48) + 16);
     // The reader's own way to tell: a byte-order mark, else the layout of the first '<'.
     const QStringConverter::Encoding encoding
         = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);

@@ -21,20 +21,21 @@ struct ElementRanges
     bool bigEndian = false;
     qsizetype byteOrderMark = 0; // its size in bytes; the scan starts behind it
 
+    // Offsets are 32 bits wide: launch files larger than 2 GiB are not scanned.
     struct Element
     {
-        qsizetype start = 0; // its '<'
-        qsizetype nameEnd = 0; // behind its name in the start tag
-        qsizetype startTagEnd = 0; // behind the start tag's '>'
-        qsizetype endTagStart = 0; // the end tag's '<'; for <a/> the same as startTagEnd
-        qsizetype end = 0; // behind the end tag's '>'
+        qint32 start = 0; // its '<'
+        qint32 nameEnd = 0; // behind its name in the start tag
+        qint32 startTagEnd = 0; // behind the start tag's '>'
+        qint32 endTagStart = 0; // the end tag's '<'; for <a/> the same as startTagEnd
+        qint32 end = 0; // behind the end tag's '>'
+        qint32 parent = -1;
+        qint32 firstChild = -1;
+        qint32 lastChild = -1;
+        qint32 nextSibling = -1;
         bool emptyTag = false; // <a/>
         // Anything but text inside: elements, comments, processing instructions, CDATA sections.
         bool holdsMarkup = false;
-        int parent = -1;
-        int firstChild = -1;
-        int lastChild = -1;
-        int nextSibling = -1;
     };
     // The document element first, then the others in the order of their start tags.
     std::vector<Element> elements;

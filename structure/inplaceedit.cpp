@@ -169,18 +169,6 @@ std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *e
     return encoding;
 }
 
-bool sameTree(const AddonNode &one, const AddonNode &other)
-{
-    if (one.label() != other.label() || one.value() != other.value()
-        || one.childCount() != other.childCount())
-        return false;
-    for (int row = 0; row < one.childCount(); ++row) {
-        if (!sameTree(one.child(row), other.child(row)))
-            return false;
-    }
-    return true;
-}
-
 QString cannot(const QString &why)
 {
     return QCoreApplication::translate("InPlaceEdit", "the change cannot be made in place: %1")
@@ -529,16 +517,10 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
 // The edited bytes read with the strict reader to exactly the structure that the change left.
 bool InPlaceEditor::checked(const QByteArray &bytes, QString *error) const
 {
-    AddonStructure read;
     QString reason;
-    if (!loadTreeFromXml(bytes, read, nullptr, &reason)) {
-        *error = cannot(QStringLiteral("the edited file would not read (%1)").arg(reason));
-        return false;
-    }
-    const AddonStructure &changed = m_edit.m_structure;
-    if (read.rootType() != changed.rootType() || read.rootVersion() != changed.rootVersion()
-        || !sameTree(read.root(), changed.root())) {
-        *error = cannot(QStringLiteral("the edited file would read to another list"));
+    if (!xmlReadsAs(bytes, m_edit.m_structure, &reason)) {
+        *error = cannot(
+            QStringLiteral("the edited file would not read to the changed list (%1)").arg(reason));
         return false;
     }
     return true;
@@ -579,17 +561,21 @@ bool InPlaceEdit::mapStructure()
 {
     const std::vector<ElementRanges::Element> &elements = m_ranges->elements;
     const int width = m_ranges->unitWidth;
+    // A name of ASCII letters is the same in the bytes; others are left to the check of the
+    // edited bytes.
     const auto sameName = [&](QStringView label, const ElementRanges::Element &element) {
         const qsizetype units = (element.nameEnd - element.start) / width - 1;
-        bool ascii = true;
-        for (const QChar c : label)
-            ascii = ascii && c.unicode() < 0x80;
-        if (!ascii)
-            return true;
-        if (units != label.size())
-            return false;
+        if (units != label.size()) {
+            return std::any_of(
+                label.begin(), label.end(), [](QChar c) { return c.unicode() >= 0x80; });
+        }
+        const char *data = m_bytes.constData();
         for (qsizetype i = 0; i < units; ++i) {
-            if (m_ranges->unitAt(m_bytes, element.start + (i + 1) * width) != label.at(i).unicode())
+            const char16_t c = label.at(i).unicode();
+            const char32_t unit = width == 1
+                ? char32_t(static_cast<unsigned char>(data[element.start + 1 + i]))
+                : m_ranges->unitAt(m_bytes, element.start + (i + 1) * width);
+            if (unit != c && c < 0x80)
                 return false;
         }
         return true;

@@ -56,6 +56,13 @@ class Reader
 {
 public:
     Reader() { m_xml.setNamespaceProcessing(false); }
+    // Instead of building a tree, the reading is compared with this one (under the root it is
+    // given) node by node, and stops where they first differ.
+    explicit Reader(const AddonNode &expected)
+        : Reader()
+    {
+        m_expected = expected;
+    }
 
     // Bytes are read through a device, so that the parser decodes them a block at a time
     // instead of holding the whole document a second time as UTF-16.
@@ -73,6 +80,8 @@ public:
     bool hasVersion = false;
     // The reading stopped at one of the limits, not at a fault of the markup.
     bool beyondLimits = false;
+    // Compared with a tree: the reading stopped where it differs from it.
+    bool differs = false;
 
 private:
     bool fail(QString *error, const QString &reason)
@@ -91,27 +100,54 @@ private:
     void addChild(const QString &label, QStringView value = {})
     {
         flushText();
-        m_tree.appendChild(m_open.back(), label, value);
-        ++m_nodes;
+        append(label, value);
     }
     // The waiting text becomes a "#text" node of the innermost open element, with the text as its
     // value, unless it is only layout between elements.
     void flushText()
     {
-        if (m_textHasContent) {
-            m_tree.appendChild(m_open.back(), QStringLiteral("#text"), m_text);
-            ++m_nodes;
-        }
+        if (m_textHasContent)
+            append(QStringLiteral("#text"), m_text);
         m_text.resize(0);
         m_textHasContent = false;
+    }
+    // A node after the last one of the innermost open element: into the tree, or compared with
+    // the node the expected tree has there.
+    struct Open
+    {
+        AddonTree::NodeId id = AddonTree::RootId;
+        AddonNode expected;
+        int children = 0; // read so far
+    };
+    Open append(const QString &label, QStringView value, bool element = false)
+    {
+        if (m_expected)
+            return compare(label, value, element);
+        ++m_nodes;
+        Open &parent = m_open.back();
+        ++parent.children;
+        return { m_tree.appendChild(parent.id, label, value), {}, 0 };
+    }
+    // An element's value is known only at its end tag: it is compared there.
+    Open compare(QStringView label, QStringView value, bool element)
+    {
+        ++m_nodes;
+        Open &parent = m_open.back();
+        const int row = parent.children++;
+        const AddonNode node
+            = row < parent.expected.childCount() ? parent.expected.child(row) : AddonNode();
+        if (!node || node.label() != label || (!element && node.value() != value))
+            differs = true;
+        return { AddonTree::RootId, node, 0 };
     }
     void endElement();
 
     QXmlStreamReader m_xml;
     StringPool m_names { 64, 32 };
     AddonTree m_tree;
+    AddonNode m_expected;
     // The open elements, the document element first (stands for the invisible root).
-    std::vector<AddonTree::NodeId> m_open;
+    std::vector<Open> m_open;
     QString m_text; // character data of the innermost open element since its last child
     bool m_textHasContent = false;
     int m_nodes = 0; // in the tree so far
@@ -143,8 +179,9 @@ bool Reader::read(QString *error)
                         "LaunchFile", "elements nested deeper than %1 levels")
                         .arg(MaxLaunchFileDepth));
             flushText();
-            m_open.push_back(m_tree.appendChild(m_open.back(), m_names.get(m_xml.qualifiedName())));
-            ++m_nodes;
+            // Compared, a name needs no string of its own.
+            m_open.push_back(m_expected ? compare(m_xml.qualifiedName(), {}, true)
+                                        : append(m_names.get(m_xml.qualifiedName()), {}, true));
             break;
         case QXmlStreamReader::EndElement:
             endElement();
@@ -177,6 +214,10 @@ bool Reader::read(QString *error)
             return refuse(error,
                 QCoreApplication::translate("LaunchFile", "more than %1 elements")
                     .arg(MaxLaunchFileElements));
+        if (differs)
+            return fail(error,
+                QStringLiteral("line %1 reads to another node than expected")
+                    .arg(m_xml.lineNumber()));
     }
     if (m_xml.hasError())
         return fail(error,
@@ -197,7 +238,7 @@ void Reader::readRootElement()
     type = attributes.value(launchformat::TypeAttribute.toString()).toString();
     hasVersion = attributes.hasAttribute(launchformat::VersionAttribute.toString());
     version = attributes.value(launchformat::VersionAttribute.toString()).toString();
-    m_open.push_back(AddonTree::RootId);
+    m_open.push_back({ AddonTree::RootId, m_expected, 0 });
 }
 
 // An element holding nothing but one text is a leaf whose value is that text; anything else
@@ -205,14 +246,24 @@ void Reader::readRootElement()
 // children are the top-level nodes.
 void Reader::endElement()
 {
-    const AddonTree::NodeId element = m_open.back();
-    if (element != AddonTree::RootId && m_tree.node(element).childCount() == 0
-        && m_textHasContent) {
-        m_tree.setValue(element, m_text);
+    const bool root = m_open.size() == 1;
+    if (!root && m_open.back().children == 0 && m_textHasContent) {
+        const Open &element = m_open.back();
+        if (!m_expected)
+            m_tree.setValue(element.id, m_text);
+        else if (element.expected
+            && (element.expected.childCount() != 0 || element.expected.value() != m_text))
+            differs = true;
         m_text.resize(0);
         m_textHasContent = false;
     } else {
         flushText();
+        // Compared: a node that holds more than the reading found, or a value beside children.
+        const Open &element = m_open.back();
+        if (m_expected && element.expected
+            && (element.expected.childCount() != element.children
+                || (!root && !element.expected.value().isEmpty())))
+            differs = true;
     }
     m_open.pop_back();
 }
@@ -338,6 +389,17 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
     return withinLimits(withinMarkupLimits(input->text, error));
 }
 
+void feed(Reader &reader, const QByteArray &bytes, const Input &input, QBuffer &buffer)
+{
+    if (input.asText) {
+        reader.setText(input.text);
+    } else {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    }
+}
+
 } // namespace
 
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
@@ -354,13 +416,7 @@ bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString
         return failed(beyondLimits);
     Reader reader;
     QBuffer buffer;
-    if (input.asText) {
-        reader.setText(input.text);
-    } else {
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
-    }
+    feed(reader, bytes, input, buffer);
     if (!reader.read(error))
         return failed(reader.beyondLimits);
 
@@ -374,5 +430,28 @@ bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString
         *rootName = reader.rootName;
     if (failure)
         *failure = ReadFailure::None;
+    return true;
+}
+
+bool xmlReadsAs(const QByteArray &bytes, const AddonStructure &structure, QString *error)
+{
+    Input input;
+    bool beyondLimits = false;
+    if (!prepare(bytes, &input, error, &beyondLimits))
+        return false;
+    Reader reader(structure.root());
+    QBuffer buffer;
+    feed(reader, bytes, input, buffer);
+    if (!reader.read(error))
+        return false;
+    // The header as loadTreeFromXml() would leave it in a new structure.
+    const QString type = reader.hasType ? reader.type : launchformat::DefaultType.toString();
+    const QString version
+        = reader.hasVersion ? reader.version : launchformat::DefaultVersion.toString();
+    if (type != structure.rootType() || version != structure.rootVersion()) {
+        if (error)
+            *error = QStringLiteral("the document element's header differs");
+        return false;
+    }
     return true;
 }

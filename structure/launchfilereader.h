@@ -36,4 +36,10 @@ enum class ReadFailure { None, Malformed, BeyondLimits };
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
     QString *error = nullptr, ReadFailure *failure = nullptr);
 
+// Whether the bytes read, by the same rules and limits, to exactly the structure's tree and header
+// (as loadTreeFromXml() would leave them in a new structure), compared node by node as they are
+// read: no tree is built. When they do not, error holds the reader's reason or where they first
+// differ.
+bool xmlReadsAs(const QByteArray &bytes, const AddonStructure &structure, QString *error = nullptr);
+
 #endif // LAUNCHFILEREADER_H

@@ -438,7 +438,7 @@ void tst_InPlaceEdit::refusesWhatCannotBeMadeInPlace_data()
         << Unusual::ValueOfAnElementWithAComment << QStringLiteral("Path holds more than a text");
     // Found only by reading the edited bytes back: an entry's own text is no setting.
     QTest::newRow("a value of an entry")
-        << Unusual::ValueOfAnEntry << QStringLiteral("would read to another list");
+        << Unusual::ValueOfAnEntry << QStringLiteral("would not read to the changed list");
     QTest::newRow("a new entry before a node that was there")
         << Unusual::NewEntryBeforeAComment << QStringLiteral("before one that was there");
 }

@@ -40,6 +40,8 @@ private slots:
     void namesAsTheReaderTakesThem_data();
     void namesAsTheReaderTakesThem();
     void everyCharacterOfANameAsTheReaderTakesIt();
+    void readsAsWhatTheReaderBuilds_data();
+    void readsAsWhatTheReaderBuilds();
 };
 
 // Whether the XML reader, as the launch file is read, takes name for an element.
@@ -547,6 +549,65 @@ void tst_LaunchFileReader::everyCharacterOfANameAsTheReaderTakesIt()
             QFAIL(
                 qPrintable(QStringLiteral("U+%1 after a letter").arg(uint(c), 4, 16, QChar(u'0'))));
     }
+}
+
+// xmlReadsAs() compares bytes with a structure as they are read: it holds exactly when the tree
+// and header that loadTreeFromXml() builds from them are the structure's.
+void tst_LaunchFileReader::readsAsWhatTheReaderBuilds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("other"); // the structure is read from these
+
+    const QByteArray entry = "<Launch.Addon><Name>A</Name><Path>C:\\a.exe</Path></Launch.Addon>";
+    const QByteArray file = Root + "\n  <Descr>Launch</Descr>\n  " + entry + "\n" + End;
+    QTest::newRow("the same bytes") << file << file;
+    QTest::newRow("another layout, the same tree")
+        << file << Root + "<Descr>Launch</Descr>\r\n\t" + entry + End;
+    QTest::newRow("a value") << file << QByteArray(file).replace("C:\\a.exe", "C:\\b.exe");
+    QTest::newRow("a value made empty") << file << QByteArray(file).replace("C:\\a.exe", "");
+    QTest::newRow("a label's letter case")
+        << file << QByteArray(file).replace("<Name>A</Name>", "<name>A</name>");
+    QTest::newRow("a child more") << file
+                                  << QByteArray(file).replace("</Launch.Addon>",
+                                         "<Disabled>True</Disabled></Launch.Addon>");
+    QTest::newRow("a top-level node more") << file << QByteArray(file).replace(End, entry + End);
+    QTest::newRow("a comment's text") << QByteArray(file).replace(End, "<!-- a -->" + End)
+                                      << QByteArray(file).replace(End, "<!-- b -->" + End);
+    QTest::newRow("a leaf or a text beside a comment")
+        << file << QByteArray(file).replace("<Name>A</Name>", "<Name>A<!--x--></Name>");
+    QTest::newRow("an element's text around a child") << QByteArray(file).replace("<Name>A</Name>",
+        "<Name>A<b/></Name>") << QByteArray(file).replace("<Name>A</Name>", "<Name>B<b/></Name>");
+    QTest::newRow("the header's Type")
+        << file << QByteArray(file).replace("Type=\"Launch\"", "Type=\"SimConnect\"");
+    QTest::newRow("no Type reads as the one a structure starts with")
+        << file << QByteArray(file).replace(" Type=\"Launch\"", "");
+    QTest::newRow("an instruction's data") << QByteArray(file).replace(End, "<?pi one?>" + End)
+                                           << QByteArray(file).replace(End, "<?pi two?>" + End);
+    const QDir corpus(QStringLiteral(TEST_DATA_DIR "/corpus"));
+    for (const QString &name : corpus.entryList({ QStringLiteral("exe-[^m]*.xml") }, QDir::Files)) {
+        const QByteArray bytes = readBytes(corpus.filePath(name));
+        QTest::addRow("%s as itself", qPrintable(name)) << bytes << bytes;
+        QTest::addRow("%s as the first file", qPrintable(name)) << bytes << file;
+    }
+}
+
+void tst_LaunchFileReader::readsAsWhatTheReaderBuilds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, other);
+
+    AddonStructure fromBytes;
+    AddonStructure fromOther;
+    QVERIFY(loadTreeFromXml(bytes, fromBytes, nullptr));
+    QVERIFY(loadTreeFromXml(other, fromOther, nullptr));
+    const bool same = dumpTree(fromBytes) == dumpTree(fromOther)
+        && fromBytes.rootType() == fromOther.rootType()
+        && fromBytes.rootVersion() == fromOther.rootVersion();
+    QString error;
+    QCOMPARE(xmlReadsAs(bytes, fromOther, &error), same);
+    QCOMPARE(error.isEmpty(), same);
+    // Both ways round.
+    QCOMPARE(xmlReadsAs(other, fromBytes), same);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFileReader)
