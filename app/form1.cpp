@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "keptversions.h"
 #include "launchfilelock.h"
+#include "listmerge.h"
 #include "productinfo.h"
 #include "structurecommands.h"
 #include "system.h"
@@ -668,12 +669,21 @@ void TForm1::FormCloseQuery(bool &canClose)
         // The console program's runs wait for the save, and the save for them: neither loses
         // the other's change.
         LaunchFileLock lock(LaunchFileLock::standardFolder(), m_launchFile.path());
-        canClose = lock.lock(LaunchFileLock::DefaultTimeoutMs, &error)
-            && m_launchFile.save(*m_structure, &error, &notice);
-        if (!canClose)
+        canClose = lock.lock(LaunchFileLock::DefaultTimeoutMs, &error);
+        QStringList brought;
+        if (canClose) {
+            brought = takeInOtherProgramsChanges();
+            canClose = m_launchFile.save(*m_structure, &error, &notice);
+        }
+        if (!canClose) {
             m_dialogs.showError(this, error);
-        else if (!notice.isEmpty())
-            m_dialogs.showError(this, notice); // another program's version was kept aside
+        } else if (!notice.isEmpty()) {
+            // Another program's version was kept aside, and what it brought is in the list.
+            if (!brought.isEmpty())
+                notice += QStringLiteral("\n\n") + tr("Its changes are in the saved list as well:")
+                    + u'\n' + brought.join(u'\n');
+            m_dialogs.showError(this, notice);
+        }
         break;
     }
     case QMessageBox::No:
@@ -952,6 +962,29 @@ void TForm1::showVersions()
         *m_structure, rowPathOf(selectedNode()), version.replaceTree({}), rootType, rootVersion));
     tree->collapseAll();
     tree->setFocus();
+}
+
+QStringList TForm1::takeInOtherProgramsChanges()
+{
+    AddonStructure known;
+    AddonStructure theirs;
+    if (!m_launchFile.readOtherProgramsVersion(known, theirs))
+        return {};
+    const listdifference::Difference brought = listmerge::applyChanges(known, *m_structure, theirs);
+    if (brought.isEmpty())
+        return {};
+    const QString rootType = theirs.rootType();
+    const QString rootVersion = theirs.rootVersion();
+    m_undoStack->push(new ReplaceListCommand(
+        *m_structure, rowPathOf(selectedNode()), theirs.replaceTree({}), rootType, rootVersion));
+    constexpr int MostLines = 10;
+    QStringList lines = listdifference::describe(brought);
+    const int more = int(lines.size()) - MostLines;
+    if (more > 0) {
+        lines = lines.mid(0, MostLines);
+        lines << tr("and %1 more").arg(more);
+    }
+    return lines;
 }
 
 // Entries only added say nothing: that is what installers do.

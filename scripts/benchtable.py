@@ -69,6 +69,17 @@ for label, bench, target in [
         p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{floor_name}/{n}")
         rows.append((label, f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
                      target.get(n, "")))
+# The console program as whole processes, beside xmlstarlet on the same file.
+for label, bench, target in [
+    ("console `add` of an entry, a whole process | xmlstarlet ed -L adding one", "ConsoleAdd",
+     {8: "≤ 1.5×", 100000: "≤ 1.2×"}),
+    ("console `list`, a whole process | xmlstarlet sel printing Name and Path", "ConsoleList",
+     {8: "≤ 1.5×", 100000: "≤ 1.5×"}),
+]:
+    for n in (8, 100000):
+        p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{bench}Floor/{n}")
+        rows.append((label, f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
+                     target.get(n, "")))
 for n in SIZES:
     p, f = counter(f"BM_StartUp/{n}", "peak_MB"), counter(f"BM_StartUpFloor/{n}", "peak_MB")
     rows.append(("peak memory at start-up | bare QTreeWidget window",

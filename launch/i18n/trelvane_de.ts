@@ -433,6 +433,10 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>und %1 weitere</translation>
     </message>
     <message>
+        <source>Its changes are in the saved list as well:</source>
+        <translation>Seine Änderungen sind auch in der gespeicherten Liste:</translation>
+    </message>
+    <message>
         <source>Another program changed %1 since this program saved it on %2:</source>
         <translation>Ein anderes Programm hat %1 geändert, seit dieses Programm sie am %2 gespeichert hat:</translation>
     </message>
