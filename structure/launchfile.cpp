@@ -167,8 +167,11 @@ LoadReport LaunchFile::load(AddonStructure &structure)
             // The bytes were read but are not well-formed: what can be read of them is brought
             // back. The file stays unreadable for a save, which keeps it as a copy first.
             Recovery recovery;
-            if (!recoverTreeFromXml(bytes, structure, &recovery))
+            if (!recoverTreeFromXml(bytes, structure, &recovery)) {
+                if (recovery.tooManyNodes)
+                    report.reason = tooManyElementsReason();
                 return report;
+            }
             if (recovery.rootFound)
                 report.header
                     = QStringLiteral("%1  Type=%2  Version=%3")

@@ -169,8 +169,7 @@ bool Reader::read(QString *error)
             break;
         }
         if (m_nodes > MaxLaunchFileElements)
-            return refuse(
-                error, QStringLiteral("more than %1 elements").arg(MaxLaunchFileElements));
+            return refuse(error, tooManyElementsReason());
     }
     if (m_xml.hasError())
         return fail(error,
@@ -332,6 +331,11 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
 }
 
 } // namespace
+
+QString tooManyElementsReason()
+{
+    return QStringLiteral("more than %1 elements").arg(MaxLaunchFileElements);
+}
 
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
     QString *error, ReadFailure *failure)
