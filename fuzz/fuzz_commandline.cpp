@@ -3,10 +3,11 @@
 // system hands them over). Any command line:
 // - is a usage error with a message, help (with its text), the version, or a command to run;
 // - to run, is a whole request: add has a Name and a Path, enable, disable and remove a Name that
-//   is not empty, --sim and --file do not come together, the options of add only with add;
+//   is not empty, restore a version number, --sim and --file do not come together;
 // - gives selectors that, before the command where, name the same launch file again: the same
 //   mode, simulator and file.
 #include "commandline.h"
+#include "launchformat.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -32,11 +33,9 @@ void checkRequest(const cli::ParsedCommandLine &parsed)
     const cli::Request &request = parsed.request;
     switch (request.command) {
     case cli::Command::Add:
-        if (request.settings.name.isEmpty() || request.settings.path.isEmpty()
-            || request.name != request.settings.name)
-            std::abort();
-        if (request.mode == LaunchMode::Dll
-            && (!request.settings.commandLine.isEmpty() || request.settings.newConsole))
+        if (request.settings.name().isEmpty()
+            || request.settings.value(launchformat::Path).isEmpty()
+            || request.name != request.settings.name())
             std::abort();
         break;
     case cli::Command::Enable:
@@ -45,24 +44,31 @@ void checkRequest(const cli::ParsedCommandLine &parsed)
         if (request.name.isEmpty())
             std::abort();
         break;
-    case cli::Command::List:
-    case cli::Command::Where:
-    case cli::Command::Repair:
-        if (!request.name.isEmpty())
+    case cli::Command::Restore:
+        if (request.version < 1 || !request.name.isEmpty())
+            std::abort();
+        break;
+    case cli::Command::Diff:
+        if (request.version < 0 || !request.name.isEmpty())
+            std::abort();
+        break;
+    default:
+        if (!request.name.isEmpty() || request.version != 0)
             std::abort();
         break;
     }
-    if (request.simulator && !request.file.isEmpty())
+    if ((request.simulator || request.allSimulators) && !request.file.isEmpty())
         std::abort();
-    if (request.json && request.command != cli::Command::List)
+    if (request.simulator && request.allSimulators)
         std::abort();
 
-    const cli::ParsedCommandLine again = cli::parseCommandLine(
-        QStringList { QStringLiteral("trelvane-cli") } + request.selectors
-        + QStringList { QStringLiteral("where") });
+    const cli::ParsedCommandLine again
+        = cli::parseCommandLine(QStringList { QStringLiteral("trelvane-cli") } + request.selectors
+            + QStringList { QStringLiteral("where") });
     if (again.outcome != cli::ParsedCommandLine::Outcome::Run
         || again.request.command != cli::Command::Where || again.request.mode != request.mode
         || again.request.simulator != request.simulator
+        || again.request.allSimulators != request.allSimulators
         || again.request.file.isEmpty() != request.file.isEmpty()
         || (!request.file.isEmpty()
             && QFileInfo(again.request.file).absoluteFilePath()
