@@ -1,11 +1,13 @@
 #include "form1.h"
 
+#include "addonentries.h"
 #include "addonstructure.h"
 #include "backgroundfilecheck.h"
 #include "clickableimage.h"
 #include "dialogs.h"
 #include "keptversions.h"
 #include "launchfilelock.h"
+#include "listmerge.h"
 #include "productinfo.h"
 #include "structurecommands.h"
 #include "system.h"
@@ -71,21 +73,6 @@ QString simulatorYear(startup::Simulator simulator)
 {
     return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
                                                    : QStringLiteral("2020");
-}
-
-// A launch file that holds SimConnect's settings (SimConnect.xml saved under the launch file's
-// name): its document says so, or its top-level elements do, and it lists no add-on.
-bool holdsSimConnectSettings(const AddonStructure &structure)
-{
-    bool simConnect = sameLabel(structure.rootType(), u"simconnect");
-    for (int row = 0; row < structure.rowCount(); ++row) {
-        const QModelIndex top = structure.index(row, 0);
-        if (structure.isAddonEntry(top))
-            return false;
-        if (launchformat::labelKey(structure.label(top)).startsWith(QLatin1String("simconnect.")))
-            simConnect = true;
-    }
-    return simConnect;
 }
 
 // "exe-Files|*.exe|dll-Files|*.dll" -> "exe-Files (*.exe)", "dll-Files (*.dll)".
@@ -335,7 +322,7 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     m_defaultFilename = loaded.defaultFilename;
     if (!loaded.message.isEmpty())
         m_dialogs.showMessage(this, loaded.message);
-    else if (holdsSimConnectSettings(*m_structure))
+    else if (addonentries::holdsSimConnectSettings(*m_structure))
         m_dialogs.showMessage(this,
             tr("%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved "
                "under this name would. It is shown as it is.")
@@ -682,12 +669,21 @@ void TForm1::FormCloseQuery(bool &canClose)
         // The console program's runs wait for the save, and the save for them: neither loses
         // the other's change.
         LaunchFileLock lock(LaunchFileLock::standardFolder(), m_launchFile.path());
-        canClose = lock.lock(LaunchFileLock::DefaultTimeoutMs, &error)
-            && m_launchFile.save(*m_structure, &error, &notice);
-        if (!canClose)
+        canClose = lock.lock(LaunchFileLock::DefaultTimeoutMs, &error);
+        QStringList brought;
+        if (canClose) {
+            brought = takeInOtherProgramsChanges();
+            canClose = m_launchFile.save(*m_structure, &error, &notice);
+        }
+        if (!canClose) {
             m_dialogs.showError(this, error);
-        else if (!notice.isEmpty())
-            m_dialogs.showError(this, notice); // another program's version was kept aside
+        } else if (!notice.isEmpty()) {
+            // Another program's version was kept aside, and what it brought is in the list.
+            if (!brought.isEmpty())
+                notice += QStringLiteral("\n\n") + tr("Its changes are in the saved list as well:")
+                    + u'\n' + brought.join(u'\n');
+            m_dialogs.showError(this, notice);
+        }
         break;
     }
     case QMessageBox::No:
@@ -966,6 +962,29 @@ void TForm1::showVersions()
         *m_structure, rowPathOf(selectedNode()), version.replaceTree({}), rootType, rootVersion));
     tree->collapseAll();
     tree->setFocus();
+}
+
+QStringList TForm1::takeInOtherProgramsChanges()
+{
+    AddonStructure known;
+    AddonStructure theirs;
+    if (!m_launchFile.readOtherProgramsVersion(known, theirs))
+        return {};
+    const listdifference::Difference brought = listmerge::applyChanges(known, *m_structure, theirs);
+    if (brought.isEmpty())
+        return {};
+    const QString rootType = theirs.rootType();
+    const QString rootVersion = theirs.rootVersion();
+    m_undoStack->push(new ReplaceListCommand(
+        *m_structure, rowPathOf(selectedNode()), theirs.replaceTree({}), rootType, rootVersion));
+    constexpr int MostLines = 10;
+    QStringList lines = listdifference::describe(brought);
+    const int more = int(lines.size()) - MostLines;
+    if (more > 0) {
+        lines = lines.mid(0, MostLines);
+        lines << tr("and %1 more").arg(more);
+    }
+    return lines;
 }
 
 // Entries only added say nothing: that is what installers do.

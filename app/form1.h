@@ -78,6 +78,9 @@ private:
     std::optional<QString> browseStartFolder() const;
     // At start: what another program removed or changed since this program's last save.
     void tellChangesByOthers();
+    // Before a save: another program's version of the file, with the window's own changes applied
+    // to it, becomes the window's list. Returns what that program brought into it, for the user.
+    QStringList takeInOtherProgramsChanges();
     void commitData(QSessionManager &manager);
 
     // The tree's menu for a row (none: the tree's empty space), at a place in the tree's viewport.

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -263,6 +264,14 @@ QString pathForFile(const platform::System &system, const QString &path)
 #endif
 }
 
+// A value as text output shows it: a tab, line feed or carriage return as its control picture,
+// so that one entry stays one line and a line stays one entry.
+QString shown(QString value)
+{
+    value.replace(u'\t', QChar(0x2409)).replace(u'\n', QChar(0x240A)).replace(u'\r', QChar(0x240D));
+    return value;
+}
+
 // A repeated element becomes an array of its values, so that no child is lost.
 void insertChild(QJsonObject &object, const QString &label, const QJsonValue &value)
 {
@@ -328,6 +337,7 @@ private:
     int save();
     int saveChange();
     QString repairCommand() const;
+    void refuseSimConnectSettings();
 
     QString file() const { return nativePath(m_target.path); }
     const Request &m_request;
@@ -341,6 +351,11 @@ private:
     // The change of a file that was there, made in its own bytes.
     std::unique_ptr<InPlaceEdit> m_edit;
     std::unique_ptr<LaunchFileLock> m_lock;
+    QJsonObject m_json; // --json: what the run found or did with its file
+    QString m_result; // --json: what a change did; empty: decided by the exit code
+
+public:
+    QJsonObject json(int exitCode) const;
 };
 
 int Run::exec()
@@ -379,8 +394,13 @@ Run::Read Run::read()
     if (const Read state = present(); state != Read::Loaded)
         return state;
     const LoadReport report = m_launchFile.load(m_structure);
-    if (report.outcome == LoadReport::Outcome::Loaded)
-        return Read::Loaded;
+    if (report.outcome == LoadReport::Outcome::Loaded) {
+        // An entry added there would be read by no simulator, and the file is still SimConnect's.
+        if (!addonentries::holdsSimConnectSettings(m_structure))
+            return Read::Loaded;
+        refuseSimConnectSettings();
+        return Read::Failed;
+    }
     if (report.outcome == LoadReport::Outcome::Recovered) {
         // Recovery is the user's decision to take: the command that does it, with the same
         // selectors, so that it is about this file.
@@ -397,8 +417,45 @@ Run::Read Run::read()
     return Read::Failed;
 }
 
+QJsonObject Run::json(int exitCode) const
+{
+    QJsonObject object = m_json;
+    object.insert(QStringLiteral("file"), file());
+    object.insert(QStringLiteral("windowsPath"), m_target.windowsPath);
+    if (m_target.location) {
+        const startup::LaunchRule rule = m_target.location->rule;
+        const bool store
+            = rule == startup::LaunchRule::StoreFile || rule == startup::LaunchRule::StoreFolder;
+        object.insert(QStringLiteral("simulator"), year(m_target.location->simulator));
+        object.insert(
+            QStringLiteral("edition"), store ? QStringLiteral("Store") : QStringLiteral("Steam"));
+    } else {
+        object.insert(QStringLiteral("simulator"), QJsonValue::Null);
+        object.insert(QStringLiteral("edition"), QJsonValue::Null);
+    }
+    object.insert(QStringLiteral("exitCode"), exitCode);
+    QString result = m_result;
+    if (result.isEmpty())
+        result = exitCode == Done     ? QStringLiteral("done")
+            : exitCode == WriteFailed ? QStringLiteral("failed")
+                                      : QStringLiteral("refused");
+    object.insert(QStringLiteral("result"), result);
+    return object;
+}
+
+void Run::refuseSimConnectSettings()
+{
+    m_err << QCoreApplication::translate("cli",
+        "%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved under "
+        "this name would; it is no launch list, and nothing was changed.")
+                 .arg(file())
+          << '\n';
+}
+
 int Run::where()
 {
+    m_json.insert(QStringLiteral("localPath"), file());
+    m_json.insert(QStringLiteral("why"), reasonFor(m_target));
     m_out << QCoreApplication::translate("cli", "Windows path: %1").arg(m_target.windowsPath)
           << '\n';
 #ifndef Q_OS_WIN
@@ -454,31 +511,56 @@ int Run::list()
         break;
     }
     const QModelIndexList entries = addonentries::entries(m_structure);
+    // Entries that start a file an entry above them starts already, as the window marks them.
+    QList<bool> listedAbove;
+    QSet<QString> pathsAbove;
+    for (const QModelIndex &entry : entries) {
+        const QString path = addonentries::settingValue(m_structure, entry, launchformat::Path);
+        const QString key = windowsPathKey(path);
+        listedAbove << (!path.isEmpty() && pathsAbove.contains(key));
+        if (!path.isEmpty())
+            pathsAbove.insert(key);
+    }
+    const bool wholeListDisabled = m_structure.isWholeListDisabled();
     if (m_request.json) {
         QJsonArray array;
-        int number = 0;
-        for (const QModelIndex &entry : entries) {
-            QJsonObject object = elementJson(m_structure, entry).toObject();
-            object.insert(QStringLiteral("number"), ++number);
+        for (int i = 0; i < entries.size(); ++i) {
+            const QModelIndex &entry = entries.at(i);
+            // The program's own keys beside the entry's elements, never among them: an element
+            // may have any name.
+            QJsonObject object;
+            object.insert(QStringLiteral("number"), i + 1);
             object.insert(QStringLiteral("enabled"), !addonentries::isDisabled(m_structure, entry));
             object.insert(QStringLiteral("fileExists"),
                 fileStateJson(lookUpFile(*m_target.system,
                     addonentries::settingValue(m_structure, entry, launchformat::Path))));
+            object.insert(QStringLiteral("listedAbove"), listedAbove.at(i));
+            object.insert(QStringLiteral("elements"), elementJson(m_structure, entry).toObject());
             array.append(object);
         }
-        m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        m_json.insert(QStringLiteral("listDisabled"), wholeListDisabled);
+        m_json.insert(QStringLiteral("entries"), array);
         return Done;
     }
-    int number = 0;
-    for (const QModelIndex &entry : entries) {
+    for (int i = 0; i < entries.size(); ++i) {
+        const QModelIndex &entry = entries.at(i);
         const QString path = addonentries::settingValue(m_structure, entry, launchformat::Path);
-        m_out << QString::number(++number) << '\t'
-              << addonentries::settingValue(m_structure, entry, launchformat::Name) << '\t'
+        m_out << QString::number(i + 1) << '\t'
+              << shown(addonentries::settingValue(m_structure, entry, launchformat::Name)) << '\t'
               << (addonentries::isDisabled(m_structure, entry)
                          ? QCoreApplication::translate("cli", "disabled")
                          : QCoreApplication::translate("cli", "enabled"))
-              << '\t' << path << '\t' << fileStateText(lookUpFile(*m_target.system, path)) << '\n';
+              << '\t' << shown(path) << '\t' << fileStateText(lookUpFile(*m_target.system, path));
+        if (listedAbove.at(i))
+            m_out << '\t' << QCoreApplication::translate("cli", "also listed above: started twice");
+        m_out << '\n';
     }
+    if (wholeListDisabled)
+        m_err << QCoreApplication::translate("cli",
+            "The whole list of %1 is disabled (its document's Disabled is True): the simulator "
+            "starts none of its entries.")
+                     .arg(file())
+              << '\n';
     return Done;
 }
 
@@ -503,7 +585,7 @@ int Run::change()
         return Unreadable;
     if (read == Read::Loaded)
         m_edit = std::make_unique<InPlaceEdit>(m_launchFile.bytesRead(), m_structure);
-    const QString &name = m_request.name;
+    const QString name = shown(m_request.name);
 
     if (m_request.command == Command::Add) {
         if (read == Read::Missing || read == Read::Empty)
@@ -520,7 +602,10 @@ int Run::change()
             if (!updated.contains(entry))
                 others << addonentries::settingValue(m_structure, entry, launchformat::Name);
         }
+        if (!others.isEmpty())
+            m_json.insert(QStringLiteral("startedTwiceWith"), QJsonArray::fromStringList(others));
         if (!addonentries::addOrUpdate(m_structure, m_target.mode, settings, updated)) {
+            m_result = QStringLiteral("unchanged");
             m_out << QCoreApplication::translate(
                 "cli", "%1 in %2 already has these values; nothing was written.")
                          .arg(name, file())
@@ -529,6 +614,7 @@ int Run::change()
         }
         const int status = saveChange();
         if (status == Done) {
+            m_result = existing == 0 ? QStringLiteral("added") : QStringLiteral("updated");
             if (existing == 0)
                 m_out << QCoreApplication::translate("cli", "Added %1 to %2.").arg(name, file())
                       << '\n';
@@ -544,7 +630,7 @@ int Run::change()
                 m_err << QCoreApplication::translate("cli",
                     "Warning: the entry %1 in %2 starts the same file (%3): the simulator will "
                     "start the program twice. --match-path makes add update that entry instead.")
-                             .arg(others.join(QLatin1String(", ")), file(), path)
+                             .arg(shown(others.join(QLatin1String(", "))), file(), shown(path))
                       << '\n';
         }
         return status;
@@ -563,6 +649,7 @@ int Run::change()
     case Command::Disable: {
         const bool disable = m_request.command == Command::Disable;
         if (!addonentries::setDisabled(m_structure, entries, disable)) {
+            m_result = QStringLiteral("unchanged");
             m_out << (disable ? QCoreApplication::translate(
                           "cli", "%1 in %2 is already disabled; nothing was written.")
                               : QCoreApplication::translate(
@@ -590,6 +677,12 @@ int Run::change()
         break;
     }
     const int status = saveChange();
+    if (status == Done) {
+        m_result = m_request.command == Command::Remove ? QStringLiteral("removed")
+            : m_request.command == Command::Disable     ? QStringLiteral("disabled")
+                                                        : QStringLiteral("enabled");
+        m_json.insert(QStringLiteral("entries"), count);
+    }
     if (status == Done)
         m_out << (count == 1 ? done.arg(name, file())
                              : done.arg(name, file(), QString::number(count)))
@@ -603,6 +696,7 @@ int Run::repair()
         return WriteFailed;
     switch (present()) {
     case Read::Missing:
+        m_result = QStringLiteral("unchanged");
         m_out << QCoreApplication::translate(
             "cli", "%1 does not exist: there is nothing to repair; nothing was written.")
                      .arg(file())
@@ -620,6 +714,11 @@ int Run::repair()
     const LoadReport report = m_launchFile.load(m_structure);
     switch (report.outcome) {
     case LoadReport::Outcome::Loaded:
+        if (addonentries::holdsSimConnectSettings(m_structure)) {
+            refuseSimConnectSettings();
+            return Unreadable;
+        }
+        m_result = QStringLiteral("unchanged");
         m_out << QCoreApplication::translate("cli", "%1 is not damaged; nothing was written.")
                      .arg(file())
               << '\n';
@@ -639,6 +738,8 @@ int Run::repair()
     // The save keeps the damaged file as the unreadable copy before it replaces it, as the
     // window's Yes does after such a read.
     const int status = save();
+    if (status == Done)
+        m_result = QStringLiteral("repaired");
     if (status == Done)
         m_out << QCoreApplication::translate("cli",
             "Repaired %1, which was damaged from line %2 on; add-on entries recovered: "
@@ -820,15 +921,34 @@ int Run::restore()
 QString Run::repairCommand() const
 {
     QStringList words { m_request.programName };
+    QString alone; // a path no quoting of the shell keeps as it is
     for (const QString &selector : m_request.selectors) {
         const QString word = nativePath(selector);
         const bool plain = !word.isEmpty() && std::none_of(word.cbegin(), word.cend(), [](QChar c) {
-            return c.isSpace() || QStringLiteral("\"'&|;<>()$`^%!").contains(c);
+            return c.isSpace() || QStringLiteral("\"'&|;<>()$`^%!*?[]{}~#=\\").contains(c);
         });
-        words << (plain ? word : u'"' + word + u'"');
+        if (plain) {
+            words << word;
+            continue;
+        }
+#ifdef Q_OS_WIN
+        // cmd.exe expands %NAME% inside double quotes too, and a " ends them: such a path is
+        // printed on a line of its own, for the user to put in.
+        if (word.contains(u'"') || word.contains(u'%')) {
+            alone = word;
+            words << QCoreApplication::translate("cli", "<the path on the next line>");
+            continue;
+        }
+        words << u'"' + word + u'"';
+#else
+        // Nothing is special inside single quotes: a single quote ends them, is written
+        // escaped, and they start again.
+        words << u'\'' + QString(word).replace(QLatin1String("'"), QLatin1String("'\\''")) + u'\'';
+#endif
     }
     words << QStringLiteral("repair");
-    return words.join(u' ');
+    const QString command = words.join(u' ');
+    return alone.isEmpty() ? command : command + u'\n' + alone;
 }
 
 int Run::save()
@@ -897,21 +1017,73 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
     }
     const Request &request = parsed.request;
     const Located located = locate(request, *context.system);
-    if (located.targets.empty())
-        return noSimulator(request, located, err);
+    // --json: one object per file, from what each run printed and did. history prints its own.
+    const bool json = request.json && request.command != Command::History;
+    if (located.targets.empty()) {
+        if (!json)
+            return noSimulator(request, located, err);
+        QString reason;
+        QTextStream reasonStream(&reason);
+        noSimulator(request, located, reasonStream);
+        reasonStream.flush();
+        err << reason;
+        QJsonArray lookedIn;
+        for (const startup::LaunchLocation &folder : located.lookedIn)
+            lookedIn.append(folder.system->windowsPath(nativePath(folder.folder)));
+        out << QJsonDocument(QJsonObject { { QStringLiteral("files"), QJsonArray() },
+                                 { QStringLiteral("exitCode"), int(NoSimulator) },
+                                 { QStringLiteral("result"), QStringLiteral("refused") },
+                                 { QStringLiteral("reason"), reason.trimmed() },
+                                 { QStringLiteral("lookedIn"), lookedIn } })
+                   .toJson(QJsonDocument::Indented);
+        return NoSimulator;
+    }
     int worst = Done;
     bool first = true;
+    QJsonArray files;
     for (const Target &target : located.targets) {
         // --sim all: one block per file in where and list, each list under its file's name.
-        const bool blocks = request.command == Command::Where
-            || (request.command == Command::List && request.allSimulators && !request.json);
+        const bool blocks = !json
+            && (request.command == Command::Where
+                || (request.command == Command::List && request.allSimulators));
         if (blocks && !first)
             out << '\n';
         if (blocks && request.command == Command::List)
             out << target.windowsPath << ":\n";
         first = false;
-        Run run(request, context, target, out, err);
-        worst = std::max(worst, run.exec());
+        QString printed;
+        QString errors;
+        QTextStream printedStream(&printed);
+        QTextStream errorStream(&errors);
+        Run run(request, context, target, json ? printedStream : out, json ? errorStream : err);
+        const int exitCode = run.exec();
+        worst = std::max(worst, exitCode);
+        if (!json)
+            continue;
+        printedStream.flush();
+        errorStream.flush();
+        QJsonObject file = run.json(exitCode);
+        if (!printed.trimmed().isEmpty())
+            file.insert(QStringLiteral("message"), printed.trimmed());
+        if (!errors.isEmpty()) {
+            file.insert(QStringLiteral("reason"), errors.trimmed());
+            err << errors; // the same words for a log that keeps standard error
+        }
+        files.append(file);
+    }
+    if (json) {
+        QJsonObject document { { QStringLiteral("files"), files },
+            { QStringLiteral("exitCode"), worst } };
+        if (request.command == Command::Where) {
+            if (located.plainChoice)
+                document.insert(QStringLiteral("withoutSim"), located.plainChoice->windowsPath);
+            QJsonArray also;
+            for (const Target &other : located.others)
+                also.append(other.windowsPath);
+            document.insert(QStringLiteral("also"), also);
+        }
+        out << QJsonDocument(document).toJson(QJsonDocument::Indented);
+        return worst;
     }
     if (request.command == Command::Where) {
         if (request.allSimulators && located.plainChoice) {

@@ -167,6 +167,19 @@ bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &set
     return addOrUpdate(structure, mode, settings, entriesNamed(structure, settings.name()));
 }
 
+bool holdsSimConnectSettings(const AddonStructure &structure)
+{
+    bool simConnect = launchformat::sameLabel(structure.rootType(), u"simconnect");
+    for (int row = 0; row < structure.rowCount(); ++row) {
+        const QModelIndex top = structure.index(row, 0);
+        if (isEntry(structure, top))
+            return false;
+        if (launchformat::labelKey(structure.label(top)).startsWith(QLatin1String("simconnect.")))
+            simConnect = true;
+    }
+    return simConnect;
+}
+
 bool setDisabled(AddonStructure &structure, const QModelIndexList &entries, bool disabled)
 {
     bool changed = false;

@@ -68,6 +68,10 @@ bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &set
     const QModelIndexList &entries);
 // The same for the entries of settings' Name.
 bool addOrUpdate(AddonStructure &structure, LaunchMode mode, const Settings &settings);
+// A launch file that holds SimConnect's settings (SimConnect.xml saved under the launch file's
+// name, a known mistake): its document says so, or its top-level elements do, and it lists no
+// add-on.
+bool holdsSimConnectSettings(const AddonStructure &structure);
 // Enables or disables the entries; returns whether any changed.
 bool setDisabled(AddonStructure &structure, const QModelIndexList &entries, bool disabled);
 // Removes the entries with everything in them.

@@ -99,6 +99,7 @@ void LaunchFile::setPath(const QString &path)
 {
     m_path = path;
     m_bytesRead.clear();
+    m_knownBytes.clear();
     m_known = Known::Absent;
     m_digest.clear();
     m_unreadableAtStart = false;
@@ -126,6 +127,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
     m_digest.clear();
     m_unreadableAtStart = true;
     m_bytesRead.clear();
+    m_knownBytes.clear();
 
     // Whatever goes wrong while reading, memory running out on a huge file included, leaves the
     // file unreadable and the structure empty.
@@ -195,6 +197,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
         report.outcome = LoadReport::Outcome::Loaded;
         m_unreadableAtStart = false;
         m_bytesRead = bytes;
+        m_knownBytes = bytes;
         return report;
     } catch (const std::exception &failure) {
         const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
@@ -452,6 +455,7 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     m_digest = present->newDigest;
     m_size = bytes.size();
     m_known = Known::Digest;
+    m_knownBytes = bytes;
     try {
         // What this program wrote, for telling at the next start what another program changed
         // since. Without the record that start only says nothing; the save stands.
@@ -549,5 +553,42 @@ void LaunchFile::keepReplaced(const QString &replaced, Present *present, bool kn
         QString ignored;
         if (safefile::digestOfFile(version.linkedName(), &ignored) == present->digest)
             keepVersion();
+    }
+}
+
+bool LaunchFile::readOtherProgramsVersion(AddonStructure &known, AddonStructure &changed) const
+{
+    if (m_unreadableAtStart || m_known == Known::Unknown)
+        return false;
+    try {
+        QFile file(m_path);
+        if (!QFileInfo(m_path).isFile() || !file.open(QIODevice::ReadOnly)
+            || file.size() > MaxLaunchFileSize)
+            return false;
+        const QByteArray bytes = file.read(MaxLaunchFileSize + 1);
+        if (file.error() != QFileDevice::NoError || bytes.size() > MaxLaunchFileSize)
+            return false;
+        // An empty file is no version of a list: the save writes over it as over none.
+        if (bytes.isEmpty() || (m_known == Known::Digest && digestOf(bytes) == m_digest))
+            return false;
+        QString rootName;
+        QString reason;
+        if (!loadTreeFromXml(bytes, changed, &rootName, &reason)) {
+            changed.clear();
+            return false;
+        }
+        if (m_known == Known::Absent) {
+            known.clear();
+            known.buildDefaultStructure(QFileInfo(m_path).fileName());
+        } else if (!loadTreeFromXml(m_knownBytes, known, &rootName, &reason)) {
+            known.clear();
+            changed.clear();
+            return false;
+        }
+        return true;
+    } catch (const std::exception &) {
+        known.clear();
+        changed.clear();
+        return false;
     }
 }

@@ -81,6 +81,13 @@ public:
     // empty otherwise.
     QByteArray bytesRead() const { return m_bytesRead; }
 
+    // When another program wrote the file since this program last read or wrote it: reads the list
+    // as this program knew it (its bytes then; the default list when there was no file) into
+    // known, and the other program's version into changed, and returns true. False when the file
+    // is as it was known, when it was unreadable at start, or when the other program's version
+    // cannot be read whole: a save keeps that version as a copy all the same.
+    bool readOtherProgramsVersion(AddonStructure &known, AddonStructure &changed) const;
+
     // For tests: runs at the last moment before the new file replaces the old one, where
     // another program's write would otherwise be lost.
     void setBeforeReplacing(std::function<void()> hook) { m_beforeReplacing = std::move(hook); }
@@ -114,6 +121,7 @@ private:
 
     QString m_path;
     QByteArray m_bytesRead;
+    QByteArray m_knownBytes; // what the program last read or wrote whole
     Known m_known = Known::Absent;
     QByteArray m_digest;
     qint64 m_size = 0; // of the bytes m_digest is the digest of

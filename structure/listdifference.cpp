@@ -129,8 +129,11 @@ Difference difference(const AddonStructure &before, const AddonStructure &after)
         }
         const int i = candidates.takeFirst();
         partner[i] = j;
-        compareSettings(settingsOf(before, earlier.at(i).node, false),
-            settingsOf(after, entry.node, false), Entry { entry.name, entry.path, i, j },
+        // Named as the later list has it, or as the earlier one did where the later has nothing.
+        const ListEntry &was = earlier.at(i);
+        compareSettings(settingsOf(before, was.node, false), settingsOf(after, entry.node, false),
+            Entry { entry.name.isEmpty() ? was.name : entry.name,
+                entry.path.isEmpty() ? was.path : entry.path, i, j },
             difference.changed);
     }
     for (int i = 0; i < earlier.size(); ++i) {

@@ -154,6 +154,14 @@ Result runCli(const QStringList &arguments, const platform::System &system,
     return result;
 }
 
+// The entries of the one file that list --json printed.
+QJsonArray listedEntries(const QString &out)
+{
+    const QJsonArray files
+        = QJsonDocument::fromJson(out.toUtf8()).object().value("files").toArray();
+    return files.size() == 1 ? files.at(0).toObject().value("entries").toArray() : QJsonArray();
+}
+
 QString cliProgram()
 {
 #ifdef Q_OS_WIN
@@ -185,6 +193,11 @@ private slots:
     void lockOfAKilledRunIsFreeAtOnce();
     void list();
     void listJson();
+    void listShowsOneEntryALine();
+    void simConnectSettingsAreRefused_data();
+    void simConnectSettingsAreRefused();
+    void changesAsJson_data();
+    void changesAsJson();
     void listOfAFileWithoutEntries_data();
     void listOfAFileWithoutEntries();
     void germanMessages();
@@ -198,6 +211,8 @@ private slots:
     void listLooksUpFilesInThePrefixOfTheLaunchFile();
     void damagedFileIsRefused_data();
     void damagedFileIsRefused();
+    void repairCommandNamesTheFileInAShell_data();
+    void repairCommandNamesTheFileInAShell();
     void repair_data();
     void repair();
     void simChoosesTheFile_data();
@@ -777,11 +792,17 @@ void tst_Cli::list()
 
 void tst_Cli::listJson()
 {
+    // Elements named as the program's own keys stay among the elements; the second Alpha entry
+    // starts the file of the first, and the whole list is disabled.
     const QString path = QDir(m_folder).filePath("exe.xml");
     writeBytes(path,
-        layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Name>Odd</Name>",
-            "    <Extra>one</Extra>", "    <Extra>two</Extra>", "    <Group>",
-            "      <Inner>x</Inner>", "    </Group>", "  </Launch.Addon>", FOOTER }));
+        QByteArray(layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Name>Odd</Name>",
+                       "    <Extra>one</Extra>", "    <Extra>two</Extra>", "    <Group>",
+                       "      <Inner>x</Inner>", "    </Group>", "    <number>7</number>",
+                       "    <enabled>no</enabled>", "    <fileExists>maybe</fileExists>",
+                       "  </Launch.Addon>", ALPHA, FOOTER }))
+            .replace("  <Disabled>False</Disabled>\r\n  <Launch.ManualLoad>",
+                "  <Disabled>True</Disabled>\r\n  <Launch.ManualLoad>"));
 
     const Result result
         = runCli(withFile({ "--file", path, "list", "--json" }, path), *m_system, m_dataFolder);
@@ -789,25 +810,191 @@ void tst_Cli::listJson()
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
-    const QJsonArray entries = document.array();
-    QCOMPARE(entries.size(), 2);
+    QCOMPARE(document.object().value("exitCode").toInt(), 0);
+    const QJsonArray files = document.object().value("files").toArray();
+    QCOMPARE(files.size(), 1);
+    const QJsonObject file = files.at(0).toObject();
+    QCOMPARE(file.value("file").toString(), QDir::toNativeSeparators(path));
+    QCOMPARE(file.value("windowsPath").toString(),
+        m_system->windowsPath(QDir::toNativeSeparators(path)));
+    QCOMPARE(file.value("simulator"), QJsonValue(QJsonValue::Null)); // named with --file
+    QCOMPARE(file.value("listDisabled").toBool(), true);
+    const QJsonArray entries = file.value("entries").toArray();
+    QCOMPARE(entries.size(), 3);
     const QJsonObject alpha = entries.at(0).toObject();
     QCOMPARE(alpha.value("number").toInt(), 1);
     QCOMPARE(alpha.value("enabled").toBool(), true);
     QCOMPARE(alpha.value("fileExists").toBool(), false);
-    QCOMPARE(alpha.value("Name").toString(), "Alpha");
-    QCOMPARE(alpha.value("Path").toString(), "C:\\Alpha\\alpha.exe");
-    QCOMPARE(alpha.value("Disabled").toString(), "False");
-    QCOMPARE(alpha.value("ManualLoad").toString(), "False");
-    QCOMPARE(alpha.value("CommandLine").toString(), "");
-    QCOMPARE(alpha.value("NewConsole").toString(), "False");
-    QCOMPARE(alpha.size(), 9);
-    // Every child element, a repeated one as an array, one with children as an object.
+    QCOMPARE(alpha.value("listedAbove").toBool(), false);
+    QCOMPARE(alpha.size(), 5);
+    const QJsonObject elements = alpha.value("elements").toObject();
+    QCOMPARE(elements.value("Name").toString(), "Alpha");
+    QCOMPARE(elements.value("Path").toString(), "C:\\Alpha\\alpha.exe");
+    QCOMPARE(elements.value("Disabled").toString(), "False");
+    QCOMPARE(elements.value("ManualLoad").toString(), "False");
+    QCOMPARE(elements.value("CommandLine").toString(), "");
+    QCOMPARE(elements.value("NewConsole").toString(), "False");
+    QCOMPARE(elements.size(), 6);
+    // Every child element, a repeated one as an array, one with children as an object, and
+    // those named like the program's keys as they are.
     const QJsonObject odd = entries.at(1).toObject();
     QCOMPARE(odd.value("number").toInt(), 2);
     QCOMPARE(odd.value("enabled").toBool(), true);
-    QCOMPARE(odd.value("Extra").toArray(), QJsonArray({ "one", "two" }));
-    QCOMPARE(odd.value("Group").toObject().value("Inner").toString(), "x");
+    QCOMPARE(odd.value("fileExists"), QJsonValue(QJsonValue::Null));
+    const QJsonObject oddElements = odd.value("elements").toObject();
+    QCOMPARE(oddElements.value("Extra").toArray(), QJsonArray({ "one", "two" }));
+    QCOMPARE(oddElements.value("Group").toObject().value("Inner").toString(), "x");
+    QCOMPARE(oddElements.value("number").toString(), "7");
+    QCOMPARE(oddElements.value("enabled").toString(), "no");
+    QCOMPARE(oddElements.value("fileExists").toString(), "maybe");
+    QCOMPARE(entries.at(2).toObject().value("listedAbove").toBool(), true);
+}
+
+void tst_Cli::listShowsOneEntryALine()
+{
+    // A Name holding a tab and a line feed, a Path holding a carriage return, an entry that starts
+    // the file of one above it, and a list that is disabled as a whole.
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path,
+        QByteArray(layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>",
+                       "    <Name>Two&#9;words&#10;and a line</Name>",
+                       "    <Path>C:\\Beta&#13;\\beta.exe</Path>", "  </Launch.Addon>",
+                       "  <Launch.Addon>", "    <Name>Again</Name>",
+                       "    <Path>c:/alpha/ALPHA.exe</Path>", "  </Launch.Addon>", FOOTER }))
+            .replace("  <Disabled>False</Disabled>\r\n  <Launch.ManualLoad>",
+                "  <Disabled>TRUE</Disabled>\r\n  <Launch.ManualLoad>"));
+
+    const Result result
+        = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out,
+        QString::fromUtf8("1\tAlpha\tenabled\tC:\\Alpha\\alpha.exe\tfile not found\n"
+                          "2\tTwo\xe2\x90\x89words\xe2\x90\x8a"
+                          "and a line\tenabled\tC:\\Beta"
+                          "\xe2\x90\x8d\\beta.exe\tfile not found\n"
+                          "3\tAgain\tenabled\tc:/alpha/ALPHA.exe\tfile not found\talso listed "
+                          "above: started twice\n"));
+    QCOMPARE(result.err,
+        QStringLiteral("The whole list of %1 is disabled (its document's Disabled is True): the "
+                       "simulator starts none of its entries.\n")
+            .arg(QDir::toNativeSeparators(path)));
+}
+
+void tst_Cli::simConnectSettingsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("arguments");
+
+    // SimConnect.xml as users save it under the launch file's name.
+    const QByteArray simConnect
+        = "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n"
+          "<SimBase.Document Type=\"SimConnect\" version=\"1,0\">\r\n"
+          "  <Descr>SimConnect Server Configuration</Descr>\r\n"
+          "  <SimConnect.Comm>\r\n    <Protocol>IPv4</Protocol>\r\n    <Scope>local</Scope>\r\n"
+          "    <Port>500</Port>\r\n  </SimConnect.Comm>\r\n</SimBase.Document>\r\n";
+    // A Launch document whose only elements are SimConnect's.
+    const QByteArray launchTyped = QByteArray(simConnect).replace("\"SimConnect\"", "\"Launch\"");
+    const QStringList add { "--file", "%FILE%", "add", "--name", "Gamma", "--path",
+        "C:\\Gamma\\gamma.exe" };
+    QTest::newRow("list") << simConnect << QStringList { "--file", "%FILE%", "list" };
+    QTest::newRow("list --json") << simConnect
+                                 << QStringList { "--file", "%FILE%", "list", "--json" };
+    QTest::newRow("add") << simConnect << add;
+    QTest::newRow("add, the document typed Launch") << launchTyped << add;
+    QTest::newRow("remove") << simConnect << QStringList { "--file", "%FILE%", "remove", "Port" };
+    QTest::newRow("repair") << simConnect << QStringList { "--file", "%FILE%", "repair" };
+}
+
+void tst_Cli::simConnectSettingsAreRefused()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, arguments);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, before);
+    const Result result = runCli(withFile(arguments, path), *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.endsWith(QDir::toNativeSeparators(path)
+                 + " holds SimConnect settings and no add-on entries, as a SimConnect.xml saved "
+                   "under this name would; it is no launch list, and nothing was changed.\n"),
+        qPrintable(result.err));
+    QCOMPARE(readBytes(path), before);
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList { "exe.xml" });
+}
+
+void tst_Cli::changesAsJson_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the launch file, or Missing
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result"); // what the file's object says was done
+    QTest::addColumn<QString>("text"); // a part of its message, or of its reason
+
+    const QStringList file { "--json", "--file", "%FILE%" };
+    QTest::newRow("add of a new entry")
+        << Base << file + QStringList { "add", "--name", "Gamma", "--path", "C:\\g.exe" } << 0
+        << "added"
+        << "Added Gamma to ";
+    QTest::newRow("add to a missing file")
+        << Missing << file + QStringList { "add", "--name", "Gamma", "--path", "C:\\g.exe" } << 0
+        << "added"
+        << "Added Gamma";
+    QTest::newRow("add that updates") << Base
+                                      << file
+            + QStringList { "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe",
+                  "--disabled" } << 0 << "updated"
+                                      << "Updated the entry Alpha";
+    QTest::newRow("add that changes nothing")
+        << Base << file + QStringList { "add", "--name", "Alpha", "--path", "C:\\Alpha\\alpha.exe" }
+        << 0 << "unchanged"
+        << "already has these values";
+    QTest::newRow("remove") << Base << file + QStringList { "remove", "Beta" } << 0 << "removed"
+                            << "Removed the entry Beta";
+    QTest::newRow("disable") << Base << file + QStringList { "disable", "Alpha" } << 0 << "disabled"
+                             << "Disabled the entry Alpha";
+    QTest::newRow("enable") << Base << file + QStringList { "enable", "Beta" } << 0 << "enabled"
+                            << "Enabled the entry Beta";
+    QTest::newRow("enable of an unknown Name")
+        << Base << file + QStringList { "enable", "Nobody" } << 4 << "refused"
+        << "No entry named Nobody";
+    QTest::newRow("repair") << Damaged << file + QStringList { "repair" } << 0 << "repaired"
+                            << "Repaired ";
+    QTest::newRow("repair of a sound file")
+        << Base << file + QStringList { "repair" } << 0 << "unchanged"
+        << "is not damaged";
+    QTest::newRow("where") << Base << file + QStringList { "where" } << 0 << "done"
+                           << "";
+}
+
+void tst_Cli::changesAsJson()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(QString, text);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    if (before != Missing)
+        writeBytes(path, before);
+    const Result run = runCli(withFile(arguments, path), *m_system, m_dataFolder);
+    QCOMPARE(run.exitCode, exitCode);
+    QJsonParseError error;
+    const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(document.value("exitCode").toInt(), exitCode);
+    const QJsonArray files = document.value("files").toArray();
+    QCOMPARE(files.size(), 1);
+    const QJsonObject file = files.at(0).toObject();
+    QCOMPARE(file.value("file").toString(), QDir::toNativeSeparators(path));
+    QCOMPARE(file.value("exitCode").toInt(), exitCode);
+    QCOMPARE(file.value("result").toString(), result);
+    const QString words = file.value(exitCode == 0 ? "message" : "reason").toString();
+    QVERIFY2(words.contains(text), qPrintable(run.out));
+    // An error reaches standard error too; a change says nothing there.
+    QCOMPARE(run.err.isEmpty(), exitCode == 0);
+    if (arguments.contains("where"))
+        QCOMPARE(file.value("why").toString(), "named with --file");
 }
 
 void tst_Cli::listOfAFileWithoutEntries_data()
@@ -817,7 +1004,7 @@ void tst_Cli::listOfAFileWithoutEntries_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<bool>("noticed"); // whether the error output names the file
 
-    const QString emptyArray = QString::fromUtf8(QJsonDocument(QJsonArray()).toJson());
+    const QString emptyArray = QStringLiteral("<a JSON document of no entries>");
     QTest::newRow("a missing file") << Missing << QStringList() << QString() << true;
     QTest::newRow("a missing file, --json")
         << Missing << QStringList { "--json" } << emptyArray << true;
@@ -840,7 +1027,14 @@ void tst_Cli::listOfAFileWithoutEntries()
     const Result result = runCli(
         withFile(QStringList { "--file", path, "list" } + options, path), *m_system, m_dataFolder);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, out);
+    if (options.contains("--json")) {
+        const QJsonObject document = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        QCOMPARE(document.value("files").toArray().size(), 1);
+        QVERIFY(document.value("files").toArray().at(0).toObject().value("entries").isArray());
+        QCOMPARE(listedEntries(result.out), QJsonArray());
+    } else {
+        QCOMPARE(result.out, out);
+    }
     QCOMPARE(result.err.contains(QDir::toNativeSeparators(path)), noticed);
     if (!noticed)
         QCOMPARE(result.err, QString());
@@ -1197,9 +1391,8 @@ void tst_Cli::fileStates()
     const Result listedJson
         = runCli(withFile({ "--file", "%FILE%", "list", "--json" }, file), *m_system, m_dataFolder);
     QCOMPARE(listedJson.exitCode, 0);
-    const QJsonObject alpha
-        = QJsonDocument::fromJson(listedJson.out.toUtf8()).array().at(0).toObject();
-    QCOMPARE(alpha.value("Path").toString(), path);
+    const QJsonObject alpha = listedEntries(listedJson.out).at(0).toObject();
+    QCOMPARE(alpha.value("elements").toObject().value("Path").toString(), path);
     QVERIFY(alpha.contains("fileExists"));
     QCOMPARE(alpha.value("fileExists"), json);
 }
@@ -1265,7 +1458,11 @@ void tst_Cli::damagedFileIsRefused_data()
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("repairCommand"); // "%FILE%" stands for the file's path
 
+#ifdef Q_OS_WIN
     const QString named = QStringLiteral("trelvane-cli --file \"%FILE%\" repair");
+#else
+    const QString named = QStringLiteral("trelvane-cli --file '%FILE%' repair");
+#endif
     QTest::newRow("list") << QStringList { "--file", "%FILE%", "list" } << "" << named;
     QTest::newRow("list --json") << QStringList { "--file", "%FILE%", "list", "--json" } << ""
                                  << named;
@@ -1317,7 +1514,20 @@ void tst_Cli::damagedFileIsRefused()
 
     const Result result = runCli(withFile(arguments, path), *system, m_dataFolder);
     QCOMPARE(result.exitCode, 2);
-    QCOMPARE(result.out, QString());
+    if (arguments.contains("--json")) {
+        // The same words as standard error, under the file refused.
+        const QJsonObject file = QJsonDocument::fromJson(result.out.toUtf8())
+                                     .object()
+                                     .value("files")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
+        QCOMPARE(file.value("result").toString(), "refused");
+        QCOMPARE(file.value("exitCode").toInt(), 2);
+        QCOMPARE(file.value("reason").toString() + '\n', result.err);
+    } else {
+        QCOMPARE(result.out, QString());
+    }
     const QString native = QDir::toNativeSeparators(path);
     QCOMPARE(result.err,
         QStringLiteral("%1 is damaged from line 6 on; nothing was changed. To repair it, keeping "
@@ -1326,6 +1536,59 @@ void tst_Cli::damagedFileIsRefused()
     // Not a byte written anywhere: no copy, no history, no backup.
     QCOMPARE(contents(m_dir->path()), before);
     QCOMPARE(contents(m_registry->driveC()), driveBefore);
+}
+
+void tst_Cli::repairCommandNamesTheFileInAShell_data()
+{
+    // The folder of a damaged launch file.
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("a blank") << "Launch Cache";
+    QTest::newRow("a percent sign") << "100% sure";
+    QTest::newRow("an ampersand and brackets") << "A & B (x86)";
+#ifndef Q_OS_WIN
+    QTest::newRow("a command substitution") << "$(touch pasted)";
+    QTest::newRow("a backquote") << "`touch pasted`";
+    QTest::newRow("a single quote") << "it's";
+    QTest::newRow("a double quote and a backslash") << "say \"\\hi\"";
+#endif
+}
+
+void tst_Cli::repairCommandNamesTheFileInAShell()
+{
+    QFETCH(QString, folder);
+
+    const QString path = m_dir->filePath(folder + "/exe.xml");
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    writeBytes(path, Damaged);
+    const Result result
+        = runCli({ "trelvane-cli", "--file", path, "list" }, *m_system, m_dataFolder);
+    QCOMPARE(result.exitCode, 2);
+    const QString marker = QStringLiteral("keeping the damaged file as a copy: ");
+    QVERIFY2(result.err.contains(marker), qPrintable(result.err));
+    QString command = result.err.mid(result.err.indexOf(marker) + marker.size());
+    QVERIFY(command.startsWith("trelvane-cli "));
+    command.chop(1); // the line's end
+#ifdef Q_OS_WIN
+    // cmd.exe expands %...% even inside quotes: such a path stands alone on the next line.
+    const QString native = QDir::toNativeSeparators(path);
+    if (folder.contains(u'%'))
+        QCOMPARE(command,
+            QStringLiteral("trelvane-cli --file <the path on the next line> repair\n") + native);
+    else
+        QCOMPARE(command, QStringLiteral("trelvane-cli --file \"%1\" repair").arg(native));
+#else
+    // Pasted into a shell, the line gives the program these words and runs nothing else.
+    QProcess shell;
+    shell.setWorkingDirectory(m_dir->path());
+    shell.start("/bin/sh",
+        { "-c", "printf '%s\\n' " + command.mid(QStringLiteral("trelvane-cli ").size()) });
+    QVERIFY(shell.waitForFinished(10000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
+        QStringLiteral("--file\n%1\nrepair\n").arg(path));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("pasted")));
+#endif
 }
 
 void tst_Cli::repair_data()
@@ -1558,7 +1821,15 @@ void tst_Cli::withoutASimulatorNothingIsWritten()
 
     const Result result = runCli(QStringList { "trelvane-cli" } + arguments, *system, m_dataFolder);
     QCOMPARE(result.exitCode, 5);
-    QCOMPARE(result.out, QString());
+    if (arguments.contains("--json")) {
+        const QJsonObject document = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        QCOMPARE(document.value("exitCode").toInt(), 5);
+        QCOMPARE(document.value("files").toArray(), QJsonArray());
+        QCOMPARE(document.value("lookedIn").toArray().size(), 4);
+        QCOMPARE(document.value("reason").toString() + '\n', result.err);
+    } else {
+        QCOMPARE(result.out, QString());
+    }
     QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
     QVERIFY2(result.err.contains("Nothing was changed.\nLooked for "), qPrintable(result.err));
     // Nothing anywhere: not on drive C:, not beside the program, no data folder.
@@ -1749,6 +2020,11 @@ void tst_Cli::germanRepairMessages()
     QCoreApplication::installTranslator(&translator);
     const QString path = QDir(m_folder).filePath("exe.xml");
     const QString native = QDir::toNativeSeparators(path);
+#ifdef Q_OS_WIN
+    const QString quoted = '"' + native + '"';
+#else
+    const QString quoted = '\'' + native + '\'';
+#endif
     writeBytes(path, Damaged);
     const Result refused
         = runCli(withFile({ "--file", path, "enable", "Beta" }, path), *m_system, m_dataFolder);
@@ -1765,8 +2041,8 @@ void tst_Cli::germanRepairMessages()
     QCOMPARE(refused.err,
         native
             + " ist ab Zeile 6 beschädigt; es wurde nichts geändert. Zum Reparieren, wobei die "
-              "beschädigte Datei als Kopie aufbewahrt wird: trelvane-cli --file \""
-            + native + "\" repair\n");
+              "beschädigte Datei als Kopie aufbewahrt wird: trelvane-cli --file "
+            + quoted + " repair\n");
     QCOMPARE(repaired.exitCode, 0);
     QVERIFY2(repaired.out.startsWith(native
                  + " wurde repariert, die Datei war ab Zeile 6 beschädigt; wiederhergestellte "

@@ -1,5 +1,7 @@
+#include "addonentries.h"
 #include "filehistory.h"
 #include "form1harness.h"
+#include "launchfile.h"
 #include "launchfilewriter.h"
 
 #include <QAccessible>
@@ -109,6 +111,8 @@ private slots:
     void yesKeepsUnreadableFileBeforeReplacingIt_data();
     void yesKeepsUnreadableFileBeforeReplacingIt();
     void yesKeepsAnotherProgramsVersionAndSaysWhere();
+    void yesAppliesTheWindowsChangesToAnotherProgramsVersion_data();
+    void yesAppliesTheWindowsChangesToAnotherProgramsVersion();
     void failedSaveReasonInGerman();
     void titleBarCloseStoresCheckBoxFirst();
     void realCloseQuestion_data();
@@ -2298,7 +2302,139 @@ void tst_Form1::yesKeepsAnotherProgramsVersionAndSaysWhere()
     QCOMPARE(m_dialogs.errors.size(), 1);
     QVERIFY2(m_dialogs.errors.first().contains(QDir::toNativeSeparators(copy)),
         qPrintable(m_dialogs.errors.first()));
-    QVERIFY(!readBytes(prefix.launchPath()).contains("Installed"));
+    // The installer's entry is in the saved list, and the box names it.
+    QVERIFY(readBytes(prefix.launchPath()).contains("<Name>Installed</Name>"));
+    QVERIFY2(m_dialogs.errors.first().contains(QLatin1String("Added Installed")),
+        qPrintable(m_dialogs.errors.first()));
+}
+
+namespace {
+
+// A launch file of entries given as "Name|Path|Disabled".
+QByteArray launchFileOf(const QStringList &entries)
+{
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                       "<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
+                       "  <Descr>Launch</Descr>\n  <Filename>exe.xml</Filename>\n";
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(u'|');
+        bytes += "  <Launch.Addon>\n    <Disabled>" + parts.value(2).toUtf8()
+            + "</Disabled>\n    <Name>" + parts.value(0).toUtf8() + "</Name>\n    <Path>"
+            + parts.value(1).toUtf8() + "</Path>\n  </Launch.Addon>\n";
+    }
+    return bytes + "</SimBase.Document>\n";
+}
+
+// The entries of a list as "Name|Path|Disabled", in its order.
+QStringList entriesOf(const AddonStructure &list)
+{
+    QStringList entries;
+    for (const QModelIndex &entry : addonentries::entries(list))
+        entries << QStringList { addonentries::settingValue(list, entry, u"Name"),
+            addonentries::settingValue(list, entry, u"Path"),
+            addonentries::settingValue(list, entry, u"Disabled") }
+                       .join(u'|');
+    return entries;
+}
+
+} // namespace
+
+void tst_Form1::yesAppliesTheWindowsChangesToAnotherProgramsVersion_data()
+{
+    QTest::addColumn<QStringList>("read"); // the file as the window read it
+    QTest::addColumn<QStringList>("edits"); // the window's: "set Name Setting value",
+                                            // "remove Name", "add Name|Path|Disabled"
+    QTest::addColumn<QStringList>("other"); // what another program wrote meanwhile
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("told"); // what the box says came from the other program
+
+    const QString alpha = QStringLiteral("Alpha|C:\\Alpha\\alpha.exe|False");
+    const QString beta = QStringLiteral("Beta|C:\\Beta\\beta.exe|False");
+    QTest::newRow("the other added an entry, the window changed another")
+        << QStringList { alpha, beta } << QStringList { "set Alpha Disabled True" }
+        << QStringList { alpha, beta, "Installed|C:\\Installed\\i.exe|False" }
+        << QStringList { "Alpha|C:\\Alpha\\alpha.exe|True", beta,
+               "Installed|C:\\Installed\\i.exe|False" }
+        << QStringList { "Added Installed (C:\\Installed\\i.exe)" };
+    QTest::newRow("the other removed an entry, the window added one after it")
+        << QStringList { alpha, beta } << QStringList { "add Delta|D:\\Delta\\delta.exe|False" }
+        << QStringList { alpha } << QStringList { alpha, "Delta|D:\\Delta\\delta.exe|False" }
+        << QStringList { "Removed Beta (C:\\Beta\\beta.exe)" };
+    QTest::newRow("the other changed an entry's Path, the window its Disabled")
+        << QStringList { alpha, beta } << QStringList { "set Beta Disabled True" }
+        << QStringList { alpha, "Beta|E:\\Moved\\beta.exe|False" }
+        << QStringList { alpha, "Beta|E:\\Moved\\beta.exe|True" }
+        << QStringList { "Path changed from \"C:\\Beta\\beta.exe\" to \"E:\\Moved\\beta.exe\"" };
+    QTest::newRow("both changed the same setting: the window's value stays")
+        << QStringList { alpha, beta } << QStringList { "set Alpha Path F:\\Window\\alpha.exe" }
+        << QStringList { "Alpha|G:\\Other\\alpha.exe|True", beta }
+        << QStringList { "Alpha|F:\\Window\\alpha.exe|True", beta }
+        << QStringList { "Disabled changed from \"False\" to \"True\"" };
+    QTest::newRow("the window removed an entry the other changed")
+        << QStringList { alpha, beta } << QStringList { "remove Beta" }
+        << QStringList { alpha, "Beta|C:\\Beta\\beta.exe|True",
+               "Installed|C:\\Installed\\i.exe|False" }
+        << QStringList { alpha, "Installed|C:\\Installed\\i.exe|False" }
+        << QStringList { "Added Installed" };
+    QTest::newRow("the window changed an entry the other removed: it stays")
+        << QStringList { alpha, beta } << QStringList { "set Beta Disabled True" }
+        << QStringList { beta } << QStringList { "Beta|C:\\Beta\\beta.exe|True" }
+        << QStringList { "Removed Alpha" };
+}
+
+// With the window open, another program (an installer) changes the file; Yes applies the
+// window's own changes to that program's version, keeps that version as the changed copy, and
+// the box says what came from the other program.
+void tst_Form1::yesAppliesTheWindowsChangesToAnotherProgramsVersion()
+{
+    QFETCH(QStringList, read);
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, other);
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, told);
+
+    Prefix prefix;
+    prefix.writeLaunchFile(launchFileOf(read));
+    Run run(m_dialogs);
+    QCOMPARE(m_dialogs.errors, QStringList());
+    AddonStructure &list = run.structure();
+    for (const QString &edit : edits) {
+        const QStringList words = edit.split(u' ');
+        const QModelIndexList named = addonentries::entriesNamed(list, words.value(1));
+        if (words.first() == u"set") {
+            QCOMPARE(named.size(), 1);
+            QVERIFY(addonentries::setSetting(list, named.first(), words.value(2), words.value(3)));
+        } else if (words.first() == u"remove") {
+            QCOMPARE(named.size(), 1);
+            addonentries::remove(list, named);
+        } else {
+            const QStringList parts = words.value(1).split(u'|');
+            addonentries::Settings settings;
+            settings.set(u"Name", parts.value(0));
+            settings.set(u"Path", parts.value(1));
+            settings.set(u"Disabled", parts.value(2));
+            QVERIFY(addonentries::addOrUpdate(list, LaunchMode::Exe, settings));
+        }
+    }
+    const QByteArray otherBytes = launchFileOf(other);
+    prefix.writeLaunchFile(otherBytes);
+
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(run.form.close());
+
+    AddonStructure written;
+    LaunchFile file(prefix.launchPath());
+    file.setWritesBackup(false);
+    QCOMPARE(file.load(written).outcome, LoadReport::Outcome::Loaded);
+    QCOMPARE(entriesOf(written), saved);
+    QCOMPARE(entriesOf(run.structure()), saved);
+    const QStringList copies
+        = QDir(prefix.launchFolder()).entryList({ QStringLiteral("exe.changed-*.xml") });
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readBytes(prefix.launchFolder() + copies.first()), otherBytes);
+    QCOMPARE(m_dialogs.errors.size(), 1);
+    for (const QString &text : told)
+        QVERIFY2(m_dialogs.errors.first().contains(text), qPrintable(m_dialogs.errors.first()));
 }
 
 void tst_Form1::failedSaveReasonInGerman()

@@ -70,6 +70,8 @@ class tst_ListDifference : public QObject
 private slots:
     void difference_data();
     void difference();
+    void describe_data();
+    void describe();
 };
 
 void tst_ListDifference::difference_data()
@@ -152,6 +154,51 @@ void tst_ListDifference::difference()
     const listdifference::Difference difference = listdifference::difference(earlier, later);
     QCOMPARE(lines(difference), expected);
     QCOMPARE(difference.isEmpty(), expected.isEmpty());
+}
+
+void tst_ListDifference::describe_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString a = QStringLiteral("Name=Alpha;Path=C:\\a.exe;Disabled=False");
+    QTest::newRow("added and removed")
+        << launchList({ a }) << launchList({ u"Name=Beta;Path=C:\\b.exe"_s })
+        << QStringList { u"Added Beta (C:\\b.exe)"_s, u"Removed Alpha (C:\\a.exe)"_s };
+    QTest::newRow("a setting changed, one new, one gone")
+        << launchList({ a + u";CommandLine=-v"_s })
+        << launchList({ QString(a).replace(u"False"_s, u"True"_s) + u";NewConsole=True"_s })
+        << QStringList { u"Alpha (C:\\a.exe): Disabled changed from \"False\" to \"True\""_s,
+               u"Alpha (C:\\a.exe): NewConsole added as \"True\""_s,
+               u"Alpha (C:\\a.exe): CommandLine removed, was \"-v\""_s };
+    QTest::newRow("the file's own setting")
+        << launchList({}, u"Disabled=False"_s) << launchList({}, u"Disabled=True"_s)
+        << QStringList { u"The whole list: Disabled changed from \"False\" to \"True\""_s };
+    QTest::newRow("an entry without a Name or a Path")
+        << launchList({ u"Name=Gone"_s }) << launchList({ u"Disabled=True"_s })
+        << QStringList { u"Added an entry without a Name"_s, u"Removed Gone"_s };
+    QTest::newRow("an entry that lost its Path")
+        << launchList({ u"Path=C:\\p.exe"_s }) << launchList({ u"Disabled=True"_s })
+        << QStringList { u"C:\\p.exe: Disabled added as \"True\""_s,
+               u"C:\\p.exe: Path removed, was \"C:\\p.exe\""_s };
+    QTest::newRow("a value that looks like a placeholder")
+        << launchList({ u"Name=%1;Path=%2"_s }) << launchList({ u"Name=%1;Path=%3"_s })
+        << QStringList { u"%1 (%3): Path changed from \"%2\" to \"%3\""_s };
+}
+
+void tst_ListDifference::describe()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, lines);
+
+    AddonStructure earlier;
+    AddonStructure later;
+    QString rootName;
+    QVERIFY(loadTreeFromXml(before, earlier, &rootName));
+    QVERIFY(loadTreeFromXml(after, later, &rootName));
+    QCOMPARE(listdifference::describe(listdifference::difference(earlier, later)), lines);
 }
 
 QTEST_GUILESS_MAIN(tst_ListDifference)

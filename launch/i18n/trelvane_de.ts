@@ -437,6 +437,10 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>und %1 weitere</translation>
     </message>
     <message>
+        <source>Its changes are in the saved list as well:</source>
+        <translation>Seine Änderungen sind auch in der gespeicherten Liste:</translation>
+    </message>
+    <message>
         <source>Another program changed %1 since this program saved it on %2:</source>
         <translation>Ein anderes Programm hat %1 geändert, seit dieses Programm sie am %2 gespeichert hat:</translation>
     </message>
@@ -957,6 +961,22 @@ Exit-Codes:
   4  kein Eintrag dieses Namens
   5  es gibt keinen Ordner einer Startdatei des gewünschten Simulators; es wurde nichts geschrieben
   6  keine Fassung dieser Nummer</translation>
+    </message>
+    <message>
+        <source>%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved under this name would; it is no launch list, and nothing was changed.</source>
+        <translation>%1 enthält SimConnect-Einstellungen und keine AddOn-Einträge, wie eine unter diesem Namen gespeicherte SimConnect.xml; es ist keine Startliste, und es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>also listed above: started twice</source>
+        <translation>schon weiter oben eingetragen: wird zweimal gestartet</translation>
+    </message>
+    <message>
+        <source>The whole list of %1 is disabled (its document&apos;s Disabled is True): the simulator starts none of its entries.</source>
+        <translation>Die ganze Liste von %1 ist deaktiviert (Disabled des Dokuments ist True): der Simulator startet keinen ihrer Einträge.</translation>
+    </message>
+    <message>
+        <source>&lt;the path on the next line&gt;</source>
+        <translation>&lt;der Pfad in der nächsten Zeile&gt;</translation>
     </message>
 </context>
 <context>
