@@ -17,11 +17,12 @@ fi
 out=build-bench/results
 mkdir -p "$out"
 for program in bench_launchfile bench_startup bench_window bench_hostile bench_history \
-    bench_markuplimits bench_inplaceedit; do
+    bench_markuplimits bench_inplaceedit bench_console; do
     echo "Running $program ..." >&2
     "build-bench/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/$program.json" --benchmark_out_format=json "$@" >/dev/null
 done
 python3 scripts/benchtable.py "$out"/bench_launchfile.json "$out"/bench_startup.json \
     "$out"/bench_window.json "$out"/bench_hostile.json "$out"/bench_history.json \
-    "$out"/bench_markuplimits.json "$out"/bench_inplaceedit.json
+    "$out"/bench_markuplimits.json "$out"/bench_inplaceedit.json \
+    "$out"/bench_console.json

@@ -682,7 +682,7 @@ void tst_Cli::lockFileInTheWay()
     const QString path = QDir(m_folder).filePath("exe.xml");
     writeBytes(path, Base);
     const QString lockFolder = QDir(m_dataFolder).filePath("locks");
-    const QString lockFile = LaunchFileLock(lockFolder, path).lockFilePath();
+    const QString lockFile = LaunchFileLock::lockFilePathFor(lockFolder, path);
     const QString elsewhere = m_dir->filePath("elsewhere");
     QVERIFY(QDir().mkpath(elsewhere));
     QVERIFY(QDir().mkpath(kind == "linkedFolder" ? m_dataFolder : lockFolder));
@@ -749,7 +749,7 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
     const QByteArray owner = QByteArray::number(process.processId());
     const auto lockFile = [&] {
         QDirIterator it(dataFolder,
-            { QFileInfo(LaunchFileLock("locks", path).lockFilePath()).fileName() }, QDir::Files,
+            { QFileInfo(LaunchFileLock::lockFilePathFor("locks", path)).fileName() }, QDir::Files,
             QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     };
@@ -759,7 +759,7 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
     QVERIFY2(process.state() == QProcess::Running, "the run ended before it could be killed");
     QCOMPARE(readBytes(lockFile()).trimmed(), owner);
     const QString lockFolder = QFileInfo(lockFile()).path();
-    QCOMPARE(LaunchFileLock(lockFolder, path).lockFilePath(), lockFile());
+    QCOMPARE(LaunchFileLock::lockFilePathFor(lockFolder, path), lockFile());
     process.kill(); // SIGKILL; TerminateProcess on Windows
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);

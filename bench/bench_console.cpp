@@ -1,0 +1,162 @@
+// The console program as an installer and a script wait for it: `add` and `list` as whole
+// processes on a generated launch file, each beside xmlstarlet doing the same on the same file
+// (adding an entry of two settings in place; printing every entry's Name and Path).
+#include "filebytes.h"
+#include "launchfiledata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// One folder for the run, one generated file per size.
+QString launchFilePath(int entries)
+{
+    static QTemporaryDir root;
+    static std::map<int, QString> paths;
+    auto found = paths.find(entries);
+    if (found != paths.end())
+        return found->second;
+    const QString path = root.filePath(QStringLiteral("exe-%1.xml").arg(entries));
+    writeBytes(path, generatedLaunchFile(entries));
+    paths.emplace(entries, path);
+    return path;
+}
+
+// The console program's data (history, locks) in a home of its own.
+QProcessEnvironment ownHome()
+{
+    static QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("WINEPREFIX"), home.filePath(QStringLiteral("no-prefix")));
+    return environment;
+}
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(ownHome());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+QString console()
+{
+    return QStringLiteral(TRELVANE_CLI);
+}
+
+QString xmlstarlet()
+{
+    static const QString found = QStandardPaths::findExecutable(QStringLiteral("xmlstarlet"));
+    return found;
+}
+
+// Each run starts from the generated file: the copy is made outside the time.
+void timedOnCopy(benchmark::State &state, const QString &program,
+    const std::function<QStringList(const QString &)> &arguments)
+{
+    if (program.isEmpty()) {
+        state.SkipWithError("xmlstarlet is not installed (scripts/setup-debian.sh)");
+        return;
+    }
+    const QString original = launchFilePath(int(state.range(0)));
+    const QString copy = QFileInfo(original).dir().filePath(QStringLiteral("exe.xml"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(copy);
+        QFile::copy(original, copy);
+        state.ResumeTiming();
+        if (!run(program, arguments(copy)))
+            state.SkipWithError("the command failed");
+    }
+    state.counters["entries"] = double(state.range(0));
+}
+
+void BM_ConsoleAdd(benchmark::State &state)
+{
+    timedOnCopy(state, console(), [](const QString &file) {
+        return QStringList { QStringLiteral("--file"), file, QStringLiteral("add"),
+            QStringLiteral("--name"), QStringLiteral("Dial Bridge"), QStringLiteral("--path"),
+            QStringLiteral("C:\\Program Files\\Dial Bridge\\bridge.exe") };
+    });
+}
+
+void BM_ConsoleAddFloor(benchmark::State &state)
+{
+    timedOnCopy(state, xmlstarlet(), [](const QString &file) {
+        return QStringList { QStringLiteral("ed"), QStringLiteral("-L"), QStringLiteral("-s"),
+            QStringLiteral("/SimBase.Document"), QStringLiteral("-t"), QStringLiteral("elem"),
+            QStringLiteral("-n"), QStringLiteral("Launch.Addon"), QStringLiteral("-s"),
+            QStringLiteral("/SimBase.Document/Launch.Addon[last()]"), QStringLiteral("-t"),
+            QStringLiteral("elem"), QStringLiteral("-n"), QStringLiteral("Name"),
+            QStringLiteral("-v"), QStringLiteral("Dial Bridge"), QStringLiteral("-s"),
+            QStringLiteral("/SimBase.Document/Launch.Addon[last()]"), QStringLiteral("-t"),
+            QStringLiteral("elem"), QStringLiteral("-n"), QStringLiteral("Path"),
+            QStringLiteral("-v"), QStringLiteral("C:\\Program Files\\Dial Bridge\\bridge.exe"),
+            file };
+    });
+}
+
+void BM_ConsoleList(benchmark::State &state)
+{
+    const QString file = launchFilePath(int(state.range(0)));
+    for (auto _ : state) {
+        if (!run(console(), { QStringLiteral("--file"), file, QStringLiteral("list") }))
+            state.SkipWithError("the command failed");
+    }
+    state.counters["entries"] = double(state.range(0));
+}
+
+void BM_ConsoleListFloor(benchmark::State &state)
+{
+    const QString file = launchFilePath(int(state.range(0)));
+    if (xmlstarlet().isEmpty()) {
+        state.SkipWithError("xmlstarlet is not installed (scripts/setup-debian.sh)");
+        return;
+    }
+    for (auto _ : state) {
+        if (!run(xmlstarlet(),
+                { QStringLiteral("sel"), QStringLiteral("-t"), QStringLiteral("-m"),
+                    QStringLiteral("/SimBase.Document/Launch.Addon"), QStringLiteral("-v"),
+                    QStringLiteral("Name"), QStringLiteral("-o"), QStringLiteral("\t"),
+                    QStringLiteral("-v"), QStringLiteral("Path"), QStringLiteral("-n"), file }))
+            state.SkipWithError("xmlstarlet failed");
+    }
+    state.counters["entries"] = double(state.range(0));
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(8)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ConsoleAdd)->Apply(sizes);
+BENCHMARK(BM_ConsoleAddFloor)->Apply(sizes);
+BENCHMARK(BM_ConsoleList)->Apply(sizes);
+BENCHMARK(BM_ConsoleListFloor)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
