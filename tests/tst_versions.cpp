@@ -1,6 +1,6 @@
 #include "filehistory.h"
-#include "keptbefore.h"
 #include "form1harness.h"
+#include "keptbefore.h"
 #include "keptversions.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
