@@ -1615,7 +1615,7 @@ void tst_Cli::repair_data()
         << layout({ HEADER("exe.xml"), ALPHA }).chopped(2) + cutEntry << repair << 0
         << layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Disabled>True</Disabled>",
                "  </Launch.Addon>", FOOTER })
-        << 16 << 2 << "";
+        << 16 << 1 << "";
     QTest::newRow("the header alone, the root's end missing")
         << layout({ HEADER("exe.xml") }) << repair << 0 << layout({ HEADER("exe.xml"), FOOTER })
         << 5 << 0 << "";
