@@ -216,11 +216,11 @@
     </message>
     <message>
         <source>&quot;%1&quot; is not a valid processing instruction target; the launch file was not written.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; ist kein gültiges Ziel einer Verarbeitungsanweisung; die Startdatei wurde nicht geschrieben.</translation>
     </message>
     <message>
         <source>The processing instruction &quot;%1&quot; holds &quot;?&gt;&quot; or starts with a blank, which it cannot carry; the launch file was not written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verarbeitungsanweisung &quot;%1&quot; enthält &quot;?&gt;&quot; oder beginnt mit einem Leerzeichen, was sie nicht tragen kann; die Startdatei wurde nicht geschrieben.</translation>
     </message>
     <message>
         <source>not UTF-16</source>
@@ -241,6 +241,10 @@
     <message>
         <source>elements nested deeper than %1 levels</source>
         <translation>Elemente tiefer als %1 Ebenen verschachtelt</translation>
+    </message>
+    <message>
+        <source>larger than %1 MiB</source>
+        <translation>größer als %1 MiB</translation>
     </message>
     <message>
         <source>more than %1 elements</source>
