@@ -220,8 +220,8 @@ void TForm1::createControls()
         tree->style()->standardIcon(QStyle::SP_MessageBoxInformation));
 
     Image1->setAccessibleName(tr("Web page of %1").arg(QLatin1String(product::maker)));
-    Image1->setAccessibleDescription(
-        tr("Opens %1 in the web browser. F1 opens it too.").arg(QLatin1String(product::webAddress)));
+    Image1->setAccessibleDescription(tr("Opens %1 in the web browser. F1 opens it too.")
+                                         .arg(QLatin1String(product::webAddress)));
     // The logo takes no focus; the platform's help key opens the same page from the keyboard.
     auto *openWebPage = new QShortcut(QKeySequence::HelpContents, this);
     openWebPage->setObjectName(QStringLiteral("openWebPage"));
@@ -294,9 +294,10 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
 
     const bool dll = m_settings.mode == LaunchMode::Dll;
     // "FS2020 Trelvane (exe.xml)": the simulator, the product and the file's name in its mode.
-    setWindowTitle(QStringLiteral("FS%1 %2 (%3)")
-                       .arg(simulatorYear(m_settings.simulator), QLatin1String(product::name),
-                           startup::launchFileNameFor(m_settings.mode)));
+    setWindowTitle(
+        QStringLiteral("%1 %2 (%3)")
+            .arg(startup::simulatorName(m_settings.simulator), QLatin1String(product::name),
+                startup::launchFileNameFor(m_settings.mode)));
     Label3->setVisible(!dll);
     // Which file is edited, as the simulator names it; under Wine also where it is here.
     QString whereTheFileIs = m_settings.launchWindowsPath;
@@ -310,8 +311,8 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
                       otherSimulatorMenuText());
     Label1->setToolTip(whereTheFileIs);
 
-    Image1->setToolTip(
-        QStringLiteral("%1\n%2").arg(QLatin1String(product::maker), QLatin1String(product::webAddress)));
+    Image1->setToolTip(QStringLiteral("%1\n%2").arg(
+        QLatin1String(product::maker), QLatin1String(product::webAddress)));
     const startup::Messages messages = startup::composeMessages(m_settings.launchFileName);
     SavePrompt = messages.savePrompt;
 

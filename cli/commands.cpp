@@ -512,15 +512,7 @@ int Run::list()
     }
     const QModelIndexList entries = addonentries::entries(m_structure);
     // Entries that start a file an entry above them starts already, as the window marks them.
-    QList<bool> listedAbove;
-    QSet<QString> pathsAbove;
-    for (const QModelIndex &entry : entries) {
-        const QString path = addonentries::settingValue(m_structure, entry, launchformat::Path);
-        const QString key = windowsPathKey(path);
-        listedAbove << (!path.isEmpty() && pathsAbove.contains(key));
-        if (!path.isEmpty())
-            pathsAbove.insert(key);
-    }
+    const QList<bool> listedAbove = addonentries::listedAbove(m_structure);
     const bool wholeListDisabled = m_structure.isWholeListDisabled();
     if (m_request.json) {
         QJsonArray array;

@@ -139,8 +139,7 @@ void checkWindowsPath(const QString &windows)
     if (isBelow(local, prefix->driveC) && path.size() < platform::WineSystem::MaxPathLength) {
         const QString back = prefix->system->windowsPath(local);
         if (!isDrivePath(back)
-            || withoutTrailingSlash(prefix->system->localPath(back))
-                != withoutTrailingSlash(local))
+            || withoutTrailingSlash(prefix->system->localPath(back)) != withoutTrailingSlash(local))
             std::abort();
     }
 }

@@ -201,11 +201,6 @@ LaunchLocation launchLocation(const platform::System &system, const QString &lau
     return { system.programFolder(), fallback, LaunchRule::ProgramFolder, &system };
 }
 
-QString launchFolder(const platform::System &system, const QString &launchFileName)
-{
-    return launchLocation(system, launchFileName).folder;
-}
-
 namespace {
 
 // The first installed companion product, and the folder it names, if any.

@@ -86,8 +86,6 @@ std::vector<LaunchLocation> launchFolders(
     const platform::System &system, std::optional<Simulator> simulator = std::nullopt);
 // True for a folder of the simulator (rules 1 to 4 of the order), false for the two fallbacks.
 bool isSimulatorFolder(LaunchRule rule);
-// The folder of launchLocation without a simulator named.
-QString launchFolder(const platform::System &system, const QString &launchFileName);
 // The "Path" of the first installed companion product, unset when that product names none, or the
 // program's own folder when none is installed.
 std::optional<QString> browseFolder(const platform::System &system);

@@ -162,12 +162,13 @@ for label, case in [("6 MB: 1 500 000 empty elements, then a damaged tag", "limi
 
 # A save into a history folder that holds a million files: the save looks at the few versions its
 # list names, and without the list (a folder an earlier program left) at a bounded number of names.
-for label, name in [("save, history folder of 1 000 000 files", "SaveIntoLargeHistory"),
-                    ("first save into that folder without its list",
-                     "SaveIntoLargeHistoryWithoutList")]:
+for label, name, target in [("save, history folder of 1 000 000 files", "SaveIntoLargeHistory",
+                             "≤ 2×"),
+                            ("first save into that folder without its list (1000 names looked "
+                             "at)", "SaveIntoLargeHistoryWithoutList", "≤ 10×")]:
     p, f = ms(f"BM_{name}"), ms("BM_SaveIntoLargeHistoryFloor")
     rows.append((f"{label} | the same save, empty history", "10", fmt_ms(p), fmt_ms(f), ratio(p, f),
-                 "≤ 2×"))
+                 target))
 p, f = counter("BM_SaveIntoLargeHistory", "peak_MB"), counter("BM_SaveIntoLargeHistoryFloor",
                                                                 "peak_MB")
 rows.append(("peak memory of those saves (MB) | the same save, empty history", "10",

@@ -19,7 +19,12 @@ SETUP=$(ls -t "$BUILD"/dist/trelvane-*-windows-x64-setup.exe 2>/dev/null | head 
 STAGED=$BUILD/package/_CPack_Packages/win64/NSIS/$(basename "$SETUP" .exe)
 [ -d "$STAGED" ] || { echo "No staging folder $STAGED" >&2; exit 1; }
 SAMPLE=$ROOT/tests/data/encodings/exe-windows-1252-umlauts.xml
-NAME="FS2020 Trelvane"
+# The product's facts as the build gave them to CPack.
+setting() { sed -n "s/^set($1 \"\\(.*\\)\")$/\\1/p" "$BUILD/CPackConfig.cmake"; }
+NAME=$(setting CPACK_NSIS_PACKAGE_NAME)
+VERSION=$(setting CPACK_PACKAGE_VERSION)
+PUBLISHER=$(setting CPACK_PACKAGE_VENDOR)
+[ -n "$NAME" ] && [ -n "$VERSION" ] && [ -n "$PUBLISHER" ] || { echo "No NSIS settings in $BUILD" >&2; exit 1; }
 
 WORK=$(mktemp -d)
 XPID=
@@ -89,13 +94,12 @@ echo "Installed $(wc -l <"$WORK/installed.txt") files and the uninstaller in $IN
 KEY="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$NAME"
 wine reg query "$KEY" >"$WORK/entry.txt" 2>>"$WORK/wine.log" || fail "no entry under $KEY"
 value() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" "$WORK/entry.txt" | tr -d '\r'; }
-VERSION=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$BUILD/CPackConfig.cmake")
 [ "$(value DisplayName)" = "$NAME" ] || fail "DisplayName: '$(value DisplayName)'"
-[ -n "$VERSION" ] && [ "$(value DisplayVersion)" = "$VERSION" ] ||
+[ "$(value DisplayVersion)" = "$VERSION" ] ||
     fail "DisplayVersion: '$(value DisplayVersion)', not '$VERSION'"
-[ "$(value Publisher)" = "Trelvane Tools" ] || fail "Publisher: '$(value Publisher)'"
+[ "$(value Publisher)" = "$PUBLISHER" ] || fail "Publisher: '$(value Publisher)'"
 case "$(value DisplayIcon)" in
-*'\Programs\FS2020 Trelvane\trelvane.exe,0') ;;
+*"\\Programs\\$NAME\\trelvane.exe,0") ;;
 *) fail "DisplayIcon: '$(value DisplayIcon)'" ;;
 esac
 case "$(value QuietUninstallString)" in
@@ -151,7 +155,7 @@ check_shortcut() {
     [ -f "$file" ] || fail "no shortcut '$1'"
     mapfile -t lines < <(shortcut "$file") || fail "shortcut '$1' cannot be read"
     case "${lines[0]}" in
-    *'\Programs\FS2020 Trelvane\trelvane.exe') ;;
+    *"\\Programs\\$NAME\\trelvane.exe") ;;
     *) fail "shortcut '$1' starts '${lines[0]}'" ;;
     esac
     [ "${lines[1]}" = "$2" ] || fail "shortcut '$1' has the arguments '${lines[1]}', not '$2'"

@@ -1,6 +1,7 @@
 #include "addonentries.h"
 
 #include <QPersistentModelIndex>
+#include <QSet>
 
 #include <vector>
 
@@ -132,6 +133,20 @@ QModelIndexList entriesWithPath(const AddonStructure &structure, const QString &
             found << entry;
     }
     return found;
+}
+
+QList<bool> listedAbove(const AddonStructure &structure)
+{
+    QList<bool> listed;
+    QSet<QString> pathsAbove;
+    for (const QModelIndex &entry : entries(structure)) {
+        const QString path = settingValue(structure, entry, launchformat::Path);
+        const QString key = windowsPathKey(path);
+        listed << (!path.isEmpty() && pathsAbove.contains(key));
+        if (!path.isEmpty())
+            pathsAbove.insert(key);
+    }
+    return listed;
 }
 
 QModelIndexList entriesToUpdate(

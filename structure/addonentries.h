@@ -56,6 +56,11 @@ bool setBooleanSetting(
 // The entries whose Path names the same file as path, as Windows compares paths
 // (windowsPathKey()); none for an empty path.
 QModelIndexList entriesWithPath(const AddonStructure &structure, const QString &path);
+// For each of entries(), in order: whether an entry above it names the same file in its Path
+// (windowsPathKey()), so that the simulator would start that file twice. An empty Path names
+// none. The window marks the same entries (AddonStructure keeps this answer up to date as the
+// tree changes).
+QList<bool> listedAbove(const AddonStructure &structure);
 // The entries an "add" of these settings updates: those of its Name (letter case ignored) and,
 // with matchPath, those whose Path names the same file, in the file's order.
 QModelIndexList entriesToUpdate(

@@ -105,13 +105,6 @@ public:
     bool keepVersion(
         const QString &filePath, Version *version, const QByteArray &digest, QString *errorMessage);
 
-    // Keeps the file's present bytes before they are replaced by `replacement`, reading the file
-    // once, block by block. Nothing is kept when there is no file, when it is empty, or when it
-    // already holds the replacement. Returns false with the path and the system's reason when
-    // the copy could not be written.
-    bool keepBeforeReplacing(
-        const QString &filePath, const QByteArray &replacement, QString *errorMessage);
-
 private:
     QString versionName(const QString &folder, const QString &suffix, int n) const;
     bool makeFolder(const QString &filePath, QString *errorMessage) const;

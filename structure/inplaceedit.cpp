@@ -161,7 +161,8 @@ std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *e
         || QStringConverter::encodingForName(declared.constData()) == QStringConverter::Utf8)
         return encoding;
     if (!QStringEncoder(declared.constData()).isValid()) {
-        *error = QStringLiteral("no encoder for %1").arg(QString::fromLatin1(declared));
+        *error = QCoreApplication::translate("InPlaceEdit", "no encoder for %1")
+                     .arg(QString::fromLatin1(declared));
         return std::nullopt;
     }
     encoding.m_kind = Kind::Named;
@@ -296,7 +297,8 @@ bool InPlaceEditor::setValue(int index, QStringView label, QStringView value)
 {
     const Element &element = m_elements[size_t(index)];
     if (element.holdsMarkup)
-        return fail(QStringLiteral("an element holds more than a text"));
+        return fail(
+            QCoreApplication::translate("InPlaceEdit", "an element holds more than a text"));
     const std::optional<QByteArray> valueBytes = valueText(label, value);
     if (!valueBytes)
         return false;
@@ -343,12 +345,13 @@ std::optional<QByteArray> InPlaceEditor::elementText(
     const AddonNode &node, const QByteArray &childSeparator, const QByteArray &closingSeparator)
 {
     if (nodeKind(node.label()) != NodeKind::Element) {
-        fail(QStringLiteral("a new node that is not an element"));
+        fail(QCoreApplication::translate("InPlaceEdit", "a new node that is not an element"));
         return std::nullopt;
     }
     const std::optional<QByteArray> name = m_encoding.markup(node.label());
     if (!name) {
-        fail(QStringLiteral("an element name the file's encoding cannot hold"));
+        fail(QCoreApplication::translate(
+            "InPlaceEdit", "an element name the file's encoding cannot hold"));
         return std::nullopt;
     }
     if (node.childCount() == 0) {
@@ -452,7 +455,8 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
             continue;
         }
         if (!newTopLevel.empty()) {
-            fail(QStringLiteral("a new node before one that was there"));
+            fail(
+                QCoreApplication::translate("InPlaceEdit", "a new node before one that was there"));
             break;
         }
         const int element = m_edit.elementOf(node.id());
@@ -470,14 +474,17 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
                 continue;
             }
             if (!newChildren.empty()) {
-                fail(QStringLiteral("a new setting before one that was there"));
+                fail(QCoreApplication::translate(
+                    "InPlaceEdit", "a new setting before one that was there"));
                 break;
             }
             const int childElement = m_edit.elementOf(child.id());
             if (childElement < 0 || !m_edit.m_changedValues.contains(child.id()))
                 continue;
             if (child.childCount() > 0)
-                fail(QStringLiteral("the setting %1 holds more than a text").arg(child.label()));
+                fail(QCoreApplication::translate(
+                    "InPlaceEdit", "the setting %1 holds more than a text")
+                         .arg(child.label()));
             else
                 setValue(childElement, child.label(), child.value());
         }
@@ -501,7 +508,8 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
     qsizetype at = 0;
     for (const Edit &edit : m_edits) {
         if (edit.from < at) {
-            *error = cannot(QStringLiteral("two changes touch the same bytes"));
+            *error = cannot(
+                QCoreApplication::translate("InPlaceEdit", "two changes touch the same bytes"));
             return std::nullopt;
         }
         edited.append(QByteArrayView(m_bytes).sliced(at, edit.from - at));
@@ -519,8 +527,9 @@ bool InPlaceEditor::checked(const QByteArray &bytes, QString *error) const
 {
     QString reason;
     if (!xmlReadsAs(bytes, m_edit.m_structure, &reason)) {
-        *error = cannot(
-            QStringLiteral("the edited file would not read to the changed list (%1)").arg(reason));
+        *error = cannot(QCoreApplication::translate(
+            "InPlaceEdit", "the edited file would not read to the changed list (%1)")
+                            .arg(reason));
         return false;
     }
     return true;
@@ -532,7 +541,7 @@ InPlaceEdit::InPlaceEdit(const QByteArray &bytes, AddonStructure &structure)
     , m_ranges(scanElementRanges(bytes))
 {
     if (!m_ranges)
-        fail(QStringLiteral("the file's elements were not found"));
+        fail(QCoreApplication::translate("InPlaceEdit", "the file's elements were not found"));
     else
         mapStructure();
     watch();
@@ -605,7 +614,8 @@ bool InPlaceEdit::mapStructure()
     const auto settings
         = [&](const AddonNode &entry, int element) { return mapChildren(entry, element, nothing); };
     if (!mapChildren(m_structure.root(), 0, settings)) {
-        fail(QStringLiteral("the file's elements differ from the list read"));
+        fail(QCoreApplication::translate(
+            "InPlaceEdit", "the file's elements differ from the list read"));
         return false;
     }
     return true;
@@ -626,7 +636,8 @@ void InPlaceEdit::watch()
         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
             recordChanged(topLeft, bottomRight);
         });
-    const auto rearranged = [this] { fail(QStringLiteral("the list was rearranged")); };
+    const auto rearranged
+        = [this] { fail(QCoreApplication::translate("InPlaceEdit", "the list was rearranged")); };
     m_connections << QObject::connect(
         structure, &QAbstractItemModel::modelAboutToBeReset, rearranged);
     m_connections << QObject::connect(
@@ -656,7 +667,7 @@ void InPlaceEdit::recordInserted(const QModelIndex &parent, int first, int last)
         return;
     const bool topLevel = !parent.isValid();
     if (!topLevel && parent.parent().isValid()) {
-        fail(QStringLiteral("a node added below an entry's settings"));
+        fail(QCoreApplication::translate("InPlaceEdit", "a node added below an entry's settings"));
         return;
     }
     for (int row = first; row <= last; ++row)
@@ -676,8 +687,8 @@ void InPlaceEdit::recordRemoved(const QModelIndex &parent, int first, int last)
             continue;
         const int element = elementOf(node.id());
         if (element < 0) {
-            fail(
-                QStringLiteral("a node taken out that is not an element of the file's top levels"));
+            fail(QCoreApplication::translate(
+                "InPlaceEdit", "a node taken out that is not an element of the file's top levels"));
             return;
         }
         m_removedElements.push_back(element);
@@ -696,7 +707,8 @@ void InPlaceEdit::recordChanged(const QModelIndex &topLeft, const QModelIndex &b
         if (!node || m_inserted.contains(node.id()))
             continue;
         if (parent.isValid() && parent.parent().isValid()) {
-            fail(QStringLiteral("a value changed below an entry's settings"));
+            fail(QCoreApplication::translate(
+                "InPlaceEdit", "a value changed below an entry's settings"));
             return;
         }
         m_changedValues.insert(node.id());

@@ -74,7 +74,8 @@ QString freeCopyPath(const QString &path, const QString &kind)
 
 QString sizeLimitReason()
 {
-    return QStringLiteral("larger than %1 MiB").arg(MaxLaunchFileSize >> 20);
+    return QCoreApplication::translate("LaunchFile", "larger than %1 MiB")
+        .arg(MaxLaunchFileSize >> 20);
 }
 
 // The backup goes into the file of its name, never through a link: a link of that name is
@@ -171,8 +172,11 @@ LoadReport LaunchFile::load(AddonStructure &structure)
             // The bytes were read but are not well-formed: what can be read of them is brought
             // back. The file stays unreadable for a save, which keeps it as a copy first.
             Recovery recovery;
-            if (!recoverTreeFromXml(bytes, structure, &recovery))
+            if (!recoverTreeFromXml(bytes, structure, &recovery)) {
+                if (recovery.tooManyNodes)
+                    report.reason = tooManyElementsReason();
                 return report;
+            }
             if (recovery.rootFound)
                 report.header
                     = QStringLiteral("%1  Type=%2  Version=%3")

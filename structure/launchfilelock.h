@@ -21,12 +21,13 @@ public:
 
     // The program's own data folder (QStandardPaths::AppLocalDataLocation) followed by "locks".
     static QString standardFolder();
+    // The lock file of a launch file in the lock folder.
+    static QString lockFilePathFor(const QString &lockFolder, const QString &launchFilePath);
     // How long a run waits for another one by default.
     static constexpr int DefaultTimeoutMs = 10000;
     // How often a waiting run tries again.
     static constexpr int RetryIntervalMs = 50;
 
-    QString lockFilePath() const { return m_lockFilePath; }
     // Tries at once and then every RetryIntervalMs until timeoutMs have passed. On failure
     // returns false with a message that names the launch file, the lock file and why: another
     // run holds it (with its process number when known), the lock file is not a regular file,
@@ -39,7 +40,6 @@ private:
     // The system's side: opening the lock file, one try, letting go.
     struct Handle;
     enum class Attempt { Locked, Busy, Failed };
-    static QString lockFilePathFor(const QString &lockFolder, const QString &launchFilePath);
     bool open(QString *reason);
     Attempt tryOnce(QString *reason);
     void writeOwner();

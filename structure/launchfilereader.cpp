@@ -211,9 +211,7 @@ bool Reader::read(QString *error)
             break;
         }
         if (m_nodes > MaxLaunchFileElements)
-            return refuse(error,
-                QCoreApplication::translate("LaunchFile", "more than %1 elements")
-                    .arg(MaxLaunchFileElements));
+            return refuse(error, tooManyElementsReason());
         if (differs)
             return fail(error,
                 QStringLiteral("line %1 reads to another node than expected")
@@ -401,6 +399,12 @@ void feed(Reader &reader, const QByteArray &bytes, const Input &input, QBuffer &
 }
 
 } // namespace
+
+QString tooManyElementsReason()
+{
+    return QCoreApplication::translate("LaunchFile", "more than %1 elements")
+        .arg(MaxLaunchFileElements);
+}
 
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
     QString *error, ReadFailure *failure)

@@ -15,6 +15,8 @@ constexpr int MaxLaunchFileDepth = 128;
 // file with more is treated as unreadable, so that reading it neither stalls the start nor takes
 // gigabytes of memory (a node costs about a hundred bytes, an empty element four in the file).
 constexpr int MaxLaunchFileElements = 1000000;
+// "more than 1000000 elements": why a file beyond that limit is unreadable.
+QString tooManyElementsReason();
 
 // Largest launch file the program reads. The simulator's files have a few kilobytes; a bigger
 // one is unreadable before it is parsed.

@@ -72,6 +72,17 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
     };
     Pairing pairing;
     std::vector<Open> open;
+    // The places in open of the entries and document elements still open, innermost last: their
+    // end tags close them however deep the elements left open inside them lie.
+    std::vector<size_t> openEntries;
+    std::vector<size_t> openRoots;
+    const auto popOpen = [&] {
+        open.pop_back();
+        for (std::vector<size_t> *places : { &openEntries, &openRoots }) {
+            if (!places->empty() && places->back() >= open.size())
+                places->pop_back();
+        }
+    };
     int topLevelElements = 0;
     Scanner scanner(text, prefixesChecked);
     for (Token token = scanner.next(); token.kind != Kind::End; token = scanner.next()) {
@@ -96,8 +107,13 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
                 pairing.damage(token.begin); // a second document element, or content after one
             const qsizetype number = qsizetype(pairing.closed.size());
             pairing.closed.push_back(token.selfClosing ? Closing::Closed : Closing::OpenAtEnd);
-            if (!token.selfClosing)
+            if (!token.selfClosing) {
+                if (sameLabel(token.name, EntryName))
+                    openEntries.push_back(open.size());
+                else if (sameLabel(token.name, RootName))
+                    openRoots.push_back(open.size());
                 open.push_back({ token.name, number, token.begin });
+            }
             break;
         }
         case Kind::EndTag: {
@@ -116,6 +132,18 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
                     pairing.damage(token.begin);
                 }
             }
+            // An entry's or the document element's end tag closes the innermost one open, below
+            // any number of elements left open in it: those cost only the entry they are in.
+            if (match < 0) {
+                const std::vector<size_t> *places = sameLabel(token.name, EntryName) ? &openEntries
+                    : sameLabel(token.name, RootName)                                ? &openRoots
+                                                                                     : nullptr;
+                if (places && !places->empty()) {
+                    match = qsizetype(places->back());
+                    if (open[places->back()].name != token.name)
+                        pairing.damage(token.begin);
+                }
+            }
             if (match < 0) {
                 pairing.damage(token.begin);
                 pairing.closes.push_back(-1);
@@ -124,11 +152,11 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
             while (qsizetype(open.size()) - 1 > match) {
                 pairing.damage(open.back().begin);
                 pairing.closed[size_t(open.back().number)] = Closing::PassedOver;
-                open.pop_back();
+                popOpen();
             }
             pairing.closed[size_t(open.back().number)] = Closing::Closed;
             pairing.closes.push_back(open.back().number);
-            open.pop_back();
+            popOpen();
             break;
         }
         case Kind::Cdata:
@@ -169,6 +197,8 @@ public:
     QString rootName;
     bool foundElement = false;
     bool foundVocabulary = false;
+    // The repaired document would hold more nodes than the reader takes: the repair stopped.
+    bool tooManyNodes = false;
     qsizetype firstDamage() const { return m_firstDamage; }
 
 private:
@@ -231,6 +261,9 @@ private:
     bool m_groupHasChild = false;
     qsizetype m_groupStart = 0;
     QSet<QString> m_groupNames;
+    // Elements, comments, CDATA sections and instructions written so far (text between them
+    // not counted): never more than the reader's limit.
+    qsizetype m_nodes = 0;
 };
 
 void Repair::run()
@@ -253,6 +286,10 @@ void Repair::run()
         default:
             other(token);
             break;
+        }
+        if (m_nodes > MaxLaunchFileElements) {
+            tooManyNodes = true;
+            return;
         }
     }
     while (!m_open.empty())
@@ -324,17 +361,21 @@ void Repair::topLevelElement(const Token &token, qsizetype number)
         m_region = Region::Entries;
         m_entrySeen = true;
     } else if (m_region != Region::Entries) {
-        // The header ends where an entry's child stands: a name only entries have, a name the
-        // header already holds, or "Disabled" after "Launch.ManualLoad" (the simulator writes
-        // the header in this order).
+        // The header ends where an entry's child stands: a name only entries have, a setting of
+        // entries that the header already holds, or "Disabled" after "Launch.ManualLoad" (the
+        // simulator writes the header in this order). Another name the header already holds is
+        // debris, passed over.
         const bool entryChild = launchformat::isEntryOnlySetting(lower)
-            || m_regionNames.contains(lower)
+            || (launchformat::isEntrySetting(lower) && m_regionNames.contains(lower))
             || (sameLabel(lower, launchformat::Disabled)
                 && m_regionNames.contains(launchformat::labelKey(launchformat::HeaderManualLoad)));
         if (entryChild) {
             m_region = Region::Entries;
             openGroup(token.begin);
             m_groupNames.insert(lower);
+        } else if (m_regionNames.contains(lower)) {
+            dropped = true;
+            damage(token.begin);
         } else if (m_region == Region::LaterHeader && m_headerNames.contains(lower)) {
             dropped = true; // the header of a second document element repeats the first one's
             damage(token.begin);
@@ -344,6 +385,10 @@ void Repair::topLevelElement(const Token &token, qsizetype number)
             if (m_region == Region::Header)
                 m_headerNames.insert(lower);
         }
+    } else if (!launchformat::isEntrySetting(lower)) {
+        // Outside every entry, only an entry's own setting makes one; anything else is debris.
+        dropped = true;
+        damage(token.begin);
     } else {
         if (m_groupOpen && m_groupNames.contains(lower))
             closeGroup(); // the same child again: the next entry begins
@@ -407,6 +452,8 @@ void Repair::openElement(const Token &token, qsizetype number, bool dropped)
     element.leaf = !element.closed && !element.entry
         && (closing == Closing::PassedOver || isVocabulary(token.name));
     element.dropped = dropped;
+    if (!dropped)
+        ++m_nodes;
     foundElement = true;
     if (isVocabulary(token.name))
         foundVocabulary = true;
@@ -523,9 +570,12 @@ void Repair::other(const Token &token)
         if (m_groupOpen && token.kind != Kind::Comment)
             closeGroup();
         m_out += m_text.sliced(token.begin, token.end - token.begin);
+        ++m_nodes;
         return;
     }
     Open &element = m_open.back();
+    if (!element.dropped)
+        ++m_nodes;
     if (m_damaged && element.hasChild) {
         if (!isXmlSpace(element.pending))
             damage(element.pendingBegin);
@@ -544,6 +594,7 @@ void Repair::openGroup(qsizetype begin)
     m_groupStart = m_out.size();
     m_groupNames.clear();
     m_out += u'<' + EntryName + u'>';
+    ++m_nodes;
     foundVocabulary = true;
 }
 
@@ -589,6 +640,11 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
 
     Repair repair(text, decoded->prefixesChecked, pairing);
     repair.run();
+    if (repair.tooManyNodes) {
+        if (recovery)
+            recovery->tooManyNodes = true;
+        return false;
+    }
     const bool damaged = repair.firstDamage() >= 0;
     // Bytes that are not a launch file at all (a binary file, say) give nothing back.
     if (!repair.foundElement || (damaged && !repair.foundVocabulary))
@@ -599,9 +655,13 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     if (!loadTreeFromXml(repair.document().toUtf8(), structure, &rootName))
         return false;
 
+    // Entries that name an add-on: an entry with neither Name nor Path brings nothing back.
     int entries = 0;
     for (int row = 0; row < structure.rowCount(); ++row) {
-        if (launchformat::isEntry(structure.nodeOf(structure.index(row, 0))))
+        const QModelIndex entry = structure.index(row, 0);
+        if (launchformat::isEntry(structure.nodeOf(entry))
+            && (structure.childByLabel(entry, launchformat::Name).isValid()
+                || structure.childByLabel(entry, launchformat::Path).isValid()))
             ++entries;
     }
     if (recovery) {

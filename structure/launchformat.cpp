@@ -106,11 +106,15 @@ bool isEntry(const AddonNode &node)
     return parent && !parent.parent() && isEntryLabel(node.label());
 }
 
+bool isEntrySetting(QStringView label)
+{
+    return inTemplate(entryTemplate(LaunchMode::Exe), label)
+        || inTemplate(entryTemplate(LaunchMode::Dll), label);
+}
+
 bool isEntryOnlySetting(QStringView label)
 {
-    return !isHeaderSetting(label)
-        && (inTemplate(entryTemplate(LaunchMode::Exe), label)
-            || inTemplate(entryTemplate(LaunchMode::Dll), label));
+    return !isHeaderSetting(label) && isEntrySetting(label);
 }
 
 bool isHeaderSetting(QStringView label)

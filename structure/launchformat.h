@@ -77,8 +77,9 @@ bool isEntryLabel(QStringView label);
 // not start it, and the window does not mark it.
 bool isEntry(const AddonNode &node);
 
-// Labels that only an entry has (not the header); labels of the header; every label of the
-// format. Compared with sameLabel().
+// Labels of an entry's settings (Disabled among them); labels that only an entry has (not the
+// header); labels of the header; every label of the format. Compared with sameLabel().
+bool isEntrySetting(QStringView label);
 bool isEntryOnlySetting(QStringView label);
 bool isHeaderSetting(QStringView label);
 bool isVocabulary(QStringView label);

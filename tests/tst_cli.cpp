@@ -230,6 +230,8 @@ private slots:
     void programExitCodes_data();
     void programExitCodes();
     void concurrentAddsAreAllKept();
+    void programInAShell_data();
+    void programInAShell();
 
 private:
     std::unique_ptr<TestRegistry> m_registry;
@@ -682,7 +684,7 @@ void tst_Cli::lockFileInTheWay()
     const QString path = QDir(m_folder).filePath("exe.xml");
     writeBytes(path, Base);
     const QString lockFolder = QDir(m_dataFolder).filePath("locks");
-    const QString lockFile = LaunchFileLock(lockFolder, path).lockFilePath();
+    const QString lockFile = LaunchFileLock::lockFilePathFor(lockFolder, path);
     const QString elsewhere = m_dir->filePath("elsewhere");
     QVERIFY(QDir().mkpath(elsewhere));
     QVERIFY(QDir().mkpath(kind == "linkedFolder" ? m_dataFolder : lockFolder));
@@ -749,7 +751,7 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
     const QByteArray owner = QByteArray::number(process.processId());
     const auto lockFile = [&] {
         QDirIterator it(dataFolder,
-            { QFileInfo(LaunchFileLock("locks", path).lockFilePath()).fileName() }, QDir::Files,
+            { QFileInfo(LaunchFileLock::lockFilePathFor("locks", path)).fileName() }, QDir::Files,
             QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     };
@@ -759,7 +761,7 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
     QVERIFY2(process.state() == QProcess::Running, "the run ended before it could be killed");
     QCOMPARE(readBytes(lockFile()).trimmed(), owner);
     const QString lockFolder = QFileInfo(lockFile()).path();
-    QCOMPARE(LaunchFileLock(lockFolder, path).lockFilePath(), lockFile());
+    QCOMPARE(LaunchFileLock::lockFilePathFor(lockFolder, path), lockFile());
     process.kill(); // SIGKILL; TerminateProcess on Windows
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
@@ -1615,7 +1617,7 @@ void tst_Cli::repair_data()
         << layout({ HEADER("exe.xml"), ALPHA }).chopped(2) + cutEntry << repair << 0
         << layout({ HEADER("exe.xml"), ALPHA, "  <Launch.Addon>", "    <Disabled>True</Disabled>",
                "  </Launch.Addon>", FOOTER })
-        << 16 << 2 << "";
+        << 16 << 1 << "";
     QTest::newRow("the header alone, the root's end missing")
         << layout({ HEADER("exe.xml") }) << repair << 0 << layout({ HEADER("exe.xml"), FOOTER })
         << 5 << 0 << "";
@@ -2323,6 +2325,51 @@ void tst_Cli::concurrentAddsAreAllKept()
         QVERIFY2(written.contains(QStringLiteral("<Name>Run %1</Name>").arg(i).toUtf8()), written);
     QVERIFY(written.startsWith(layout({ HEADER("exe.xml"), ALPHA, BETA }).chopped(2)));
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList { "exe.xml" });
+}
+
+void tst_Cli::programInAShell_data()
+{
+    // A shell line that runs the program ("$0") on exe.xml in the working folder, as an
+    // installer's script would.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err"); // a part of standard error
+
+    // Bytes that are not UTF-8 would name another file.
+    QTest::newRow("--file not UTF-8") << "exec \"$0\" --file \"$(printf 'exe\\377.xml')\" list" << 1
+                                      << "The path given to --file cannot name a file: it is not "
+                                         "valid UTF-8.";
+    // Beyond the file size limit a write fails with the system's reason; no signal ends the run.
+    QTest::newRow("a file size limit")
+        << "ulimit -f 1; exec \"$0\" --file exe.xml add --name Gamma --path 'C:\\g.exe' --args "
+           "\"$(printf '%02000d' 0)\""
+        << 3 << "File too large";
+}
+
+void tst_Cli::programInAShell()
+{
+#ifdef Q_OS_WIN
+    QSKIP("POSIX shells, bytes and signals");
+#else
+    QFETCH(QString, line);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+
+    writeBytes(QDir(m_folder).filePath("exe.xml"), Base);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", m_dataFolder);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_folder);
+    process.start("/bin/sh", { "-c", line, cliProgram() });
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    const QString standardError = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QVERIFY2(standardError.contains(err), qPrintable(standardError));
+    QCOMPARE(readBytes(QDir(m_folder).filePath("exe.xml")), Base);
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList { "exe.xml" });
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

@@ -3,6 +3,7 @@
 #include "bytesdigest.h"
 #include "filebytes.h"
 #include "filehistory.h"
+#include "keptbefore.h"
 #include "keptversions.h"
 #include "launchfile.h"
 #include "treedump.h"
@@ -106,7 +107,7 @@ void tst_FileHistory::keep()
         if (!content.isNull())
             writeBytes(launchPath, content);
         QString error;
-        QVERIFY2(history.keepBeforeReplacing(launchPath, replacement, &error), qPrintable(error));
+        QVERIFY2(keepBeforeReplacing(history, launchPath, replacement, &error), qPrintable(error));
     }
     const QStringList versions = history.versions(launchPath);
     QCOMPARE(fileNames(versions), names);
@@ -131,7 +132,7 @@ void tst_FileHistory::newestTwentyDistinct()
     for (int n = 1; n <= 21; ++n) {
         writeBytes(launchPath, "version " + QByteArray::number(n));
         QString error;
-        QVERIFY2(history.keepBeforeReplacing(launchPath, "new", &error), qPrintable(error));
+        QVERIFY2(keepBeforeReplacing(history, launchPath, "new", &error), qPrintable(error));
         QCOMPARE(history.versions(launchPath).size(), qMin(n, 20));
     }
     // The 21st pushed out the first.
@@ -151,7 +152,7 @@ void tst_FileHistory::sameSecond()
     history.setClock(steppingClock(0));
     for (const char *content : { "first", "second", "third" }) {
         writeBytes(launchPath, content);
-        QVERIFY(history.keepBeforeReplacing(launchPath, "new", nullptr));
+        QVERIFY(keepBeforeReplacing(history, launchPath, "new", nullptr));
     }
     const QStringList versions = history.versions(launchPath);
     QCOMPARE(fileNames(versions),
@@ -185,7 +186,7 @@ void tst_FileHistory::folderCannotBeMade()
     writeBytes(root, "not a folder");
     FileHistory history(root);
     QString error;
-    QVERIFY(!history.keepBeforeReplacing(launchPath, "N", &error));
+    QVERIFY(!keepBeforeReplacing(history, launchPath, "N", &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));
     QCOMPARE(readBytes(launchPath), QByteArray("A"));
 }
@@ -233,7 +234,7 @@ void tst_FileHistory::errorsNameTheSystemsReason()
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), root));
     }
     QString error;
-    QVERIFY(!history.keepBeforeReplacing(launchPath, "N", &error));
+    QVERIFY(!keepBeforeReplacing(history, launchPath, "N", &error));
 #ifdef Q_OS_WIN
     QString reason = qt_error_string(267); // ERROR_DIRECTORY
 #else
@@ -272,7 +273,7 @@ void tst_FileHistory::prunesOnlyTheListed()
     history.setClock(steppingClock(1));
     writeBytes(launchPath, "now");
     QString error;
-    QVERIFY2(history.keepBeforeReplacing(launchPath, "N", &error), qPrintable(error));
+    QVERIFY2(keepBeforeReplacing(history, launchPath, "N", &error), qPrintable(error));
     const QStringList versions = history.versions(launchPath);
     QCOMPARE(versions.size(), 20);
     QCOMPARE(readBytes(versions.first()), QByteArray("now"));
@@ -414,9 +415,9 @@ void tst_FileHistory::keptVersionsOfEveryKind()
     // 2024-05-01 14:02:33, then every hour.
     history.setClock(steppingClock(3600));
     writeBytes(launchPath, entriesFile({ "A" }));
-    QVERIFY(history.keepBeforeReplacing(launchPath, "N", nullptr)); // 14:02:33
+    QVERIFY(keepBeforeReplacing(history, launchPath, "N", nullptr)); // 14:02:33
     writeBytes(launchPath, entriesFile({ "A", "B" }));
-    QVERIFY(history.keepBeforeReplacing(launchPath, "N", nullptr)); // 15:02:33
+    QVERIFY(keepBeforeReplacing(history, launchPath, "N", nullptr)); // 15:02:33
     QVERIFY(history.recordWritten(launchPath, entriesFile({ "A", "B", "C" }), nullptr)); // 16:..
     const auto beside = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
     writeBytes(beside("exe.changed-20240501-153000.xml"), entriesFile({ "D" }));

@@ -2,6 +2,7 @@
 #include "filehistory.h"
 #include "form1harness.h"
 #include "launchfile.h"
+#include "launchfilelock.h"
 #include "launchfilewriter.h"
 
 #include <QAccessible>
@@ -15,6 +16,8 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -104,6 +107,7 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void failedSaveKeepsWindowOpen();
+    void saveWaitsForTheConsoleProgramsLock();
     void everyCloseAsksAgainAfterAFailedSave_data();
     void everyCloseAsksAgainAfterAFailedSave();
     void clearedListKeptInHistory();
@@ -2066,6 +2070,38 @@ void tst_Form1::clearedListKeptInHistory()
     QCOMPARE(versions.size(), 1);
     QCOMPARE(readBytes(versions.first()), original);
     QCOMPARE(readBytes(prefix.launchFolder() + QStringLiteral("exe.bak")), original);
+    QVERIFY(!readBytes(prefix.launchPath()).contains("Alpha"));
+}
+
+// Yes takes the lock the console program takes: a save waits while a run holds it, and the
+// change of neither is lost.
+void tst_Form1::saveWaitsForTheConsoleProgramsLock()
+{
+    Prefix prefix;
+    prefix.writeLaunchFile(fixture(QStringLiteral("three-addons.xml")));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    QTest::mouseClick(run.button("Button5"), Qt::LeftButton); // Clear Structure
+
+    auto held
+        = std::make_unique<LaunchFileLock>(LaunchFileLock::standardFolder(), prefix.launchPath());
+    QString error;
+    QVERIFY2(held->lock(0, &error), qPrintable(error));
+    // Let go from another thread: the window waits in its own.
+    constexpr int HeldMs = 400;
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(HeldMs));
+        held->unlock();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    m_dialogs.answers << QMessageBox::Yes;
+    const bool closed = run.form.close();
+    const qint64 elapsed = waited.elapsed();
+    releaser.join();
+    QVERIFY(closed);
+    QCOMPARE(m_dialogs.errors, QStringList());
+    QVERIFY2(elapsed >= HeldMs - 50, qPrintable(QString::number(elapsed)));
     QVERIFY(!readBytes(prefix.launchPath()).contains("Alpha"));
 }
 

@@ -621,10 +621,15 @@ void tst_LaunchFile::loadRecovered_data()
     QTest::addColumn<int>("entries");
     QTest::addColumn<int>("damagedLine");
 
+    // An entry with neither Name nor Path is kept but brings no add-on back: not counted.
     QTest::newRow("unclosed entry")
         << QByteArray("<SimBase.Document><Launch.Addon></SimBase.Document>")
-        << "SimBase.Document  Type=Launch  Version=1,0" << QStringList { "Launch.Addon=" } << 1
+        << "SimBase.Document  Type=Launch  Version=1,0" << QStringList { "Launch.Addon=" } << 0
         << 1;
+    QTest::newRow("unclosed entry with a Name")
+        << QByteArray("<SimBase.Document><Launch.Addon><Name>A</Name></SimBase.Document>")
+        << "SimBase.Document  Type=Launch  Version=1,0"
+        << QStringList { "Launch.Addon=", "  Name=A" } << 1 << 1;
     QTest::newRow("entry after the root's end")
         << QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\">\n"
                       "<Descr>Launch</Descr>\n</SimBase.Document>\n"
@@ -811,6 +816,10 @@ void tst_LaunchFile::unreadableReason_data()
         << root + QByteArray("<a>").repeated(MaxLaunchFileDepth)
             + QByteArray("</a>").repeated(MaxLaunchFileDepth) + "<Launch.Addon><Name>A</Name>"
         << QStringLiteral("elements nested deeper than 128 levels");
+    QTest::newRow("damaged first, then a node more than the limit: the repair stops there too")
+        << root + "</x>" + QByteArray("<Launch.Addon/>").repeated(MaxLaunchFileElements + 1)
+            + "</SimBase.Document>"
+        << QStringLiteral("more than 1000000 elements");
     QTest::newRow("too many attributes inside an entry, then a missing end tag")
         << root + "<Launch.Addon><Name"
             + QByteArray(" a=\"\"").repeated(MaxAttributesPerElement + 1)

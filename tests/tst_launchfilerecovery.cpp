@@ -24,6 +24,8 @@ private slots:
     void nothingFound();
     void readerLimitsStay_data();
     void readerLimitsStay();
+    void repairStopsAtTheNodeLimit_data();
+    void repairStopsAtTheNodeLimit();
     void realDamagedFiles_data();
     void realDamagedFiles();
     void soundFilesReadAsTheReaderReadsThem_data();
@@ -145,6 +147,45 @@ void tst_LaunchFileRecovery::damageKinds_data()
         QTest::newRow(qPrintable(QStringLiteral("hand-made markup %1").arg(comment)))
             << decl + Root + Header + a + "  " + comment + "\n" + b + End
             << HeaderTree + alpha + beta << 2 << 12;
+    // Outside every entry, only an entry's own setting makes an entry; other elements are debris.
+    const QByteArray stray = QByteArray("</x><y>").repeated(200);
+    QTest::newRow("</x><y> 200 times between entries: nothing invented")
+        << decl + Root + Header + a + "  " + stray + "\n" + b + End << HeaderTree + alpha + beta
+        << 2 << 12;
+    QTest::newRow("</x><y> 200 times in the header: the first <y> is the header's")
+        << decl + Root + Header + "  " + stray + "\n" + a + End
+        << HeaderTree + QStringList { "y=" } + alpha << 1 << 7;
+    QTest::newRow("an unknown element with settings inside, between entries: passed over whole")
+        << decl + Root + Header + a + "  <Extra><Name>X</Name><Path>C:\\x.exe</Path></Extra>\n" + b
+            + "</Extra>" + End
+        << HeaderTree + alpha + beta << 2 << 12;
+    QTest::newRow("a header name again after the header, not an entry's setting") << decl + Root
+            + Header + "  <Descr>Again</Descr>\n  <Filename>x</Filename>\n" + a + "</Bogus>"
+            + End << HeaderTree + alpha << 1 << 7;
+    QTest::newRow("settings after the last entry become one entry; unknown ones between them go")
+        << decl + Root + Header + a
+            + "  <Name>Gamma</Name>\n  <Junk/>\n  <Path>C:\\G\\g.exe</Path>\n</Bogus>" + End
+        << HeaderTree + alpha
+            + QStringList { "Launch.Addon=", "  Name=Gamma", "  Path=C:\\G\\g.exe" }
+        << 2 << 12;
+    QTest::newRow("an entry of only settings that name nothing is kept, not counted")
+        << decl + Root + Header + a + "  <Disabled>True</Disabled>\n</Bogus>" + End
+        << HeaderTree + alpha + QStringList { "Launch.Addon=", "  Disabled=True" } << 1 << 12;
+    // Elements left open inside an entry end at the entry's end tag, however many: the entry
+    // keeps them as its children, and the entries around it are whole.
+    for (const int count : { 5, 127, 128, 300 }) {
+        QByteArray hopeless = "  <Launch.Addon>\n    <Name>Hopeless</Name>\n    ";
+        QStringList hopelessTree { "Launch.Addon=", "  Name=Hopeless" };
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = i % 2 ? "b" : "a";
+            hopeless += "<" + name + ">";
+            hopelessTree << "  " + QString::fromLatin1(name) + "=";
+        }
+        QTest::newRow(qPrintable(
+            QStringLiteral("an entry of %1 unclosed tags between two sound ones").arg(count)))
+            << decl + Root + Header + a + hopeless + "\n  </Launch.Addon>\n" + b + End
+            << HeaderTree + alpha + hopelessTree + beta << 3 << 14;
+    }
     QTest::newRow("entry without its <Launch.Addon> start tag, after another entry")
         << decl + Root + Header + a + QByteArray(b).replace("  <Launch.Addon>\n", "") + End
         << HeaderTree + alpha + beta << 2 << 12;
@@ -313,6 +354,37 @@ void tst_LaunchFileRecovery::readerLimitsStay()
     QCOMPARE(nodeCount(s), 0);
 }
 
+void tst_LaunchFileRecovery::repairStopsAtTheNodeLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("nodes"); // -1: refused
+
+    // The stray end tag comes first: the reader stops there, before it counts the nodes.
+    const QByteArray entries = QByteArray("<Launch.Addon/>").repeated(MaxLaunchFileElements);
+    QTest::newRow("damaged, then as many nodes as the reader takes")
+        << Root + "</x>" + entries + End << MaxLaunchFileElements;
+    QTest::newRow("damaged, then one node more")
+        << Root + "</x>" + entries + "<!--c-->" + End << -1;
+    QTest::newRow("damaged, then one entry more, cut off")
+        << Root + "</x>" + entries + "<Launch.Addon/>" << -1;
+}
+
+// The repair counts what it writes and stops beyond the reader's limit of nodes, as the reader
+// would stop on the repaired document; the structure stays as it was.
+void tst_LaunchFileRecovery::repairStopsAtTheNodeLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, nodes);
+
+    AddonStructure s;
+    Recovery recovery;
+    QCOMPARE(recoverTreeFromXml(bytes, s, &recovery), nodes >= 0);
+    QCOMPARE(recovery.tooManyNodes, nodes < 0);
+    QCOMPARE(nodeCount(s), std::max(nodes, 0));
+    if (nodes >= 0)
+        QCOMPARE(recovery.entries, 0); // empty entries bring no add-on back
+}
+
 void tst_LaunchFileRecovery::realDamagedFiles_data()
 {
     QTest::addColumn<QString>("file");
@@ -436,13 +508,17 @@ void tst_LaunchFileRecovery::everyCutOfASoundFile()
         }
     }
     std::vector<qsizetype> entrySubtreeEnds;
+    std::vector<bool> entryNamed; // has a Name or a Path: counted as recovered
     for (qsizetype line = 0; line < wholeTree.size(); ++line) {
         if (wholeTree[line] != QLatin1String("Launch.Addon="))
             continue;
         qsizetype end = line + 1;
-        while (end < wholeTree.size() && wholeTree[end].startsWith(u' '))
-            ++end;
+        bool named = false;
+        for (; end < wholeTree.size() && wholeTree[end].startsWith(u' '); ++end)
+            named = named || wholeTree[end].startsWith(QLatin1String("  Name="))
+                || wholeTree[end].startsWith(QLatin1String("  Path="));
         entrySubtreeEnds.push_back(end);
+        entryNamed.push_back(named);
     }
     QCOMPARE(entryEnds.size(), entrySubtreeEnds.size());
 
@@ -461,11 +537,13 @@ void tst_LaunchFileRecovery::everyCutOfASoundFile()
         QCOMPARE(s.rootVersion(), whole.rootVersion());
         const QStringList tree = dumpTree(s);
         QVERIFY2(tree == wholeTree.mid(0, tree.size()), qPrintable(where));
-        // Every entry whose end tag lies before the cut is there with all its children.
+        // Every entry whose end tag lies before the cut is there with all its children, and
+        // counts when it has a Name or a Path.
         int complete = 0;
+        int completeNamed = 0;
         while (complete < int(entryEnds.size()) && entryEnds[size_t(complete)] <= cut)
-            ++complete;
-        QVERIFY2(recovery.entries >= complete, qPrintable(where));
+            completeNamed += entryNamed[size_t(complete++)] ? 1 : 0;
+        QVERIFY2(recovery.entries >= completeNamed, qPrintable(where));
         if (complete > 0)
             QVERIFY2(tree.size() >= entrySubtreeEnds[size_t(complete - 1)], qPrintable(where));
         bool sound = false;

@@ -21,6 +21,8 @@ private slots:
     void entryRule();
     void addFillsTheWholeTemplate_data();
     void addFillsTheWholeTemplate();
+    void listedAboveAsTheWindowMarks_data();
+    void listedAboveAsTheWindowMarks();
 };
 
 void tst_LaunchFormat::sameLabel_data()
@@ -239,6 +241,42 @@ void tst_LaunchFormat::addFillsTheWholeTemplate()
     }
     // The same settings again change nothing.
     QVERIFY(!addonentries::addOrUpdate(s, mode, settings));
+}
+
+void tst_LaunchFormat::listedAboveAsTheWindowMarks_data()
+{
+    QTest::addColumn<QStringList>("paths"); // one entry each; a null string: no Path
+    QTest::addColumn<QList<bool>>("listed");
+
+    QTest::newRow("different files")
+        << QStringList { "C:\\a.exe", "C:\\b.exe" } << QList<bool> { false, false };
+    QTest::newRow("the same file in other case and slashes") << QStringList { "C:\\Tools\\a.exe",
+        "c:/tools/A.EXE", "C:\\TOOLS\\a.exe" } << QList<bool> { false, true, true };
+    QTest::newRow("empty Paths start nothing")
+        << QStringList { "", "" } << QList<bool> { false, false };
+    QTest::newRow("an entry without a Path between") << QStringList { "C:\\a.exe", QString(),
+        "C:\\a.exe" } << QList<bool> { false, false, true };
+}
+
+// The console program's "also listed above" and the window's mark are one answer.
+void tst_LaunchFormat::listedAboveAsTheWindowMarks()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QList<bool>, listed);
+
+    AddonStructure s;
+    s.setEntryLook(QVariant(), QVariant(), QStringLiteral("twice"));
+    s.appendTopLevel(QStringLiteral("Descr"), QStringLiteral("Launch"));
+    for (const QString &path : paths) {
+        const QModelIndex entry = s.appendTopLevel(QStringLiteral("Launch.Addon"), QString());
+        if (!path.isNull())
+            s.appendChild(entry, QStringLiteral("Path"), path);
+    }
+    QCOMPARE(addonentries::listedAbove(s), listed);
+    QList<bool> marked;
+    for (const QModelIndex &entry : addonentries::entries(s))
+        marked << (s.data(entry, Qt::DecorationRole).toString() == u"twice");
+    QCOMPARE(marked, listed);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFormat)

@@ -1,3 +1,4 @@
+#include "launchfolder.h"
 #include "startup.h"
 #include "wine/winesystem.h"
 
@@ -196,7 +197,7 @@ void tst_LaunchLocation::launchLocation()
     const QString expected = launchFolder == QLatin1String("<program>")
         ? QCoreApplication::applicationDirPath() + u'/'
         : homePath + u'/' + launchFolder;
-    QCOMPARE(startup::launchFolder(*system, QStringLiteral("exe.xml")), expected);
+    QCOMPARE(launchFolderOf(*system, QStringLiteral("exe.xml")), expected);
 }
 
 bool tst_LaunchLocation::makeHome(

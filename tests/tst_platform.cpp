@@ -1,3 +1,4 @@
+#include "launchfolder.h"
 #include "startup.h"
 #include "system.h"
 #include "testregistry.h"
@@ -183,7 +184,7 @@ void tst_Platform::launchFolder()
     }
     const std::unique_ptr<platform::System> system = testRegistry.system();
 
-    QCOMPARE(normalized(startup::launchFolder(*system, QStringLiteral("exe.xml"))),
+    QCOMPARE(normalized(launchFolderOf(*system, QStringLiteral("exe.xml"))),
         expected.isEmpty() ? programFolder() : testRegistry.localPath(expected));
 }
 

@@ -1,4 +1,5 @@
 #include "filebytes.h"
+#include "launchfolder.h"
 #include "startup.h"
 #include "treedump.h"
 #include "wine/winesystem.h"
@@ -143,7 +144,7 @@ void tst_Startup::launchFolder()
 
     if (!userReg.isEmpty())
         writeRegistry(QStringLiteral("user.reg"), userReg);
-    const QString folder = startup::launchFolder(system(), QStringLiteral("exe.xml"));
+    const QString folder = launchFolderOf(system(), QStringLiteral("exe.xml"));
     if (expected == ProgramFolder)
         QCOMPARE(folder, ProgramFolder);
     else

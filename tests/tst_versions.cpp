@@ -1,5 +1,6 @@
 #include "filehistory.h"
 #include "form1harness.h"
+#include "keptbefore.h"
 #include "keptversions.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
@@ -167,7 +168,7 @@ void tst_Versions::putBack()
     FileHistory history(FileHistory::standardRoot());
     history.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(10, 0)); });
     writeBytes(launchPath, listFile({ entry("Alpha"), entry("Beta"), entry("Gamma") }));
-    QVERIFY(history.keepBeforeReplacing(launchPath, present, nullptr));
+    QVERIFY(keepBeforeReplacing(history, launchPath, present, nullptr));
     writeBytes(launchPath, present);
     writeBytes(prefix.launchFolder() + "exe.changed-20240501-120000.xml",
         listFile({ entry("Alpha"), entry("Beta", true), entry("Delta") }));

@@ -53,6 +53,66 @@
 <context>
     <name>InPlaceEdit</name>
     <message>
+        <source>no encoder for %1</source>
+        <translation>kein Kodierer für %1</translation>
+    </message>
+    <message>
+        <source>an element holds more than a text</source>
+        <translation>ein Element enthält mehr als einen Text</translation>
+    </message>
+    <message>
+        <source>a new node that is not an element</source>
+        <translation>ein neuer Knoten, der kein Element ist</translation>
+    </message>
+    <message>
+        <source>an element name the file&apos;s encoding cannot hold</source>
+        <translation>ein Elementname, den die Kodierung der Datei nicht fassen kann</translation>
+    </message>
+    <message>
+        <source>a new node before one that was there</source>
+        <translation>ein neuer Knoten vor einem, der schon da war</translation>
+    </message>
+    <message>
+        <source>a new setting before one that was there</source>
+        <translation>eine neue Einstellung vor einer, die schon da war</translation>
+    </message>
+    <message>
+        <source>the setting %1 holds more than a text</source>
+        <translation>die Einstellung %1 enthält mehr als einen Text</translation>
+    </message>
+    <message>
+        <source>two changes touch the same bytes</source>
+        <translation>zwei Änderungen berühren dieselben Bytes</translation>
+    </message>
+    <message>
+        <source>the edited file would not read to the changed list (%1)</source>
+        <translation>die bearbeitete Datei ergäbe beim Lesen nicht die geänderte Liste (%1)</translation>
+    </message>
+    <message>
+        <source>the file&apos;s elements were not found</source>
+        <translation>die Elemente der Datei wurden nicht gefunden</translation>
+    </message>
+    <message>
+        <source>the file&apos;s elements differ from the list read</source>
+        <translation>die Elemente der Datei weichen von der gelesenen Liste ab</translation>
+    </message>
+    <message>
+        <source>the list was rearranged</source>
+        <translation>die Liste wurde umgebaut</translation>
+    </message>
+    <message>
+        <source>a node added below an entry&apos;s settings</source>
+        <translation>ein Knoten unterhalb der Einstellungen eines Eintrags hinzugefügt</translation>
+    </message>
+    <message>
+        <source>a node taken out that is not an element of the file&apos;s top levels</source>
+        <translation>ein Knoten entfernt, der kein Element der oberen Ebenen der Datei ist</translation>
+    </message>
+    <message>
+        <source>a value changed below an entry&apos;s settings</source>
+        <translation>ein Wert unterhalb der Einstellungen eines Eintrags geändert</translation>
+    </message>
+    <message>
         <source>the change cannot be made in place: %1</source>
         <translation>die Änderung lässt sich nicht in den Bytes der Datei machen: %1</translation>
     </message>
@@ -156,11 +216,11 @@
     </message>
     <message>
         <source>&quot;%1&quot; is not a valid processing instruction target; the launch file was not written.</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; ist kein gültiges Ziel einer Verarbeitungsanweisung; die Startdatei wurde nicht geschrieben.</translation>
     </message>
     <message>
         <source>The processing instruction &quot;%1&quot; holds &quot;?&gt;&quot; or starts with a blank, which it cannot carry; the launch file was not written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verarbeitungsanweisung &quot;%1&quot; enthält &quot;?&gt;&quot; oder beginnt mit einem Leerzeichen, was sie nicht tragen kann; die Startdatei wurde nicht geschrieben.</translation>
     </message>
     <message>
         <source>not UTF-16</source>
@@ -181,6 +241,10 @@
     <message>
         <source>elements nested deeper than %1 levels</source>
         <translation>Elemente tiefer als %1 Ebenen verschachtelt</translation>
+    </message>
+    <message>
+        <source>larger than %1 MiB</source>
+        <translation>größer als %1 MiB</translation>
     </message>
     <message>
         <source>more than %1 elements</source>

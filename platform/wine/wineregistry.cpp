@@ -333,22 +333,102 @@ bool WineRegistry::loadText(const QByteArray &text)
     return true;
 }
 
-bool WineRegistry::parse(const QByteArray &text)
+namespace {
+
+// A value line: its name (empty for the default value "@"), its type as Windows numbers it, and
+// its text when it is a string that reads as one.
+struct ValueLine
 {
-    LineReader reader(text);
-    // The key whose section is being read; none between a blank line and the next section.
-    qint32 current = -1;
-    // The names of the last section's path and their keys, one per level, the root's child
-    // first; the names are held as places in its case-folded text.
-    struct PathName
+    QString name;
+    int type = RegUnknown;
+    std::optional<QString> text;
+};
+
+// The value line that starts at p ('"' or '@'); empty when its name or its '=' is missing.
+// Binary data runs on over lines that end in a backslash: those are read too.
+std::optional<ValueLine> readValueLine(const char *p, const Line &line, LineReader &reader)
+{
+    ValueLine value;
+    if (*p == '@') {
+        ++p;
+    } else {
+        ++p;
+        std::optional<QString> name = unescape(p, line.end, '"');
+        if (!name)
+            return std::nullopt;
+        value.name = std::move(*name);
+        p = skipBlanks(p, line.end);
+    }
+    if (p == line.end || *p != '=')
+        return std::nullopt;
+    p = skipBlanks(p + 1, line.end);
+
+    bool quoted = false;
+    if (p < line.end && *p == '"') {
+        value.type = RegSz;
+        quoted = true;
+    } else if (startsWith(p, line.end, "str(")) {
+        p += 4;
+        value.type = typeNumber(p, line.end).value_or(RegUnknown);
+        quoted = value.type != RegUnknown && p < line.end && *p == '"';
+    } else if (startsWith(p, line.end, "dword:")) {
+        value.type = RegDword;
+    } else if (startsWith(p, line.end, "hex:")) {
+        p += 4;
+        value.type = RegBinary;
+    } else if (startsWith(p, line.end, "hex(")) {
+        p += 4;
+        value.type = typeNumber(p, line.end).value_or(RegUnknown);
+    }
+
+    if (quoted) {
+        ++p;
+        if (const auto decoded = unescape(p, line.end, '"'))
+            value.text = untilNul(*decoded);
+        return value;
+    }
+    // A string stored without its terminator comes as hex(1) and is the only kind whose bytes
+    // are needed.
+    QByteArray bytes;
+    bool bytesOk = value.type == RegSz && appendHexBytes(p, line.end, bytes);
+    Line current = line;
+    while (continues(current)) {
+        const char *before = reader.position();
+        if (!reader.next(current))
+            break;
+        if (isBlankLine(current)) {
+            reader.rewind(before); // the blank line still ends the key
+            break;
+        }
+        bytesOk = bytesOk && appendHexBytes(current.begin, current.end, bytes);
+    }
+    if (bytesOk)
+        value.text = stringFromUtf16Bytes(bytes);
+    return value;
+}
+
+} // namespace
+
+// The names of the last section's path and their keys, one per level, the root's child first;
+// the names are held as places in its case-folded text.
+struct WineRegistry::SectionPath
+{
+    struct Name
     {
         qsizetype start;
         qsizetype length;
         qint32 key;
     };
-    std::vector<PathName> previous;
-    QString previousFolded;
+    std::vector<Name> names;
+    QString folded;
+};
 
+bool WineRegistry::parse(const QByteArray &text)
+{
+    LineReader reader(text);
+    // The key whose section is being read; none between a blank line and the next section.
+    qint32 current = -1;
+    SectionPath previous;
     Line line;
     while (reader.next(line)) {
         const char *p = skipBlanks(line.begin, line.end);
@@ -356,134 +436,84 @@ bool WineRegistry::parse(const QByteArray &text)
             current = -1;
             continue;
         }
-
         if (*p == '[') {
             // "[Software\\Wine] 1797311591": the key path relative to the root, then a stamp.
             ++p;
             current = -1;
-            const auto path = unescape(p, line.end, ']');
-            if (!path)
-                continue;
-            // Every key on the way exists too, whether or not Wine wrote a section for it. Wine
-            // writes the keys in order, so a section mostly repeats the path of the one before:
-            // the names they share are not looked up again.
-            QString folded = path->toCaseFolded();
-            qint32 key = 0;
-            qsizetype depth = 0;
-            bool sharing = true;
-            for (const QStringView name : QStringView(folded).tokenize(u'\\', Qt::SkipEmptyParts)) {
-                if (++depth > MaxKeyDepth)
-                    return false;
-                const qsizetype start = name.data() - folded.constData();
-                if (sharing && depth <= qsizetype(previous.size())) {
-                    PathName &same = previous[size_t(depth - 1)];
-                    if (QStringView(previousFolded).sliced(same.start, same.length) == name) {
-                        same.start = start;
-                        key = same.key;
-                        continue;
-                    }
-                }
-                sharing = false;
-                previous.resize(size_t(depth - 1));
-                const quint32 hash = nameHash(key, name);
-                qint32 found = findKey(key, name, hash);
-                if (found < 0) {
-                    found = qint32(m_keys.size());
-                    m_keys.push_back({ key, keep(m_names, name) });
-                    m_keyIndex.insert(hash, found);
-                    if (entryCount() > MaxEntries)
-                        return false;
-                }
-                key = found;
-                previous.push_back({ start, name.size(), key });
-            }
-            previous.resize(size_t(depth));
-            previousFolded = std::move(folded);
-            current = key;
+            const std::optional<QString> path = unescape(p, line.end, ']');
+            if (path && !enterSection(*path, previous, &current))
+                return false;
             continue;
         }
-
         if (*p != '"' && *p != '@')
             continue; // comments (;;), options (#time=...) and anything unknown
+        const std::optional<ValueLine> value = readValueLine(p, line, reader);
+        if (value && current >= 0 && !storeValue(current, value->name, value->type, value->text))
+            return false;
+    }
+    return true;
+}
 
-        std::optional<QString> name;
-        if (*p == '@') {
-            ++p;
-            name = QString();
-        } else {
-            ++p;
-            name = unescape(p, line.end, '"');
-        }
-        if (name)
-            p = skipBlanks(p, line.end);
-        if (!name || p == line.end || *p != '=')
-            continue;
-        p = skipBlanks(p + 1, line.end);
-
-        int type = RegUnknown;
-        bool quoted = false;
-        if (p < line.end && *p == '"') {
-            type = RegSz;
-            quoted = true;
-        } else if (startsWith(p, line.end, "str(")) {
-            p += 4;
-            type = typeNumber(p, line.end).value_or(RegUnknown);
-            quoted = type != RegUnknown && p < line.end && *p == '"';
-        } else if (startsWith(p, line.end, "dword:")) {
-            type = RegDword;
-        } else if (startsWith(p, line.end, "hex:")) {
-            p += 4;
-            type = RegBinary;
-        } else if (startsWith(p, line.end, "hex(")) {
-            p += 4;
-            type = typeNumber(p, line.end).value_or(RegUnknown);
-        }
-
-        std::optional<QString> text;
-        if (quoted) {
-            ++p;
-            if (const auto decoded = unescape(p, line.end, '"'))
-                text = untilNul(*decoded);
-        } else {
-            // Binary data runs on over lines that end in a backslash. A string stored without
-            // its terminator comes as hex(1) and is the only kind whose bytes are needed.
-            QByteArray bytes;
-            bool bytesOk = type == RegSz && appendHexBytes(p, line.end, bytes);
-            Line current = line;
-            while (continues(current)) {
-                const char *before = reader.position();
-                if (!reader.next(current))
-                    break;
-                if (isBlankLine(current)) {
-                    reader.rewind(before); // the blank line still ends the key
-                    break;
-                }
-                bytesOk = bytesOk && appendHexBytes(current.begin, current.end, bytes);
-            }
-            if (bytesOk)
-                text = stringFromUtf16Bytes(bytes);
-        }
-
-        if (current < 0)
-            continue;
-        const QString folded = name->toCaseFolded();
-        const quint32 hash = nameHash(current, folded);
-        const qint32 known = findValue(current, folded, hash);
-        // A later line of the same name wins, whatever its type.
-        if (type == RegSz && text) {
-            if (known >= 0) {
-                m_values[size_t(known)].text = keep(m_texts, *text);
-                m_values[size_t(known)].isString = true;
+bool WineRegistry::enterSection(const QString &path, SectionPath &previous, qint32 *current)
+{
+    // Every key on the way exists too, whether or not Wine wrote a section for it. Wine writes
+    // the keys in order, so a section mostly repeats the path of the one before: the names they
+    // share are not looked up again.
+    QString folded = path.toCaseFolded();
+    qint32 key = 0;
+    qsizetype depth = 0;
+    bool sharing = true;
+    for (const QStringView name : QStringView(folded).tokenize(u'\\', Qt::SkipEmptyParts)) {
+        if (++depth > MaxKeyDepth)
+            return false;
+        const qsizetype start = name.data() - folded.constData();
+        if (sharing && depth <= qsizetype(previous.names.size())) {
+            SectionPath::Name &same = previous.names[size_t(depth - 1)];
+            if (QStringView(previous.folded).sliced(same.start, same.length) == name) {
+                same.start = start;
+                key = same.key;
                 continue;
             }
-            m_values.push_back({ current, keep(m_names, folded), keep(m_texts, *text), true });
-            m_valueIndex.insert(hash, qint32(m_values.size() - 1));
+        }
+        sharing = false;
+        previous.names.resize(size_t(depth - 1));
+        const quint32 hash = nameHash(key, name);
+        qint32 found = findKey(key, name, hash);
+        if (found < 0) {
+            found = qint32(m_keys.size());
+            m_keys.push_back({ key, keep(m_names, name) });
+            m_keyIndex.insert(hash, found);
             if (entryCount() > MaxEntries)
                 return false;
-        } else if (known >= 0) {
-            m_values[size_t(known)].isString = false;
         }
+        key = found;
+        previous.names.push_back({ start, name.size(), key });
     }
+    previous.names.resize(size_t(depth));
+    previous.folded = std::move(folded);
+    *current = key;
+    return true;
+}
+
+bool WineRegistry::storeValue(
+    qint32 key, const QString &name, int type, const std::optional<QString> &text)
+{
+    const QString folded = name.toCaseFolded();
+    const quint32 hash = nameHash(key, folded);
+    const qint32 known = findValue(key, folded, hash);
+    // A later line of the same name wins, whatever its type.
+    if (type == RegSz && text) {
+        if (known >= 0) {
+            m_values[size_t(known)].text = keep(m_texts, *text);
+            m_values[size_t(known)].isString = true;
+            return true;
+        }
+        m_values.push_back({ key, keep(m_names, folded), keep(m_texts, *text), true });
+        m_valueIndex.insert(hash, qint32(m_values.size() - 1));
+        return entryCount() <= MaxEntries;
+    }
+    if (known >= 0)
+        m_values[size_t(known)].isString = false;
     return true;
 }
 

@@ -99,7 +99,14 @@ private:
         qsizetype m_count = 0;
     };
 
+    // Reads the file line by line: a section line names a key, the value lines after it are its
+    // values. False when the file goes beyond the limits above.
     bool parse(const QByteArray &text);
+    // A section's key path: makes every key on the way; current becomes the key.
+    struct SectionPath;
+    bool enterSection(const QString &path, SectionPath &previous, qint32 *current);
+    // A value of key; a later line of the same name wins, whatever its type.
+    bool storeValue(qint32 key, const QString &name, int type, const std::optional<QString> &text);
     void clear();
     qsizetype entryCount() const { return qsizetype(m_keys.size() - 1 + m_values.size()); }
     QStringView nameOf(Span span) const
