@@ -16,9 +16,6 @@
 
 namespace {
 
-// Most bytes a version may have to be read: those of the largest launch file the program reads.
-constexpr qint64 MaxVersionSize = 512 * 1024 * 1024;
-
 // The copies a save leaves beside the launch file: "exe.changed-20240131-235959.xml", with "-2"
 // and so on when a name was taken.
 QList<KeptVersion> copiesBeside(const QString &launchPath)
@@ -130,8 +127,12 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
     case safefile::OldFile::Status::Failed:
         return fail(reason);
     }
-    if (file.size() > MaxVersionSize)
-        return fail(QCoreApplication::translate("KeptVersion", "it is too large"));
+    // No more than the largest launch file the program reads, also of a file that grows while
+    // it is read: a version beyond it could not be read back once put in place.
+    const auto tooLarge
+        = [&] { return fail(QCoreApplication::translate("KeptVersion", "it is too large")); };
+    if (file.size() > MaxLaunchFileSize)
+        return tooLarge();
     QByteArray bytes;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
@@ -140,6 +141,8 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
             return fail(reason);
         if (got == 0)
             return bytes;
+        if (bytes.size() + got > MaxLaunchFileSize)
+            return tooLarge();
         bytes.append(block.constData(), got);
     }
 }
