@@ -2,6 +2,7 @@
 
 #include "addonstructure.h"
 #include "filehistory.h"
+#include "launchfile.h"
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "safefile.h"
@@ -38,7 +39,8 @@ QList<KeptVersion> copiesBeside(const QString &launchPath)
         copy.kind = match.captured(1) == QLatin1String("changed") ? KeptVersion::Kind::Changed
                                                                   : KeptVersion::Kind::Unreadable;
         copy.path = path;
-        copy.time = QDateTime::fromString(match.captured(2), QStringLiteral("yyyyMMdd-HHmmss"));
+        copy.time
+            = QDateTime::fromString(match.captured(2), QLatin1String(LaunchFile::CopyTimeFormat));
         // Copies of the same second in the order they were made.
         copy.time = copy.time.addMSecs(match.captured(3).mid(1).toInt());
         copies << copy;
@@ -58,9 +60,7 @@ QList<KeptVersion> keptVersions(const QString &launchPath, const FileHistory &hi
         versions << KeptVersion { KeptVersion::Kind::BeforeSave, path,
             FileHistory::versionTime(path) };
     versions << copiesBeside(launchPath);
-    const QFileInfo launch(launchPath);
-    const QString backup
-        = launch.dir().filePath(launch.completeBaseName() + QStringLiteral(".bak"));
+    const QString backup = LaunchFile::backupPathOf(launchPath);
     const QFileInfo backupInfo(backup);
     if (backupInfo.isFile() && !safefile::isLink(backup))
         versions << KeptVersion { KeptVersion::Kind::Backup, backup, backupInfo.lastModified() };

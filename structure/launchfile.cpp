@@ -60,7 +60,7 @@ QString freeCopyPath(const QString &path, const QString &kind)
 {
     const QFileInfo info(path);
     const QString stem = info.completeBaseName() + u'.' + kind + u'-'
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        + QDateTime::currentDateTime().toString(QLatin1String(LaunchFile::CopyTimeFormat));
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     const auto taken = [](const QString &candidate) {
         const QFileInfo candidateInfo(candidate);
@@ -113,9 +113,9 @@ bool LaunchFile::exists() const
     return QFileInfo(m_path).isFile();
 }
 
-QString LaunchFile::backupPath() const
+QString LaunchFile::backupPathOf(const QString &launchPath)
 {
-    const QFileInfo info(m_path);
+    const QFileInfo info(launchPath);
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
 }
 
