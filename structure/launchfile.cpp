@@ -536,9 +536,23 @@ void LaunchFile::keepReplaced(const QString &replaced, Present *present, bool kn
         QFile::remove(replaced);
         return;
     }
+    // The rename never replaces a name, a link included: a name taken meanwhile is passed over.
+    // When it fails otherwise, the version stays where it is.
     QString copyPath = freeCopyPath(m_path, QStringLiteral("changed"));
-    // A rename never replaces a name; when even that fails the version stays where it is.
-    if (!QFile::rename(replaced, copyPath))
+    bool moved = false;
+    for (int attempt = 0; !moved && attempt < 100; ++attempt) {
+        bool taken = false;
+        QString ignored;
+        moved = safefile::renameWithoutReplacing(replaced, copyPath, &taken, &ignored);
+        if (!moved && !taken) {
+            // Only the folder's sync may have failed: the name then moved all the same.
+            moved = !QFileInfo::exists(replaced) && !safefile::isLink(replaced);
+            break;
+        }
+        if (!moved)
+            copyPath = freeCopyPath(m_path, QStringLiteral("changed"));
+    }
+    if (!moved)
         copyPath = replaced;
     m_changedCopyPath = copyPath;
     if (outDigest)
