@@ -202,7 +202,7 @@ bool FileHistory::startVersion(
     }
     if (!version->m_file.create(versionPath, &reason)) {
         if (errorMessage)
-            *errorMessage = cannotKeep(filePath, folder, reason);
+            *errorMessage = cannotKeepIn(filePath, folder, reason);
         return false;
     }
     return true;
