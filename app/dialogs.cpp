@@ -1,7 +1,7 @@
 #include "dialogs.h"
 
-#include "application.h"
 #include "boxtext.h"
+#include "programinfo.h"
 
 #include <QFileDialog>
 #include <QPushButton>

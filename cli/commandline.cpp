@@ -56,7 +56,7 @@ enum class Option {
 
 // Every option of the program: its name, the name of its value (none for a switch), what --help
 // says of it, and the one command it belongs to (none: every command).
-struct OptionSpec
+struct OptionRow
 {
     Option option;
     const char *name;
@@ -65,7 +65,7 @@ struct OptionSpec
     std::optional<Command> only;
 };
 
-const OptionSpec Options[] = {
+const OptionRow Options[] = {
     { Option::Dll, "d", nullptr, QT_TRANSLATE_NOOP("cli", "Edit dll.xml instead of exe.xml."), {} },
     { Option::Sim, "sim", QT_TRANSLATE_NOOP("cli", "year"),
         QT_TRANSLATE_NOOP("cli",
@@ -181,9 +181,9 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     std::vector<QCommandLineOption> options;
-    for (const OptionSpec &spec : Options) {
-        options.emplace_back(QString::fromLatin1(spec.name), tr(spec.description),
-            spec.valueName ? tr(spec.valueName) : QString());
+    for (const OptionRow &row : Options) {
+        options.emplace_back(QString::fromLatin1(row.name), tr(row.description),
+            row.valueName ? tr(row.valueName) : QString());
         parser.addOption(options.back());
     }
     const auto option = [&](Option which) -> const QCommandLineOption & {
@@ -231,10 +231,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     request.programName = QFileInfo(arguments.value(0)).completeBaseName();
 
     // An option of another command is a mistake the user should hear of, not one to ignore.
-    for (const OptionSpec &spec : Options) {
-        if (spec.only && *spec.only != request.command && isSet(spec.option))
+    for (const OptionRow &row : Options) {
+        if (row.only && *row.only != request.command && isSet(row.option))
             return usageError(tr("The option --%1 does not go with the command %2.")
-                                  .arg(QLatin1String(spec.name), commandName));
+                                  .arg(QLatin1String(row.name), commandName));
     }
 
     const bool takesName = request.command == Command::Enable || request.command == Command::Disable

@@ -358,7 +358,7 @@ void FileHistory::rememberDigest(const QString &path, const QByteArray &digest)
     QString ignored;
     if (file.open(path, &ignored) != safefile::OldFile::Status::Opened)
         return;
-    if (m_digests.size() > 4 * m_limit)
+    if (m_digests.size() > std::size_t(4 * m_limit))
         m_digests.clear();
     m_digests[path] = { file.identity(), digest };
 }

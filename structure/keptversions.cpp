@@ -154,9 +154,11 @@ bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damag
         return false;
     QString rootName;
     QString reason;
-    if (loadTreeFromXml(*bytes, structure, &rootName, &reason))
+    ReadFailure failure = ReadFailure::None;
+    if (loadTreeFromXml(*bytes, structure, &rootName, &reason, &failure))
         return true;
-    if (recoverTreeFromXml(*bytes, structure, nullptr)) {
+    // Beyond the reader's limits the recovery would only meet them again, later.
+    if (failure != ReadFailure::BeyondLimits && recoverTreeFromXml(*bytes, structure, nullptr)) {
         if (damaged)
             *damaged = true;
         return true;

@@ -393,8 +393,23 @@ void tst_InPlaceEdit::charactersOutsideTheEncoding_data()
         << "inplace/exe-utf16be-no-bom-one-line-entries.xml" << QStringLiteral("M\u00FCller & Co")
         << encoded(QStringLiteral("<Name>M\u00FCller &amp; Co</Name>"), QStringConverter::Utf16BE);
     QTest::newRow("US-ASCII: every letter beyond it")
-        << "" << QStringLiteral("\u00C5ngstr\u00F6m")
+        << "US-ASCII" << QStringLiteral("\u00C5ngstr\u00F6m")
         << QByteArray("<Name>&#xC5;ngstr&#xF6;m</Name>");
+    QTest::newRow("UTF-32 big-endian with a byte-order mark")
+        << "UTF-32BE" << QStringLiteral("Jet \U0001F6E9")
+        << encoded(QStringLiteral("<Name>Jet \U0001F6E9</Name>"), QStringConverter::Utf32BE);
+}
+
+// A small file declared in that encoding and written in it, a byte-order mark first for UTF-32.
+static QByteArray smallFile(const QString &encoding)
+{
+    const QString text = QStringLiteral("<?xml version='1.0' encoding='%1'?>\n<SimBase.Document>\n"
+                                        "  <Launch.Addon><Name>A</Name></Launch.Addon>\n"
+                                        "</SimBase.Document>\n")
+                             .arg(encoding);
+    if (encoding == u"UTF-32BE")
+        return QByteArray("\0\0\xFE\xFF", 4) + encoded(text, QStringConverter::Utf32BE);
+    return text.toLatin1();
 }
 
 void tst_InPlaceEdit::charactersOutsideTheEncoding()
@@ -403,10 +418,8 @@ void tst_InPlaceEdit::charactersOutsideTheEncoding()
     QFETCH(QString, name);
     QFETCH(QByteArray, written);
 
-    const QByteArray original = file.isEmpty()
-        ? QByteArray("<?xml version='1.0' encoding='US-ASCII'?>\n<SimBase.Document>\n"
-                     "  <Launch.Addon><Name>A</Name></Launch.Addon>\n</SimBase.Document>\n")
-        : readBytes(DataDir + u'/' + file);
+    const QByteArray original
+        = file.contains(u'/') ? readBytes(DataDir + u'/' + file) : smallFile(file);
     AddonStructure structure;
     QVERIFY(read(original, structure));
     InPlaceEdit edit(original, structure);
