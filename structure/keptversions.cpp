@@ -107,17 +107,17 @@ QString kindName(KeptVersion::Kind kind)
     return {};
 }
 
-std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
+std::optional<QByteArray> readVersionBytes(const QString &path, QString *reason)
 {
     safefile::OldFile file;
-    QString reason;
+    QString cause;
     const auto fail = [&](const QString &why) {
-        if (error)
-            *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
-                         .arg(safefile::nativePath(path), why);
+        if (reason)
+            *reason = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                          .arg(safefile::nativePath(path), why);
         return std::nullopt;
     };
-    switch (file.open(path, &reason)) {
+    switch (file.open(path, &cause)) {
     case safefile::OldFile::Status::Opened:
         break;
     case safefile::OldFile::Status::Missing:
@@ -125,7 +125,7 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
     case safefile::OldFile::Status::NotRegular:
         return fail(QCoreApplication::translate("KeptVersion", "it is not a regular file"));
     case safefile::OldFile::Status::Failed:
-        return fail(reason);
+        return fail(cause);
     }
     // No more than the largest launch file the program reads, also of a file that grows while
     // it is read: a version beyond it could not be read back once put in place.
@@ -136,9 +136,9 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
     QByteArray bytes;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = file.read(block.data(), block.size(), &reason);
+        const qint64 got = file.read(block.data(), block.size(), &cause);
         if (got < 0)
-            return fail(reason);
+            return fail(cause);
         if (got == 0)
             return bytes;
         if (bytes.size() + got > MaxLaunchFileSize)
@@ -147,18 +147,18 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
     }
 }
 
-bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *error)
+bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *reason)
 {
     if (damaged)
         *damaged = false;
     structure.clear();
-    const std::optional<QByteArray> bytes = readVersionBytes(path, error);
+    const std::optional<QByteArray> bytes = readVersionBytes(path, reason);
     if (!bytes)
         return false;
     QString rootName;
-    QString reason;
+    QString cause;
     ReadFailure failure = ReadFailure::None;
-    if (loadTreeFromXml(*bytes, structure, &rootName, &reason, &failure))
+    if (loadTreeFromXml(*bytes, structure, &rootName, &cause, &failure))
         return true;
     // Beyond the reader's limits the recovery would only meet them again, later.
     if (failure != ReadFailure::BeyondLimits && recoverTreeFromXml(*bytes, structure, nullptr)) {
@@ -167,10 +167,10 @@ bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damag
         return true;
     }
     structure.clear();
-    if (error)
-        *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
-                     .arg(safefile::nativePath(path),
-                         QCoreApplication::translate("KeptVersion", "it is not a launch file"));
+    if (reason)
+        *reason = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                      .arg(safefile::nativePath(path),
+                          QCoreApplication::translate("KeptVersion", "it is not a launch file"));
     return false;
 }
 
