@@ -110,17 +110,17 @@ QString kindName(KeptVersion::Kind kind)
     return {};
 }
 
-std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
+std::optional<QByteArray> readVersionBytes(const QString &path, QString *reason)
 {
     safefile::OldFile file;
-    QString reason;
+    QString cause;
     const auto fail = [&](const QString &why) {
-        if (error)
-            *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
-                         .arg(safefile::nativePath(path), why);
+        if (reason)
+            *reason = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                          .arg(safefile::nativePath(path), why);
         return std::nullopt;
     };
-    switch (file.open(path, &reason)) {
+    switch (file.open(path, &cause)) {
     case safefile::OldFile::Status::Opened:
         break;
     case safefile::OldFile::Status::Missing:
@@ -128,34 +128,34 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
     case safefile::OldFile::Status::NotRegular:
         return fail(QCoreApplication::translate("KeptVersion", "it is not a regular file"));
     case safefile::OldFile::Status::Failed:
-        return fail(reason);
+        return fail(cause);
     }
     if (file.size() > MaxVersionSize)
         return fail(QCoreApplication::translate("KeptVersion", "it is too large"));
     QByteArray bytes;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = file.read(block.data(), block.size(), &reason);
+        const qint64 got = file.read(block.data(), block.size(), &cause);
         if (got < 0)
-            return fail(reason);
+            return fail(cause);
         if (got == 0)
             return bytes;
         bytes.append(block.constData(), got);
     }
 }
 
-bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *error)
+bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *reason)
 {
     if (damaged)
         *damaged = false;
     structure.clear();
-    const std::optional<QByteArray> bytes = readVersionBytes(path, error);
+    const std::optional<QByteArray> bytes = readVersionBytes(path, reason);
     if (!bytes)
         return false;
     QString rootName;
-    QString reason;
+    QString cause;
     ReadFailure failure = ReadFailure::None;
-    if (loadTreeFromXml(*bytes, structure, &rootName, &reason, &failure))
+    if (loadTreeFromXml(*bytes, structure, &rootName, &cause, &failure))
         return true;
     // Beyond the reader's limits the recovery would only meet them again, later.
     if (failure != ReadFailure::BeyondLimits && recoverTreeFromXml(*bytes, structure, nullptr)) {
@@ -164,10 +164,10 @@ bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damag
         return true;
     }
     structure.clear();
-    if (error)
-        *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
-                     .arg(safefile::nativePath(path),
-                         QCoreApplication::translate("KeptVersion", "it is not a launch file"));
+    if (reason)
+        *reason = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                      .arg(safefile::nativePath(path),
+                          QCoreApplication::translate("KeptVersion", "it is not a launch file"));
     return false;
 }
 

@@ -131,11 +131,12 @@ constexpr qsizetype MaxBytesPerUnit = 6;
 class Output
 {
 public:
-    // Starts on the room of buffer, made at least size.
+    // Starts on the room of buffer (its size: what it held), made at least size. Its capacity
+    // is no measure: a buffer sized to it would be given more room each time.
     void start(QByteArray &&buffer, qsizetype size)
     {
         m_bytes = std::move(buffer);
-        m_bytes.resize(std::max(size, m_bytes.capacity()));
+        m_bytes.resize(std::max(size, m_bytes.size()));
         m_next = m_bytes.data();
         m_end = m_next + m_bytes.size();
     }
@@ -285,7 +286,7 @@ public:
         // A buffer of some size from an earlier write is not walked for: most saves write about
         // what they wrote before, and the output grows when it falls short.
         qsizetype estimate = 0;
-        if (buffer.capacity() < MinReusedBuffer) {
+        if (buffer.size() < MinReusedBuffer) {
             estimate = 100 + m_structure.rootType().size() + m_structure.rootVersion().size();
             for (int row = 0; row < root.childCount(); ++row)
                 estimate += estimatedSize(root.child(row), 1);

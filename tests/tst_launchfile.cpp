@@ -330,6 +330,8 @@ void tst_LaunchFile::formatIntoTheRoomOfAnEarlierOne_data()
     // Past the room of the first, a buffer not sized by a walk grows as it is written.
     QTest::newRow("many times larger") << 300 << 3000;
     QTest::newRow("after a failed format") << -1 << 300;
+    // Formatted again and again, as saves do: the buffer keeps the size it needs.
+    QTest::newRow("the same, many times") << 300 << 300;
 }
 
 // Formatting into the room of an earlier buffer gives the same bytes as formatting anew, whatever
@@ -364,6 +366,16 @@ void tst_LaunchFile::formatIntoTheRoomOfAnEarlierOne()
     QString error;
     QVERIFY2(saveTreeToXmlInto(second, &buffer, &error), qPrintable(error));
     QVERIFY(sameBytes(buffer, format(second)));
+    const qsizetype room = buffer.capacity();
+    // A save may hold on to the bytes it wrote while the next one formats.
+    QByteArray held;
+    for (int i = 0; i < 50; ++i) {
+        QVERIFY2(saveTreeToXmlInto(second, &buffer, &error), qPrintable(error));
+        held = buffer;
+    }
+    QVERIFY(sameBytes(buffer, format(second)));
+    QVERIFY2(buffer.capacity() <= 2 * room,
+        qPrintable(QStringLiteral("%1 -> %2").arg(room).arg(buffer.capacity())));
 }
 
 void tst_LaunchFile::writesMarkupNodes_data()
