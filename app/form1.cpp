@@ -948,6 +948,7 @@ void TForm1::openOtherSimulator()
 
 void TForm1::showVersions()
 {
+    leaveCheckBox(); // the list compared with the versions holds the box's tick
     const QList<KeptVersion> versions = keptVersions(m_launchFile.path(), m_launchFile.history());
     VersionsDialog dialog(versions, *m_structure, this);
     if (m_dialogs.runDialog(dialog) != QDialog::Accepted || !dialog.chosen())
