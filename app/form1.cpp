@@ -676,6 +676,8 @@ void TForm1::FormCloseQuery(bool &canClose)
             brought = takeInOtherProgramsChanges();
             canClose = m_launchFile.save(*m_structure, &error, &notice);
         }
+        // Let go before any box: a run of the console program must not wait for the user.
+        lock.unlock();
         if (!canClose) {
             m_dialogs.showError(this, error);
         } else if (!notice.isEmpty()) {
@@ -946,6 +948,7 @@ void TForm1::openOtherSimulator()
 
 void TForm1::showVersions()
 {
+    leaveCheckBox(); // the list compared with the versions holds the box's tick
     const QList<KeptVersion> versions = keptVersions(m_launchFile.path(), m_launchFile.history());
     VersionsDialog dialog(versions, *m_structure, this);
     if (m_dialogs.runDialog(dialog) != QDialog::Accepted || !dialog.chosen())

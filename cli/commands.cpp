@@ -764,7 +764,10 @@ int Run::history()
         const bool read = readKeptVersion(version.path, structure, &damaged, &error);
         const int entries = int(addonentries::entries(structure).size());
         if (m_request.json) {
+            // With --sim all the versions of every file are in one array: each names its file.
             array.append(QJsonObject {
+                { QStringLiteral("file"), file() },
+                { QStringLiteral("windowsPath"), m_target.windowsPath },
                 { QStringLiteral("number"), number },
                 { QStringLiteral("time"),
                     version.time.toOffsetFromUtc(version.time.offsetFromUtc())
@@ -784,7 +787,7 @@ int Run::history()
               << nativePath(version.path) << '\n';
     }
     if (m_request.json)
-        m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        m_json.insert(QStringLiteral("versions"), array); // printed by run(), for every file
     else if (versions.isEmpty())
         m_err << QCoreApplication::translate("cli", "No earlier version of %1 is kept.").arg(file())
               << '\n';
@@ -1009,9 +1012,13 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
     }
     const Request &request = parsed.request;
     const Located located = locate(request, *context.system);
-    // --json: one object per file, from what each run printed and did. history prints its own.
-    const bool json = request.json && request.command != Command::History;
+    // --json: one object per file, from what each run printed and did. history prints one array
+    // of the versions of every file.
+    const bool historyJson = request.json && request.command == Command::History;
+    const bool json = request.json && !historyJson;
     if (located.targets.empty()) {
+        if (historyJson)
+            out << QJsonDocument(QJsonArray()).toJson(QJsonDocument::Indented);
         if (!json)
             return noSimulator(request, located, err);
         QString reason;
@@ -1033,14 +1040,17 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
     int worst = Done;
     bool first = true;
     QJsonArray files;
+    QJsonArray versions; // history --json
     for (const Target &target : located.targets) {
-        // --sim all: one block per file in where and list, each list under its file's name.
-        const bool blocks = !json
-            && (request.command == Command::Where
-                || (request.command == Command::List && request.allSimulators));
+        // --sim all: one block per file in where, list and history, each list under its file's
+        // name.
+        const bool listed = request.command == Command::List
+            || (request.command == Command::History && !historyJson);
+        const bool blocks
+            = !json && (request.command == Command::Where || (listed && request.allSimulators));
         if (blocks && !first)
             out << '\n';
-        if (blocks && request.command == Command::List)
+        if (blocks && listed)
             out << target.windowsPath << ":\n";
         first = false;
         QString printed;
@@ -1050,6 +1060,11 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
         Run run(request, context, target, json ? printedStream : out, json ? errorStream : err);
         const int exitCode = run.exec();
         worst = std::max(worst, exitCode);
+        if (historyJson) {
+            for (const QJsonValue &version :
+                run.json(exitCode).value(QStringLiteral("versions")).toArray())
+                versions.append(version);
+        }
         if (!json)
             continue;
         printedStream.flush();
@@ -1063,6 +1078,8 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
         }
         files.append(file);
     }
+    if (historyJson)
+        out << QJsonDocument(versions).toJson(QJsonDocument::Indented);
     if (json) {
         QJsonObject document { { QStringLiteral("files"), files },
             { QStringLiteral("exitCode"), worst } };

@@ -226,6 +226,7 @@ private slots:
     void versions_data();
     void versions();
     void historyJson();
+    void historyOfEverySimulator();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -1804,6 +1805,7 @@ void tst_Cli::withoutASimulatorNothingIsWritten_data()
     QTest::newRow("repair") << none << QStringList { "repair" } << either;
     QTest::newRow("list") << none << QStringList { "list" } << either;
     QTest::newRow("list --json") << none << QStringList { "list", "--json" } << either;
+    QTest::newRow("history --json") << none << QStringList { "history", "--json" } << either;
     // An edition that is not there, beside one that is.
     QTest::newRow("--sim 2024 add, 2020 only")
         << QStringList { store } << QStringList { "--sim", "2024" } + add << of2024;
@@ -1832,7 +1834,10 @@ void tst_Cli::withoutASimulatorNothingIsWritten()
 
     const Result result = runCli(QStringList { "trelvane-cli" } + arguments, *system, m_dataFolder);
     QCOMPARE(result.exitCode, 5);
-    if (arguments.contains("--json")) {
+    if (arguments.contains("history") && arguments.contains("--json")) {
+        // Still a document for a script: no versions.
+        QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()), QJsonDocument(QJsonArray()));
+    } else if (arguments.contains("--json")) {
         const QJsonObject document = QJsonDocument::fromJson(result.out.toUtf8()).object();
         QCOMPARE(document.value("exitCode").toInt(), 5);
         QCOMPARE(document.value("files").toArray(), QJsonArray());
@@ -2238,6 +2243,64 @@ void tst_Cli::historyJson()
     QCOMPARE(seen,
         QStringList({ "1 saved 1 sound", "2 before-save 2 sound", "3 before-save 2 damaged",
             "4 unreadable 2 damaged" }));
+}
+
+// --sim all: the versions of every file in one JSON document, and in the text each file's under
+// its name.
+void tst_Cli::historyOfEverySimulator()
+{
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+        m_registry->windowsPath("users/me/AppData/Local"));
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+        m_registry->windowsPath("users/me/AppData/Roaming"));
+    const QStringList folders {
+        "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/",
+        "users/me/AppData/Roaming/Microsoft Flight Simulator 2024/"
+    };
+    for (const QString &folder : folders) {
+        QVERIFY(QDir().mkpath(m_registry->localPath(folder)));
+        writeBytes(m_registry->localPath(folder + "exe.xml"), Base);
+    }
+    const std::unique_ptr<platform::System> system = m_registry->system();
+    const auto cli = [&](const QStringList &arguments) {
+        return runCli(
+            QStringList { "trelvane-cli", "--sim", "all" } + arguments, *system, m_dataFolder);
+    };
+    QCOMPARE(cli({ "remove", "Beta" }).exitCode, 0);
+
+    const Result json = cli({ "history", "--json" });
+    QCOMPARE(json.exitCode, 0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + json.out));
+    QVERIFY(document.isArray());
+    QStringList seen;
+    for (const QJsonValue &value : document.array()) {
+        const QJsonObject version = value.toObject();
+        seen << version.value("windowsPath").toString() + u' '
+                + QString::number(version.value("number").toInt()) + u' '
+                + version.value("kind").toString();
+        QVERIFY2(QFileInfo::exists(version.value("file").toString()), qPrintable(json.out));
+    }
+    QStringList expected;
+    for (const QString &folder : folders) {
+        const QString file = m_registry->windowsPath(folder + "exe.xml");
+        expected << file + " 1 saved" << file + " 2 before-save";
+    }
+    QCOMPARE(seen, expected);
+
+    const Result text = cli({ "history" });
+    QCOMPARE(text.exitCode, 0);
+    QStringList headers;
+    for (const QString &line : text.out.split(u'\n')) {
+        if (line.endsWith(u':'))
+            headers << line.chopped(1);
+    }
+    QCOMPARE(headers,
+        QStringList({ m_registry->windowsPath(folders.at(0) + "exe.xml"),
+            m_registry->windowsPath(folders.at(1) + "exe.xml") }));
 }
 
 void tst_Cli::programExitCodes_data()

@@ -924,11 +924,11 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     </message>
     <message>
         <source>Without --sim: %1, as %2</source>
-        <translation>Ohne --sim: %1, da %2</translation>
+        <translation>Ohne --sim: %1, denn %2</translation>
     </message>
     <message>
         <source>Also: %1, as %2 (--sim all takes it too)</source>
-        <translation>Außerdem: %1, da %2 (--sim all nimmt sie auch)</translation>
+        <translation>Außerdem: %1, denn %2 (--sim all nimmt sie auch)</translation>
     </message>
     <message>
         <source>The simulator whose launch file to edit: 2020, 2024, or all for every launch folder that exists. Without it the first launch file found decides, as in the window.</source>
@@ -1009,9 +1009,9 @@ Befehle:
   remove NAME          entfernt die Einträge dieses Namens
   where                die Startdatei, die bearbeitet würde, und warum
   repair               schreibt, was von einer beschädigten Startdatei lesbar ist, und bewahrt die beschädigte Datei als Kopie auf
-  history              die aufbewahrten früheren Fassungen der Startdatei, die neueste zuerst, ab 1 gezählt
-  diff [N]             was sich zwischen Fassung N und der Startdatei unterscheidet; ohne N die Fassung, die dieses Programm zuletzt gespeichert hat
-  restore N            schreibt Fassung N zurück, wie sie war, und bewahrt die jetzige Datei im Verlauf auf
+  history              die aufbewahrten früheren Versionen der Startdatei, die neueste zuerst, ab 1 gezählt
+  diff [N]             was sich zwischen Version N und der Startdatei unterscheidet; ohne N die Version, die dieses Programm zuletzt gespeichert hat
+  restore N            schreibt Version N zurück, wie sie war, und bewahrt die jetzige Datei im Verlauf auf
 
 Exit-Codes:
   0  erledigt, auch wenn nichts zu ändern war
@@ -1020,7 +1020,7 @@ Exit-Codes:
   3  die Startdatei konnte nicht geschrieben oder gesperrt werden
   4  kein Eintrag dieses Namens
   5  es gibt keinen Ordner einer Startdatei des gewünschten Simulators; es wurde nichts geschrieben
-  6  keine Fassung dieser Nummer</translation>
+  6  keine Version dieser Nummer</translation>
     </message>
     <message>
         <source>%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved under this name would; it is no launch list, and nothing was changed.</source>
