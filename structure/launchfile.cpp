@@ -48,10 +48,10 @@ bool holdsWhatWasRead(const QString &path, const QByteArray &digest,
     return found.value_or(digestOf(QByteArray())) == digest;
 }
 
-QString couldNotWrite(const QString &path, const QString &reason)
+QString couldNotWrite(const QString &path, const QString &cause)
 {
     return QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
-        .arg(nativePath(path), reason);
+        .arg(nativePath(path), cause);
 }
 
 // A name that nothing holds, not even a link: "exe.<kind>-20240131-235959.xml" beside the launch
@@ -80,12 +80,12 @@ QString sizeLimitReason()
 
 // The backup goes into the file of its name, never through a link: a link of that name is
 // replaced by a regular file, and whatever it points to stays untouched.
-bool writeBackup(const QString &path, const QByteArray &bytes, QString *errorMessage)
+bool writeBackup(const QString &path, const QByteArray &bytes, QString *reason)
 {
-    QString reason;
-    const bool written = safefile::replaceFile(path, bytes, &reason);
+    QString cause;
+    const bool written = safefile::replaceFile(path, bytes, &cause);
     if (!written)
-        *errorMessage = couldNotWrite(path, reason);
+        *reason = couldNotWrite(path, cause);
     return written;
 }
 
@@ -210,47 +210,47 @@ LoadReport LaunchFile::load(AddonStructure &structure)
     }
 }
 
-bool LaunchFile::save(const AddonStructure &structure, QString *errorMessage, QString *notice)
+bool LaunchFile::save(const AddonStructure &structure, QString *reason, QString *notice)
 {
     return guardedSave(
-        [&](QString *message, QString *kept) {
+        [&](QString *failure, QString *kept) {
             // The buffer of the last save is written over: a file of many megabytes is then
             // neither mapped nor sized anew.
-            return saveTreeToXmlInto(structure, &m_formatted, message)
-                && saveBytes(m_formatted, message, kept);
+            return saveTreeToXmlInto(structure, &m_formatted, failure)
+                && saveBytes(m_formatted, failure, kept);
         },
-        errorMessage, notice);
+        reason, notice);
 }
 
-bool LaunchFile::saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice)
+bool LaunchFile::saveExactly(const QByteArray &bytes, QString *reason, QString *notice)
 {
     return guardedSave(
-        [&](QString *message, QString *kept) { return saveBytes(bytes, message, kept); },
-        errorMessage, notice);
+        [&](QString *failure, QString *kept) { return saveBytes(bytes, failure, kept); }, reason,
+        notice);
 }
 
 bool LaunchFile::guardedSave(
-    const std::function<bool(QString *, QString *)> &saving, QString *errorMessage, QString *notice)
+    const std::function<bool(QString *, QString *)> &saving, QString *reason, QString *notice)
 {
-    QString message;
+    QString failure;
     QString kept;
     bool saved = false;
     // Nothing may escape a save: memory running out on a huge file is an error like any other,
     // and the structure stays as it is.
     try {
-        saved = saving(&message, &kept);
-    } catch (const std::exception &failure) {
-        const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&failure) != nullptr;
-        message = couldNotWrite(m_path,
+        saved = saving(&failure, &kept);
+    } catch (const std::exception &thrown) {
+        const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&thrown) != nullptr;
+        failure = couldNotWrite(m_path,
             outOfMemory ? QString::fromLocal8Bit(std::strerror(ENOMEM))
-                        : QString::fromLocal8Bit(failure.what()));
+                        : QString::fromLocal8Bit(thrown.what()));
     }
     if (!saved) {
         // A copy made all the same: the user must not miss where it is.
         if (!kept.isEmpty())
-            message += QStringLiteral("\n\n") + kept;
-        if (errorMessage)
-            *errorMessage = message;
+            failure += QStringLiteral("\n\n") + kept;
+        if (reason)
+            *reason = failure;
         return false;
     }
     if (notice)
@@ -260,22 +260,22 @@ bool LaunchFile::guardedSave(
 
 // The file a save writes: the launch file, or the regular file it links to. A link to anything
 // else, or to nothing, is refused: nothing is ever written through it.
-std::optional<QString> LaunchFile::saveTarget(QString *errorMessage) const
+std::optional<QString> LaunchFile::saveTarget(QString *reason) const
 {
     if (!safefile::isLink(m_path))
         return m_path;
     const QFileInfo link(m_path);
     const QString target = link.canonicalFilePath();
     if (target.isEmpty()) {
-        *errorMessage = QCoreApplication::translate(
+        *reason = QCoreApplication::translate(
             "LaunchFile", "Could not write %1: it is a link to %2, which does not exist.")
-                            .arg(nativePath(m_path), nativePath(link.symLinkTarget()));
+                      .arg(nativePath(m_path), nativePath(link.symLinkTarget()));
         return std::nullopt;
     }
     if (!QFileInfo(target).isFile()) {
-        *errorMessage = QCoreApplication::translate(
+        *reason = QCoreApplication::translate(
             "LaunchFile", "Could not write %1: it is a link to %2, which is not a regular file.")
-                            .arg(nativePath(m_path), nativePath(target));
+                      .arg(nativePath(m_path), nativePath(target));
         return std::nullopt;
     }
     return target;
@@ -304,36 +304,36 @@ struct LaunchFile::Present
 // that another program writes while the save is under way. Each byte is hashed once: the old file
 // as it is read, the new bytes before they are written; what comes out of the exchange is read
 // again only where the system cannot tell that it is the file that was read.
-bool LaunchFile::saveBytes(const QByteArray &bytes, QString *message, QString *kept)
+bool LaunchFile::saveBytes(const QByteArray &bytes, QString *reason, QString *kept)
 {
-    const std::optional<QString> target = saveTarget(message);
+    const std::optional<QString> target = saveTarget(reason);
     if (!target)
         return false;
     Present present;
     present.newDigest = digestOf(bytes);
-    return readWhatIsOnDisk(*target, &present, message)
-        && keepWhatWouldBeLost(*target, &present, message, kept)
-        && putNewFileInPlace(*target, bytes, &present, message, kept);
+    return readWhatIsOnDisk(*target, &present, reason)
+        && keepWhatWouldBeLost(*target, &present, reason, kept)
+        && putNewFileInPlace(*target, bytes, &present, reason, kept);
 }
 
 // The file on disk is read once, block by block, for its digest, the history (unless the history
 // takes the file itself under a second name) and, when it is known beforehand to need one
 // (unreadable at start, never read, or of another size than read), the copy.
-bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QString *message)
+bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QString *reason)
 {
-    QString reason;
+    QString cause;
     present->digest = digestOf(QByteArray());
-    switch (present->file.open(target, &reason)) {
+    switch (present->file.open(target, &cause)) {
     case safefile::OldFile::Status::Missing:
         return true;
     case safefile::OldFile::Status::NotRegular:
-        *message = couldNotWrite(
+        *reason = couldNotWrite(
             m_path, QCoreApplication::translate("LaunchFile", "it is not a regular file"));
         return false;
     case safefile::OldFile::Status::Failed:
         // What cannot be read can be neither checked nor kept: it is not replaced either.
-        *message = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
-                       .arg(nativePath(m_path), reason);
+        *reason = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
+                      .arg(nativePath(m_path), cause);
         return false;
     case safefile::OldFile::Status::Opened:
         present->exists = present->file.size() > 0;
@@ -343,7 +343,7 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
         return true;
     present->identity = present->file.identity();
     FileHistory::Version &version = present->version;
-    if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, message, &present->file))
+    if (m_history.isEnabled() && !m_history.startVersion(m_path, &version, reason, &present->file))
         return false;
     // A size other than the one last read or written is a change known at once.
     present->copyKnownDue = m_unreadableAtStart || m_known == Known::Absent
@@ -353,10 +353,10 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
     BytesDigest hash;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = present->file.read(block.data(), block.size(), &reason);
+        const qint64 got = present->file.read(block.data(), block.size(), &cause);
         if (got < 0) {
-            *message = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
-                           .arg(nativePath(m_path), reason);
+            *reason = QCoreApplication::translate("LaunchFile", "Could not read %1: %2")
+                          .arg(nativePath(m_path), cause);
             return false;
         }
         if (got == 0)
@@ -376,7 +376,7 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
 // it was read is read again into its copy; should it change in between, the check after the
 // exchange finds it.
 bool LaunchFile::keepWhatWouldBeLost(
-    const QString &target, Present *present, QString *message, QString *kept)
+    const QString &target, Present *present, QString *reason, QString *kept)
 {
     if (!present->exists)
         return true;
@@ -397,7 +397,7 @@ bool LaunchFile::keepWhatWouldBeLost(
                         break;
                 }
             }
-            if (!keepCopy(&copy, copyFailure, changed, digest, message, kept))
+            if (!keepCopy(&copy, copyFailure, changed, digest, reason, kept))
                 return false;
         }
     }
@@ -408,7 +408,7 @@ bool LaunchFile::keepWhatWouldBeLost(
     // A version linked to the file is the file itself: it is kept once the new file has taken
     // its place, and only if it still holds the bytes that were read.
     if (version.isStarted() && !version.isLinked()
-        && !m_history.keepVersion(m_path, &version, digest, message))
+        && !m_history.keepVersion(m_path, &version, digest, reason))
         return false;
     return true;
 }
@@ -416,17 +416,17 @@ bool LaunchFile::keepWhatWouldBeLost(
 // The new file is written and synced under a name of its own, then takes the old one's place;
 // what that hands back is looked at for another program's version.
 bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &bytes, Present *present,
-    QString *message, QString *kept)
+    QString *reason, QString *kept)
 {
-    QString reason;
+    QString cause;
     safefile::NewFile file;
-    if (!file.create(target, &reason) || !file.write(bytes, &reason)) {
-        *message = couldNotWrite(m_path, reason);
+    if (!file.create(target, &cause) || !file.write(bytes, &cause)) {
+        *reason = couldNotWrite(m_path, cause);
         return false;
     }
     file.setPermissionsOf(target);
-    if (!file.sync(&reason)) {
-        *message = couldNotWrite(m_path, reason);
+    if (!file.sync(&cause)) {
+        *reason = couldNotWrite(m_path, cause);
         return false;
     }
 
@@ -446,8 +446,8 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
             "again to keep that program's version as a copy.");
         return false;
     };
-    if (!file.replaceKeepingOld(target, &replaced, &reason, beforeReplacing)) {
-        *message = couldNotWrite(m_path, reason);
+    if (!file.replaceKeepingOld(target, &replaced, &cause, beforeReplacing)) {
+        *reason = couldNotWrite(m_path, cause);
         return false;
     }
     // The file is saved: nothing from here on may make it look otherwise.
@@ -476,15 +476,15 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
 
 // Keeps the bytes read from the launch file, which the read wrote into copy as well, under a new
 // name beside it.
-bool LaunchFile::keepCopy(safefile::NewFile *copy, QString reason, bool changed,
-    const QByteArray &digest, QString *message, QString *kept)
+bool LaunchFile::keepCopy(safefile::NewFile *copy, QString cause, bool changed,
+    const QByteArray &digest, QString *reason, QString *kept)
 {
     QString copyPath
         = freeCopyPath(m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
-    bool published = reason.isEmpty() && copy->isOpen() && copy->sync(&reason);
+    bool published = cause.isEmpty() && copy->isOpen() && copy->sync(&cause);
     for (int attempt = 0; published && attempt < 100; ++attempt) {
         bool taken = false;
-        if (copy->publishAs(copyPath, &taken, &reason))
+        if (copy->publishAs(copyPath, &taken, &cause))
             break;
         published = taken;
         copyPath = freeCopyPath(
@@ -492,13 +492,13 @@ bool LaunchFile::keepCopy(safefile::NewFile *copy, QString reason, bool changed,
     }
     if (!published) {
         copy->discard();
-        *message = changed ? QCoreApplication::translate("LaunchFile",
-                       "Could not keep a copy of %1, which another program changed while it "
-                       "was open, as %2: %3")
-                                 .arg(nativePath(m_path), nativePath(copyPath), reason)
-                           : QCoreApplication::translate("LaunchFile",
-                               "Could not keep a copy of the unreadable file %1 as %2: %3")
-                                 .arg(nativePath(m_path), nativePath(copyPath), reason);
+        *reason = changed ? QCoreApplication::translate("LaunchFile",
+                      "Could not keep a copy of %1, which another program changed while it "
+                      "was open, as %2: %3")
+                                .arg(nativePath(m_path), nativePath(copyPath), cause)
+                          : QCoreApplication::translate("LaunchFile",
+                              "Could not keep a copy of the unreadable file %1 as %2: %3")
+                                .arg(nativePath(m_path), nativePath(copyPath), cause);
         return false;
     }
     m_keptDigest = digest;
@@ -586,15 +586,15 @@ bool LaunchFile::readOtherProgramsVersion(AddonStructure &known, AddonStructure 
         if (bytes.isEmpty() || (m_known == Known::Digest && digestOf(bytes) == m_digest))
             return false;
         QString rootName;
-        QString reason;
-        if (!loadTreeFromXml(bytes, changed, &rootName, &reason)) {
+        QString cause;
+        if (!loadTreeFromXml(bytes, changed, &rootName, &cause)) {
             changed.clear();
             return false;
         }
         if (m_known == Known::Absent) {
             known.clear();
             known.buildDefaultStructure(QFileInfo(m_path).fileName());
-        } else if (!loadTreeFromXml(m_knownBytes, known, &rootName, &reason)) {
+        } else if (!loadTreeFromXml(m_knownBytes, known, &rootName, &cause)) {
             known.clear();
             changed.clear();
             return false;

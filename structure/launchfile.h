@@ -75,11 +75,11 @@ public:
     // When another program changed the file since it was read, or changes it while the save is
     // under way, its version is kept in a copy, and notice receives the text that tells the user
     // where.
-    bool save(const AddonStructure &structure, QString *errorMessage, QString *notice = nullptr);
+    bool save(const AddonStructure &structure, QString *reason, QString *notice = nullptr);
     // The same for bytes given as they are (an earlier version put back, the console program's
     // change made in the file's own bytes, a file it creates): written exactly, whether or not
     // they read as a launch file.
-    bool saveExactly(const QByteArray &bytes, QString *errorMessage, QString *notice = nullptr);
+    bool saveExactly(const QByteArray &bytes, QString *reason, QString *notice = nullptr);
 
     // The bytes of the file as the last load() read them, when it read them whole and well-formed;
     // empty otherwise.
@@ -108,19 +108,19 @@ private:
     // What a save found on disk, from its read until the new file is in place.
     struct Present;
 
-    bool guardedSave(const std::function<bool(QString *message, QString *kept)> &saving,
-        QString *errorMessage, QString *notice);
-    bool saveBytes(const QByteArray &bytes, QString *message, QString *kept);
-    std::optional<QString> saveTarget(QString *errorMessage) const;
+    bool guardedSave(const std::function<bool(QString *failure, QString *kept)> &saving,
+        QString *reason, QString *notice);
+    bool saveBytes(const QByteArray &bytes, QString *reason, QString *kept);
+    std::optional<QString> saveTarget(QString *reason) const;
     // The three steps of a save, in this order.
-    bool readWhatIsOnDisk(const QString &target, Present *present, QString *message);
+    bool readWhatIsOnDisk(const QString &target, Present *present, QString *reason);
     bool keepWhatWouldBeLost(
-        const QString &target, Present *present, QString *message, QString *kept);
+        const QString &target, Present *present, QString *reason, QString *kept);
     bool putNewFileInPlace(const QString &target, const QByteArray &bytes, Present *present,
-        QString *message, QString *kept);
+        QString *reason, QString *kept);
 
-    bool keepCopy(safefile::NewFile *copy, QString reason, bool changed, const QByteArray &digest,
-        QString *message, QString *kept);
+    bool keepCopy(safefile::NewFile *copy, QString cause, bool changed, const QByteArray &digest,
+        QString *reason, QString *kept);
     void keepReplaced(const QString &replaced, Present *present, bool known, QString *kept);
 
     QString m_path;

@@ -272,11 +272,11 @@ public:
     { }
 
     // Writes into the room of buffer.
-    bool write(QByteArray &&buffer, QString *error)
+    bool write(QByteArray &&buffer, QString *reason)
     {
         for (const QString &attribute : { m_structure.rootType(), m_structure.rootVersion() }) {
             if (!canBeCarried(attribute))
-                return fail(error,
+                return fail(reason,
                     QCoreApplication::translate("LaunchFile",
                         "The header value \"%1\" holds a character that cannot be "
                         "written to the launch file.")
@@ -300,7 +300,7 @@ public:
         m_out.ascii("\" version=\"");
         m_out.utf8(m_structure.rootVersion(), attributeReferences);
         m_out.ascii("\">");
-        if (!addChildren(root, 0, false, error))
+        if (!addChildren(root, 0, false, reason))
             return false;
         m_out.ascii("</SimBase.Document>");
         m_out.crLf();
@@ -312,34 +312,34 @@ public:
     QByteArray giveBuffer() { return m_out.give(); }
 
 private:
-    static bool fail(QString *error, const QString &reason)
+    static bool fail(QString *reason, const QString &why)
     {
-        if (error)
-            *error = reason;
+        if (reason)
+            *reason = why;
         return false;
     }
 
     // Writes the node from its start tag on; the caller writes what leads up to it and what
     // follows it on its line. The walk is in pre-order, the order of the elements in the file.
-    bool addTreeNodeToXml(const AddonNode &node, int level, QString *error)
+    bool addTreeNodeToXml(const AddonNode &node, int level, QString *reason)
     {
         const QStringView label = node.label();
         const QStringView value = node.value();
         const int childCount = node.childCount();
         const NodeKind kind = nodeKind(label);
         if (kind != NodeKind::Element && childCount == 0)
-            return addMarkupNode(kind, label, value, error);
+            return addMarkupNode(kind, label, value, reason);
         NameCache::Name scratch;
         const NameCache::Name &name = m_names.get(label, scratch);
         if (!name.valid)
-            return fail(error,
+            return fail(reason,
                 QCoreApplication::translate("LaunchFile",
                     "\"%1\" is not a valid element name; the launch file was not "
                     "written.")
                     .arg(label));
         const Content content = contentOf(value, textReferences);
         if (content == Content::NotCarried)
-            return notCarried(error, label);
+            return notCarried(reason, label);
 
         const bool hasText = !launchformat::isXmlSpace(value);
         m_out.ascii("<");
@@ -363,7 +363,7 @@ private:
             writeValue(value, content);
             m_out.blanks(2);
         }
-        if (!addChildren(node, level, hasText, error))
+        if (!addChildren(node, level, hasText, reason))
             return false;
         m_out.ascii("</");
         m_out.ascii(name.utf8.constData(), name.utf8.size());
@@ -375,7 +375,7 @@ private:
     // the line break and indentation before the node's end tag. Text between elements is part
     // of the value of a "#text" node: no line break or indentation goes next to it, or it would
     // read back with them.
-    bool addChildren(const AddonNode &node, int level, bool firstOnThisLine, QString *error)
+    bool addChildren(const AddonNode &node, int level, bool firstOnThisLine, QString *reason)
     {
         bool afterText = false;
         const int childCount = node.childCount();
@@ -390,7 +390,7 @@ private:
                 m_out.crLf();
                 m_out.blanks(2 * (level + 1));
             }
-            if (!addTreeNodeToXml(child, level + 1, error))
+            if (!addTreeNodeToXml(child, level + 1, reason))
                 return false;
             afterText = isText;
         }
@@ -404,15 +404,15 @@ private:
     // A comment, a CDATA section, a processing instruction or text between elements, as the
     // reader met it: its value is its text, an instruction's its data. What the markup could not
     // carry unchanged is refused.
-    bool addMarkupNode(NodeKind kind, QStringView label, QStringView value, QString *error)
+    bool addMarkupNode(NodeKind kind, QStringView label, QStringView value, QString *reason)
     {
         switch (kind) {
         case NodeKind::Comment:
             // A line break is written as it is; a raw carriage return would read back as one.
             if (contentOf(value, noReferences) == Content::NotCarried)
-                return notCarried(error, label);
+                return notCarried(reason, label);
             if (value.contains(QLatin1String("--")) || value.endsWith(u'-'))
-                return fail(error,
+                return fail(reason,
                     QCoreApplication::translate("LaunchFile",
                         "The comment \"%1\" holds \"--\" or ends with \"-\", which a comment "
                         "cannot carry; the launch file was not written.")
@@ -423,9 +423,9 @@ private:
             return true;
         case NodeKind::CData:
             if (contentOf(value, noReferences) == Content::NotCarried)
-                return notCarried(error, label);
+                return notCarried(reason, label);
             if (value.contains(QLatin1String("]]>")))
-                return fail(error,
+                return fail(reason,
                     QCoreApplication::translate("LaunchFile",
                         "The CDATA section \"%1\" holds \"]]>\", which a CDATA section "
                         "cannot carry; the launch file was not written.")
@@ -435,12 +435,12 @@ private:
             m_out.ascii("]]>");
             return true;
         case NodeKind::Instruction:
-            return addInstruction(label, value, error);
+            return addInstruction(label, value, reason);
         case NodeKind::Text:
         case NodeKind::Element: {
             const Content content = contentOf(value, textReferences);
             if (content == Content::NotCarried)
-                return notCarried(error, label);
+                return notCarried(reason, label);
             writeValue(value, content);
             return true;
         }
@@ -450,22 +450,22 @@ private:
 
     // "<?target data?>", or "<?target?>" without data. The reader skips the blanks between
     // target and data, so data that starts with one would not read back as it was.
-    bool addInstruction(QStringView label, QStringView data, QString *error)
+    bool addInstruction(QStringView label, QStringView data, QString *reason)
     {
         const QStringView target = instructionTarget(label);
         // The reader takes a name without a colon, and "xml" only for the declaration.
         if (!isElementName(target) || target.contains(u':')
             || target.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
-            return fail(error,
+            return fail(reason,
                 QCoreApplication::translate("LaunchFile",
                     "\"%1\" is not a valid processing instruction target; the launch file was "
                     "not written.")
                     .arg(target));
         if (contentOf(data, noReferences) == Content::NotCarried)
-            return notCarried(error, target);
+            return notCarried(reason, target);
         if (data.contains(QLatin1String("?>"))
             || (!data.isEmpty() && launchformat::isXmlSpace(data.first(1))))
-            return fail(error,
+            return fail(reason,
                 QCoreApplication::translate("LaunchFile",
                     "The processing instruction \"%1\" holds \"?>\" or starts with a blank, "
                     "which it cannot carry; the launch file was not written.")
@@ -480,9 +480,9 @@ private:
         return true;
     }
 
-    static bool notCarried(QString *error, QStringView label)
+    static bool notCarried(QString *reason, QStringView label)
     {
-        return fail(error,
+        return fail(reason,
             QCoreApplication::translate("LaunchFile",
                 "The value of \"%1\" holds a character that cannot be written "
                 "to the launch file; the launch file was not written.")
@@ -504,10 +504,10 @@ private:
 
 } // namespace
 
-bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QString *error)
+bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QString *reason)
 {
     Writer writer(structure);
-    if (!writer.write(std::move(*buffer), error)) {
+    if (!writer.write(std::move(*buffer), reason)) {
         *buffer = writer.giveBuffer();
         buffer->clear();
         return false;
@@ -516,18 +516,18 @@ bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QStr
     return true;
 }
 
-bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *error)
+bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *reason)
 {
     QByteArray written;
-    if (!saveTreeToXmlInto(structure, &written, error))
+    if (!saveTreeToXmlInto(structure, &written, reason))
         return false;
     *bytes = std::move(written);
     return true;
 }
 
-bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *error)
+bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *reason)
 {
-    if (!saveTreeToXml(structure, bytes, error))
+    if (!saveTreeToXml(structure, bytes, reason))
         return false;
     bytes->prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     return true;

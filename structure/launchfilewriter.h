@@ -11,15 +11,15 @@ class AddonStructure;
 // without a byte-order mark, no declaration, and an empty last line. Returns false with a reason
 // when a label is not an element name or a value holds a character XML 1.0 cannot carry: such a
 // file could not be read back; bytes are then as they were.
-bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *error);
+bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *reason);
 // The same into the room that buffer holds, whatever it held: a buffer kept from one save to the
 // next is neither mapped nor sized anew. On failure it holds nothing.
-bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QString *error);
+bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QString *reason);
 
 // The same for a file the console program creates, with an XML declaration first
 // (<?xml version="1.0" encoding="UTF-8"?> and CR LF): installers that take the document element
 // for the document's second node read it.
-bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *error);
+bool saveNewFileToXml(const AddonStructure &structure, QByteArray *bytes, QString *reason);
 
 // Whether XML 1.0 can carry every character of the text, so that a value holding it can be
 // written and read back.
