@@ -54,6 +54,21 @@ QString couldNotWrite(const QString &path, const QString &cause)
         .arg(nativePath(path), cause);
 }
 
+// Why a step threw: nothing in this program throws, so it is memory running out, told as the
+// system tells it.
+QString thrownCause(const std::exception &thrown)
+{
+    return dynamic_cast<const std::bad_alloc *>(&thrown)
+        ? QString::fromLocal8Bit(std::strerror(ENOMEM))
+        : QString::fromLocal8Bit(thrown.what());
+}
+
+// Notices are told one after the other, each a paragraph.
+void addNotice(QString *notice, const QString &text)
+{
+    *notice = notice->isEmpty() ? text : *notice + QStringLiteral("\n\n") + text;
+}
+
 // A name that nothing holds, not even a link: "exe.<kind>-20240131-235959.xml" beside the launch
 // file, with "-2", "-3" ... added when that is taken.
 QString freeCopyPath(const QString &path, const QString &kind)
@@ -240,10 +255,7 @@ bool LaunchFile::guardedSave(
     try {
         saved = saving(&failure, &kept);
     } catch (const std::exception &thrown) {
-        const bool outOfMemory = dynamic_cast<const std::bad_alloc *>(&thrown) != nullptr;
-        failure = couldNotWrite(m_path,
-            outOfMemory ? QString::fromLocal8Bit(std::strerror(ENOMEM))
-                        : QString::fromLocal8Bit(thrown.what()));
+        failure = couldNotWrite(m_path, thrownCause(thrown));
     }
     if (!saved) {
         // A copy made all the same: the user must not miss where it is.
@@ -450,18 +462,23 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
         *reason = couldNotWrite(m_path, cause);
         return false;
     }
-    // The file is saved: nothing from here on may make it look otherwise.
+    // The file is saved: nothing from here on may make it look otherwise. What fails after this,
+    // memory running out included, is told in the save's notice.
     m_unreadableAtStart = false;
     m_digest = present->newDigest;
     m_size = bytes.size();
     m_known = Known::Digest;
     m_knownBytes = bytes;
+    // What this program wrote, for telling at the next start what another program changed since.
     try {
-        // What this program wrote, for telling at the next start what another program changed
-        // since. Without the record that start only says nothing; the save stands.
-        QString ignored;
-        m_history.recordWritten(m_path, bytes, &ignored);
-    } catch (const std::exception &) { }
+        QString unrecorded;
+        if (!m_history.recordWritten(m_path, bytes, &unrecorded))
+            addNotice(kept, unrecorded);
+    } catch (const std::exception &thrown) {
+        addNotice(kept,
+            QCoreApplication::translate("LaunchFile", "Could not record what was saved to %1: %2")
+                .arg(nativePath(m_path), thrownCause(thrown)));
+    }
     try {
         keepReplaced(replaced, present, true, kept);
     } catch (const std::exception &) {
@@ -469,7 +486,12 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
         // where possible, under its temporary name otherwise.
         try {
             keepReplaced(replaced, present, false, kept);
-        } catch (const std::exception &) { }
+        } catch (const std::exception &thrown) {
+            addNotice(kept,
+                QCoreApplication::translate(
+                    "LaunchFile", "Could not keep the version of %1 that this save replaced: %2")
+                    .arg(nativePath(m_path), thrownCause(thrown)));
+        }
     }
     return true;
 }
@@ -524,7 +546,7 @@ void LaunchFile::keepReplaced(const QString &replaced, Present *present, bool kn
         QString failure;
         if (version.isLinked()
             && !m_history.keepVersion(m_path, &version, present->digest, &failure))
-            *kept = kept->isEmpty() ? failure : *kept + QStringLiteral("\n\n") + failure;
+            addNotice(kept, failure);
     };
     if (replaced.isEmpty()) {
         keepVersion();
@@ -560,7 +582,7 @@ void LaunchFile::keepReplaced(const QString &replaced, Present *present, bool kn
     const QString text = QCoreApplication::translate(
         "LaunchFile", "Another program changed %1 while it was open. Its version is kept as %2.")
                              .arg(nativePath(m_path), nativePath(copyPath));
-    *kept = kept->isEmpty() ? text : *kept + QStringLiteral("\n\n") + text;
+    addNotice(kept, text);
     // The history's version is the file that was read; another program may have written that
     // file in place, and then the copy holds it.
     if (known && version.isLinked()) {

@@ -7,11 +7,14 @@
 #include "keptversions.h"
 #include "launchfile.h"
 #include "launchfilereader.h"
+#include "launchfilewriter.h"
 #include "treedump.h"
 
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -65,6 +68,8 @@ private slots:
     void standardRootIsTheProgramsOwn();
     void saveKeepsReplacedBytes();
     void failedHistoryStopsTheSave();
+    void failureAfterTheSaveIsTold_data();
+    void failureAfterTheSaveIsTold();
 };
 
 void tst_FileHistory::keep_data()
@@ -396,6 +401,58 @@ void tst_FileHistory::failedHistoryStopsTheSave()
     // What could not be kept is not replaced.
     QCOMPARE(
         readBytes(launchPath), QByteArray("<SimBase.Document Type=\"Launch\" version=\"1,0\"/>"));
+}
+
+void tst_FileHistory::failureAfterTheSaveIsTold_data()
+{
+    QTest::addColumn<bool>("fileThere"); // a launch file on disk before the save
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("cause"); // the end of the notice; empty: the system's own words
+
+    QTest::newRow("the record's copy cannot be written") << true << "copy"
+                                                         << "";
+    QTest::newRow("memory runs out while recording")
+        << false << "memory" << QString::fromLocal8Bit(std::strerror(ENOMEM));
+}
+
+// After the new file is in place the save stands: what fails then reaches the user in the save's
+// notice.
+void tst_FileHistory::failureAfterTheSaveIsTold()
+{
+    QFETCH(bool, fileThere);
+    QFETCH(QString, failing);
+    QFETCH(QString, cause);
+
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    if (fileThere)
+        writeBytes(launchPath, "<SimBase.Document Type=\"Launch\" version=\"1,0\"/>");
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    if (failing == u"copy") {
+        // A folder where the copy of what was saved goes.
+        QVERIFY(QDir().mkpath(QDir(history.folderFor(launchPath)).filePath("written.xml")));
+    } else {
+        // Only the record reads the clock when no earlier version is kept.
+        history.setClock([]() -> QDateTime { throw std::bad_alloc(); });
+    }
+    LaunchFile file(launchPath);
+    file.setHistory(history);
+    AddonStructure structure;
+    if (fileThere)
+        QCOMPARE(file.load(structure).outcome, LoadReport::Outcome::Loaded);
+    structure.appendTopLevel(QStringLiteral("Descr"), QStringLiteral("Saved"));
+    QString error;
+    QString notice;
+    QVERIFY2(file.save(structure, &error, &notice), qPrintable(error));
+    QByteArray expected;
+    QString formatError;
+    QVERIFY(saveTreeToXml(structure, &expected, &formatError));
+    QCOMPARE(readBytes(launchPath), expected);
+    const QString told
+        = "Could not record what was saved to " + QDir::toNativeSeparators(launchPath);
+    QVERIFY2(notice.startsWith(told), qPrintable(notice));
+    if (!cause.isEmpty())
+        QCOMPARE(notice, told + ": " + cause);
 }
 
 // A launch list of the named entries, in the simulator's form.

@@ -136,6 +136,14 @@
         <translation>%1 konnte nicht geschrieben werden: %2</translation>
     </message>
     <message>
+        <source>Could not record what was saved to %1: %2</source>
+        <translation>Was in %1 gespeichert wurde, konnte nicht vermerkt werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not keep the version of %1 that this save replaced: %2</source>
+        <translation>Die Fassung von %1, die dieses Speichern ersetzt hat, konnte nicht aufbewahrt werden: %2</translation>
+    </message>
+    <message>
         <source>Could not keep a copy of the unreadable file %1 as %2: %3</source>
         <translation>Von der unlesbaren Datei %1 konnte keine Kopie %2 angelegt werden: %3</translation>
     </message>
