@@ -632,8 +632,8 @@ void TForm1::redo()
     keepFocus(focused);
 }
 
-// With no node selected after a step (Clear Structure undone when nothing had been selected),
-// no editor stays: a text box there would take typing that no node keeps.
+// With no node selected after a step (Clear Structure undone when nothing had been selected, a
+// whole list replaced), no editor stays: a text box there would take typing that no node keeps.
 void TForm1::showEditorsAfterStep()
 {
     if (selectedNode().isValid())
@@ -962,6 +962,7 @@ void TForm1::showVersions()
     const QString rootVersion = version.rootVersion();
     m_undoStack->push(new ReplaceListCommand(
         *m_structure, rowPathOf(selectedNode()), version.replaceTree({}), rootType, rootVersion));
+    showEditorsAfterStep();
     tree->collapseAll();
     tree->setFocus();
 }
@@ -979,6 +980,7 @@ QStringList TForm1::takeInOtherProgramsChanges()
     const QString rootVersion = theirs.rootVersion();
     m_undoStack->push(new ReplaceListCommand(
         *m_structure, rowPathOf(selectedNode()), theirs.replaceTree({}), rootType, rootVersion));
+    showEditorsAfterStep(); // the window stays when the save fails
     constexpr int MostLines = 10;
     QStringList lines = listdifference::describe(brought);
     const int more = int(lines.size()) - MostLines;
