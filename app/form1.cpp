@@ -676,6 +676,8 @@ void TForm1::FormCloseQuery(bool &canClose)
             brought = takeInOtherProgramsChanges();
             canClose = m_launchFile.save(*m_structure, &error, &notice);
         }
+        // Let go before any box: a run of the console program must not wait for the user.
+        lock.unlock();
         if (!canClose) {
             m_dialogs.showError(this, error);
         } else if (!notice.isEmpty()) {

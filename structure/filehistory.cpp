@@ -202,7 +202,7 @@ bool FileHistory::startVersion(
     }
     if (!version->m_file.create(versionPath, &cause)) {
         if (reason)
-            *reason = cannotKeep(filePath, folder, cause);
+            *reason = cannotKeepIn(filePath, folder, cause);
         return false;
     }
     return true;

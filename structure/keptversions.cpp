@@ -2,6 +2,7 @@
 
 #include "addonstructure.h"
 #include "filehistory.h"
+#include "launchfile.h"
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "safefile.h"
@@ -15,9 +16,6 @@
 #include <cerrno>
 
 namespace {
-
-// Most bytes a version may have to be read: those of the largest launch file the program reads.
-constexpr qint64 MaxVersionSize = 512 * 1024 * 1024;
 
 // The copies a save leaves beside the launch file: "exe.changed-20240131-235959.xml", with "-2"
 // and so on when a name was taken.
@@ -41,7 +39,8 @@ QList<KeptVersion> copiesBeside(const QString &launchPath)
         copy.kind = match.captured(1) == QLatin1String("changed") ? KeptVersion::Kind::Changed
                                                                   : KeptVersion::Kind::Unreadable;
         copy.path = path;
-        copy.time = QDateTime::fromString(match.captured(2), QStringLiteral("yyyyMMdd-HHmmss"));
+        copy.time
+            = QDateTime::fromString(match.captured(2), QLatin1String(LaunchFile::CopyTimeFormat));
         // Copies of the same second in the order they were made.
         copy.time = copy.time.addMSecs(match.captured(3).mid(1).toInt());
         copies << copy;
@@ -61,9 +60,7 @@ QList<KeptVersion> keptVersions(const QString &launchPath, const FileHistory &hi
         versions << KeptVersion { KeptVersion::Kind::BeforeSave, path,
             FileHistory::versionTime(path) };
     versions << copiesBeside(launchPath);
-    const QFileInfo launch(launchPath);
-    const QString backup
-        = launch.dir().filePath(launch.completeBaseName() + QStringLiteral(".bak"));
+    const QString backup = LaunchFile::backupPathOf(launchPath);
     const QFileInfo backupInfo(backup);
     if (backupInfo.isFile() && !safefile::isLink(backup))
         versions << KeptVersion { KeptVersion::Kind::Backup, backup, backupInfo.lastModified() };
@@ -130,8 +127,12 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *reason)
     case safefile::OldFile::Status::Failed:
         return fail(cause);
     }
-    if (file.size() > MaxVersionSize)
-        return fail(QCoreApplication::translate("KeptVersion", "it is too large"));
+    // No more than the largest launch file the program reads, also of a file that grows while
+    // it is read: a version beyond it could not be read back once put in place.
+    const auto tooLarge
+        = [&] { return fail(QCoreApplication::translate("KeptVersion", "it is too large")); };
+    if (file.size() > MaxLaunchFileSize)
+        return tooLarge();
     QByteArray bytes;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
@@ -140,6 +141,8 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *reason)
             return fail(cause);
         if (got == 0)
             return bytes;
+        if (bytes.size() + got > MaxLaunchFileSize)
+            return tooLarge();
         bytes.append(block.constData(), got);
     }
 }
