@@ -68,13 +68,6 @@ bool isUndoOrRedoKey(const QKeyEvent &key)
     return QKeySequence(key.keyCombination()) == QKeySequence(Qt::CTRL | Qt::Key_Y);
 }
 
-// "2020" or "2024", as the menu names a simulator.
-QString simulatorYear(startup::Simulator simulator)
-{
-    return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
-                                                   : QStringLiteral("2020");
-}
-
 // "exe-Files|*.exe|dll-Files|*.dll" -> "exe-Files (*.exe)", "dll-Files (*.dll)".
 QStringList nameFiltersFrom(const QString &filter)
 {
@@ -307,7 +300,7 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     if (m_otherSimulator && !options.simulator)
         whereTheFileIs += u'\n'
             + tr("The %1 simulator's %2 is there too: \"%3\" in the tree's menu opens it.")
-                  .arg(simulatorYear(*m_otherSimulator), m_settings.launchFileName,
+                  .arg(startup::simulatorYear(*m_otherSimulator), m_settings.launchFileName,
                       otherSimulatorMenuText());
     Label1->setToolTip(whereTheFileIs);
 
@@ -864,9 +857,10 @@ void TForm1::fillTreeMenu(QMenu &menu, const QModelIndex &node)
 
 QString TForm1::otherSimulatorMenuText() const
 {
-    return m_otherSimulator ? tr("Open the %1 simulator's %2")
-                                  .arg(simulatorYear(*m_otherSimulator), m_settings.launchFileName)
-                            : QString();
+    return m_otherSimulator
+        ? tr("Open the %1 simulator's %2")
+              .arg(startup::simulatorYear(*m_otherSimulator), m_settings.launchFileName)
+        : QString();
 }
 
 void TForm1::setEntryEnabled(const QModelIndex &entry, bool enabled)
