@@ -68,6 +68,19 @@ bool isUndoOrRedoKey(const QKeyEvent &key)
     return QKeySequence(key.keyCombination()) == QKeySequence(Qt::CTRL | Qt::Key_Y);
 }
 
+// A difference as a box lists it: ten lines at most, then how many more there are.
+QStringList boxLines(const listdifference::Difference &difference)
+{
+    constexpr int MostLines = 10;
+    QStringList lines = listdifference::describe(difference);
+    const int more = int(lines.size()) - MostLines;
+    if (more > 0) {
+        lines = lines.mid(0, MostLines);
+        lines << QCoreApplication::translate("TForm1", "and %1 more").arg(more);
+    }
+    return lines;
+}
+
 // "exe-Files|*.exe|dll-Files|*.dll" -> "exe-Files (*.exe)", "dll-Files (*.dll)".
 QStringList nameFiltersFrom(const QString &filter)
 {
@@ -977,14 +990,7 @@ QStringList TForm1::takeInOtherProgramsChanges()
     m_undoStack->push(new ReplaceListCommand(
         *m_structure, rowPathOf(selectedNode()), theirs.replaceTree({}), rootType, rootVersion));
     showEditorsAfterStep(); // the window stays when the save fails
-    constexpr int MostLines = 10;
-    QStringList lines = listdifference::describe(brought);
-    const int more = int(lines.size()) - MostLines;
-    if (more > 0) {
-        lines = lines.mid(0, MostLines);
-        lines << tr("and %1 more").arg(more);
-    }
-    return lines;
+    return boxLines(brought);
 }
 
 // Entries only added say nothing: that is what installers do.
@@ -994,13 +1000,7 @@ void TForm1::tellChangesByOthers()
         = changesByOthers(m_launchFile.path(), m_launchFile.history(), *m_structure);
     if (!changes)
         return;
-    constexpr int MostLines = 10;
-    QStringList lines = listdifference::describe(changes->difference);
-    const int more = int(lines.size()) - MostLines;
-    if (more > 0) {
-        lines = lines.mid(0, MostLines);
-        lines << tr("and %1 more").arg(more);
-    }
+    const QStringList lines = boxLines(changes->difference);
     m_dialogs.showMessage(this,
         tr("Another program changed %1 since this program saved it on %2:")
                 .arg(m_settings.launchFileName,
