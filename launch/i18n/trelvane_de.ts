@@ -239,6 +239,22 @@
         <source>an element with more than %1 attributes</source>
         <translation>ein Element mit mehr als %1 Attributen</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>out of memory while reading</source>
+        <translation>beim Lesen reichte der Speicher nicht</translation>
+    </message>
+    <message>
+        <source>line %1 reads to another node than expected</source>
+        <translation>Zeile %1 ergibt beim Lesen einen anderen Knoten als erwartet</translation>
+    </message>
+    <message>
+        <source>the document element&apos;s header differs</source>
+        <translation>der Kopf des Dokumentelements weicht ab</translation>
+    </message>
 </context>
 <context>
     <name>LaunchFileLock</name>
