@@ -140,12 +140,6 @@ Located locate(const Request &request, const platform::System &system)
     return located;
 }
 
-QString year(startup::Simulator simulator)
-{
-    return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
-                                                   : QStringLiteral("2020");
-}
-
 // The number of a rule in the order across both simulators (README, "Where the launch file is"):
 // 1 and 2 a folder holding the file, 3 and 4 a folder that exists, each 2020 before 2024; 5 the
 // Store folder when Local AppData is set; 6 the program's own folder.
@@ -175,7 +169,7 @@ QString reasonFor(const Target &target)
         return QCoreApplication::translate("cli", "named with --file");
     const startup::LaunchLocation &location = *target.location;
     const QString name = QFileInfo(target.path).fileName();
-    const QString simulator = year(location.simulator);
+    const QString simulator = startup::simulatorYear(location.simulator);
     const bool limited = target.requestedSimulator.has_value();
     QString reason;
     switch (location.rule) {
@@ -218,7 +212,7 @@ QString reasonFor(const Target &target)
     if (limited)
         return QCoreApplication::translate(
             "cli", "%1 (rule %2 of the order; --sim %3: only the %3 simulator's folders count)")
-            .arg(reason, rule, year(*target.requestedSimulator));
+            .arg(reason, rule, startup::simulatorYear(*target.requestedSimulator));
     return QCoreApplication::translate("cli", "%1 (rule %2 of the order)").arg(reason, rule);
 }
 
@@ -426,7 +420,8 @@ QJsonObject Run::json(int exitCode) const
         const startup::LaunchRule rule = m_target.location->rule;
         const bool store
             = rule == startup::LaunchRule::StoreFile || rule == startup::LaunchRule::StoreFolder;
-        object.insert(QStringLiteral("simulator"), year(m_target.location->simulator));
+        object.insert(
+            QStringLiteral("simulator"), startup::simulatorYear(m_target.location->simulator));
         object.insert(
             QStringLiteral("edition"), store ? QStringLiteral("Store") : QStringLiteral("Steam"));
     } else {
@@ -475,7 +470,7 @@ int noSimulator(const Request &request, const Located &located, QTextStream &err
         err << QCoreApplication::translate("cli",
             "No launch folder of the %1 simulator exists: it is not installed for this user, or "
             "it has not been started yet. Nothing was changed.")
-                   .arg(year(*request.simulator));
+                   .arg(startup::simulatorYear(*request.simulator));
     else
         err << QCoreApplication::translate("cli",
             "No launch folder of either simulator exists: none is installed for this user, or "
@@ -764,7 +759,10 @@ int Run::history()
         const bool read = readKeptVersion(version.path, structure, &damaged, &error);
         const int entries = int(addonentries::entries(structure).size());
         if (m_request.json) {
+            // With --sim all the versions of every file are in one array: each names its file.
             array.append(QJsonObject {
+                { QStringLiteral("file"), file() },
+                { QStringLiteral("windowsPath"), m_target.windowsPath },
                 { QStringLiteral("number"), number },
                 { QStringLiteral("time"),
                     version.time.toOffsetFromUtc(version.time.offsetFromUtc())
@@ -784,7 +782,7 @@ int Run::history()
               << nativePath(version.path) << '\n';
     }
     if (m_request.json)
-        m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        m_json.insert(QStringLiteral("versions"), array); // printed by run(), for every file
     else if (versions.isEmpty())
         m_err << QCoreApplication::translate("cli", "No earlier version of %1 is kept.").arg(file())
               << '\n';
@@ -1009,9 +1007,13 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
     }
     const Request &request = parsed.request;
     const Located located = locate(request, *context.system);
-    // --json: one object per file, from what each run printed and did. history prints its own.
-    const bool json = request.json && request.command != Command::History;
+    // --json: one object per file, from what each run printed and did. history prints one array
+    // of the versions of every file.
+    const bool historyJson = request.json && request.command == Command::History;
+    const bool json = request.json && !historyJson;
     if (located.targets.empty()) {
+        if (historyJson)
+            out << QJsonDocument(QJsonArray()).toJson(QJsonDocument::Indented);
         if (!json)
             return noSimulator(request, located, err);
         QString reason;
@@ -1033,14 +1035,17 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
     int worst = Done;
     bool first = true;
     QJsonArray files;
+    QJsonArray versions; // history --json
     for (const Target &target : located.targets) {
-        // --sim all: one block per file in where and list, each list under its file's name.
-        const bool blocks = !json
-            && (request.command == Command::Where
-                || (request.command == Command::List && request.allSimulators));
+        // --sim all: one block per file in where, list and history, each list under its file's
+        // name.
+        const bool listed = request.command == Command::List
+            || (request.command == Command::History && !historyJson);
+        const bool blocks
+            = !json && (request.command == Command::Where || (listed && request.allSimulators));
         if (blocks && !first)
             out << '\n';
-        if (blocks && request.command == Command::List)
+        if (blocks && listed)
             out << target.windowsPath << ":\n";
         first = false;
         QString printed;
@@ -1050,6 +1055,11 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
         Run run(request, context, target, json ? printedStream : out, json ? errorStream : err);
         const int exitCode = run.exec();
         worst = std::max(worst, exitCode);
+        if (historyJson) {
+            for (const QJsonValue &version :
+                run.json(exitCode).value(QStringLiteral("versions")).toArray())
+                versions.append(version);
+        }
         if (!json)
             continue;
         printedStream.flush();
@@ -1063,6 +1073,8 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
         }
         files.append(file);
     }
+    if (historyJson)
+        out << QJsonDocument(versions).toJson(QJsonDocument::Indented);
     if (json) {
         QJsonObject document { { QStringLiteral("files"), files },
             { QStringLiteral("exitCode"), worst } };

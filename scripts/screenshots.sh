@@ -37,18 +37,8 @@ cleanup() {
 trap cleanup EXIT
 [ -n "${SHOT_DEBUG:-}" ] && set -x
 
-# A display number nobody uses.
-DISPLAY_NUMBER=90
-while [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ] || [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ]; do
-    DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
-done
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-XPID=$!
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-done
+source "$ROOT/scripts/private-display.sh"
+start_private_display "$WORK" || exit 1
 
 # A session bus of the script's own with the accessibility bus on it; the program shows its
 # controls there.

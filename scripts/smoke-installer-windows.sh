@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=$(realpath "${1:-build-windows}")
-SETUP=$(ls -t "$BUILD"/dist/trelvane-*-windows-x64-setup.exe 2>/dev/null | head -1)
+SETUP=$(ls -t "$BUILD"/dist/trelvane-*-windows-x64-setup.exe 2>/dev/null | head -1) || true
 [ -f "$SETUP" ] || { echo "No installer: run scripts/package-windows.sh --installer first." >&2; exit 1; }
 STAGED=$BUILD/package/_CPack_Packages/win64/NSIS/$(basename "$SETUP" .exe)
 [ -d "$STAGED" ] || { echo "No staging folder $STAGED" >&2; exit 1; }
@@ -40,17 +40,8 @@ fail() {
     exit 1
 }
 
-DISPLAY_NUMBER=90
-while [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ] || [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ]; do
-    DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
-done
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-XPID=$!
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-done
+source "$ROOT/scripts/private-display.sh"
+start_private_display "$WORK" || fail "Xvfb"
 
 export WINEPREFIX=$WORK/prefix WINEDEBUG=-all
 wineboot --init >"$WORK/wine.log" 2>&1 || fail "wineboot"

@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-ZIP=${1:-$(ls -t build-windows/dist/trelvane-*-windows-x64.zip 2>/dev/null | head -1)}
+ZIP=${1:-$(ls -t build-windows/dist/trelvane-*-windows-x64.zip 2>/dev/null | head -1 || true)}
 [ -f "$ZIP" ] || { echo "No zip: run scripts/package-windows.sh first." >&2; exit 1; }
 SAMPLE=$ROOT/tests/data/encodings/exe-windows-1252-umlauts.xml
 
@@ -34,17 +34,8 @@ PROGRAM=$(find "$WORK/app" -name trelvane.exe | head -1)
 CONSOLE_PROGRAM=$(find "$WORK/app" -name trelvane-cli.exe | head -1)
 [ -n "$CONSOLE_PROGRAM" ] || fail "the zip holds no trelvane-cli.exe"
 
-DISPLAY_NUMBER=90
-while [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ] || [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ]; do
-    DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
-done
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-XPID=$!
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-done
+source "$ROOT/scripts/private-display.sh"
+start_private_display "$WORK" || fail "Xvfb"
 
 # A fresh prefix: its registry names the user's Local AppData folder (Wine keeps the value to
 # the folder it made, so the script asks for it rather than setting it).

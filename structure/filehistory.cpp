@@ -184,40 +184,40 @@ void FileHistory::Version::drop()
 }
 
 bool FileHistory::startVersion(
-    const QString &filePath, Version *version, QString *errorMessage, safefile::OldFile *file) const
+    const QString &filePath, Version *version, QString *reason, safefile::OldFile *file) const
 {
-    if (!makeFolder(filePath, errorMessage))
+    if (!makeFolder(filePath, reason))
         return false;
     const QString folder = folderFor(filePath);
-    QString reason;
+    QString cause;
     version->drop();
     version->m_size = 0;
     version->m_failure.clear();
     const QString versionPath = QDir(folder).filePath(QStringLiteral("version"));
-    // Another file system, or one without links, is a reason to copy, not a failure.
+    // Another file system, or one without links, is a cause to copy, not a failure.
     QString ignored;
     if (file && file->linkBeside(versionPath, &version->m_linked, &ignored)) {
         version->m_size = file->size();
         return true;
     }
-    if (!version->m_file.create(versionPath, &reason)) {
-        if (errorMessage)
-            *errorMessage = cannotKeep(filePath, folder, reason);
+    if (!version->m_file.create(versionPath, &cause)) {
+        if (reason)
+            *reason = cannotKeepIn(filePath, folder, cause);
         return false;
     }
     return true;
 }
 
-bool FileHistory::makeFolder(const QString &filePath, QString *errorMessage) const
+bool FileHistory::makeFolder(const QString &filePath, QString *reason) const
 {
     const QString folder = folderFor(filePath);
-    QString reason;
+    QString cause;
     QString failed;
     // The history's folders are the program's own: a link in their place is never followed.
-    if (!safefile::makeRealFolder(m_root, &reason, &failed)
-        || !safefile::makeRealFolder(folder, &reason, &failed)) {
-        if (errorMessage)
-            *errorMessage = cannotKeepIn(filePath, failed, reason);
+    if (!safefile::makeRealFolder(m_root, &cause, &failed)
+        || !safefile::makeRealFolder(folder, &cause, &failed)) {
+        if (reason)
+            *reason = cannotKeepIn(filePath, failed, cause);
         return false;
     }
     // Which file the folder belongs to, for the user who puts a version back. Whatever holds the
@@ -226,12 +226,12 @@ bool FileHistory::makeFolder(const QString &filePath, QString *errorMessage) con
     if (!QFileInfo::exists(pathFile) && !safefile::isLink(pathFile)) {
         safefile::NewFile file;
         bool taken = false;
-        if (!file.create(pathFile, &reason)
+        if (!file.create(pathFile, &cause)
             || !file.write(
-                nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n', &reason)
-            || !file.sync(&reason) || (!file.publishAs(pathFile, &taken, &reason) && !taken)) {
-            if (errorMessage)
-                *errorMessage = cannotKeep(filePath, pathFile, reason);
+                nativePath(QFileInfo(filePath).absoluteFilePath()).toUtf8() + '\n', &cause)
+            || !file.sync(&cause) || (!file.publishAs(pathFile, &taken, &cause) && !taken)) {
+            if (reason)
+                *reason = cannotKeep(filePath, pathFile, cause);
             return false;
         }
     }
@@ -239,18 +239,18 @@ bool FileHistory::makeFolder(const QString &filePath, QString *errorMessage) con
 }
 
 bool FileHistory::keepVersion(
-    const QString &filePath, Version *version, const QByteArray &digest, QString *errorMessage)
+    const QString &filePath, Version *version, const QByteArray &digest, QString *reason)
 {
     const QString folder = folderFor(filePath);
     const QString suffix = QFileInfo(filePath).suffix();
     QString copyPath = versionName(folder, suffix, 1);
-    QString reason = version->m_failure;
+    QString cause = version->m_failure;
     const bool linked = version->isLinked();
-    bool kept = reason.isEmpty() && (linked || version->m_file.sync(&reason));
+    bool kept = cause.isEmpty() && (linked || version->m_file.sync(&cause));
     for (int n = 2; kept; ++n) {
         bool taken = false;
-        if (linked ? safefile::renameWithoutReplacing(version->m_linked, copyPath, &taken, &reason)
-                   : version->m_file.publishAs(copyPath, &taken, &reason)) {
+        if (linked ? safefile::renameWithoutReplacing(version->m_linked, copyPath, &taken, &cause)
+                   : version->m_file.publishAs(copyPath, &taken, &cause)) {
             version->m_linked.clear();
             break;
         }
@@ -262,8 +262,8 @@ bool FileHistory::keepVersion(
     }
     if (!kept) {
         version->drop();
-        if (errorMessage)
-            *errorMessage = cannotKeep(filePath, copyPath, reason);
+        if (reason)
+            *reason = cannotKeep(filePath, copyPath, cause);
         return false;
     }
 
@@ -283,44 +283,43 @@ bool FileHistory::keepVersion(
         else
             listed << old;
     }
-    if (!writeList(filePath, listed, &reason)) {
-        if (errorMessage)
-            *errorMessage
-                = cannotKeep(filePath, QDir(folder).filePath(QLatin1String(listFileName)), reason);
+    if (!writeList(filePath, listed, &cause)) {
+        if (reason)
+            *reason
+                = cannotKeep(filePath, QDir(folder).filePath(QLatin1String(listFileName)), cause);
         return false;
     }
     return true;
 }
 
-bool FileHistory::recordWritten(
-    const QString &filePath, const QByteArray &bytes, QString *errorMessage)
+bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes, QString *reason)
 {
     if (!isEnabled())
         return true;
     const QString folder = folderFor(filePath);
-    const auto failed = [&](const QString &path, const QString &reason) {
-        if (errorMessage)
-            *errorMessage = QCoreApplication::translate(
+    const auto failed = [&](const QString &path, const QString &cause) {
+        if (reason)
+            *reason = QCoreApplication::translate(
                 "FileHistory", "Could not record what was saved to %1 in %2: %3")
-                                .arg(nativePath(filePath), nativePath(path), reason);
+                          .arg(nativePath(filePath), nativePath(path), cause);
         return false;
     };
-    QString reason;
+    QString cause;
     QString failedFolder;
-    if (!safefile::makeRealFolder(m_root, &reason, &failedFolder)
-        || !safefile::makeRealFolder(folder, &reason, &failedFolder))
-        return failed(failedFolder, reason);
+    if (!safefile::makeRealFolder(m_root, &cause, &failedFolder)
+        || !safefile::makeRealFolder(folder, &cause, &failedFolder))
+        return failed(failedFolder, cause);
     const QString copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
-    if (!safefile::replaceFile(copyPath, bytes, &reason))
-        return failed(copyPath, reason);
+    if (!safefile::replaceFile(copyPath, bytes, &cause))
+        return failed(copyPath, cause);
     // The digest names its algorithm, so that a later program that uses another one still
     // compares like with like.
     const QDateTime now = m_clock();
     const QByteArray record = QByteArray(digestName) + ' ' + BytesDigest::of(bytes).toHex() + '\n'
         + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
     const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
-    if (!safefile::replaceFile(recordPath, record, &reason))
-        return failed(recordPath, reason);
+    if (!safefile::replaceFile(recordPath, record, &cause))
+        return failed(recordPath, cause);
     return true;
 }
 

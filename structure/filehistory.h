@@ -59,7 +59,7 @@ public:
     };
     // Records the bytes a save has just written to the file. Returns false with the path and the
     // system's reason when the record could not be written (the save itself stands).
-    bool recordWritten(const QString &filePath, const QByteArray &bytes, QString *errorMessage);
+    bool recordWritten(const QString &filePath, const QByteArray &bytes, QString *reason);
     // The last record; nothing when there is none or it cannot be read.
     std::optional<Written> lastWritten(const QString &filePath) const;
 
@@ -97,17 +97,17 @@ public:
     // where the system and the file systems allow, so that no byte is copied; otherwise the
     // caller adds the bytes. Returns false with the path and the system's reason when that
     // cannot be done.
-    bool startVersion(const QString &filePath, Version *version, QString *errorMessage,
+    bool startVersion(const QString &filePath, Version *version, QString *reason,
         safefile::OldFile *file = nullptr) const;
     // Keeps the started version, whose bytes have the digest (BytesDigest), under the present
     // date and time. A version kept before with the same bytes goes (the new one stands for it),
     // and so do the oldest beyond the limit.
     bool keepVersion(
-        const QString &filePath, Version *version, const QByteArray &digest, QString *errorMessage);
+        const QString &filePath, Version *version, const QByteArray &digest, QString *reason);
 
 private:
     QString versionName(const QString &folder, const QString &suffix, int n) const;
-    bool makeFolder(const QString &filePath, QString *errorMessage) const;
+    bool makeFolder(const QString &filePath, QString *reason) const;
     bool writeList(const QString &filePath, const QStringList &versions, QString *reason) const;
     void rememberDigest(const QString &path, const QByteArray &digest);
     std::optional<QByteArray> digestOfVersion(const QString &path);

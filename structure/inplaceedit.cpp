@@ -29,7 +29,7 @@ bool isXmlCharacter(char32_t c)
 class FileEncoding
 {
 public:
-    static std::optional<FileEncoding> of(const QByteArray &bytes, QString *error);
+    static std::optional<FileEncoding> of(const QByteArray &bytes, QString *reason);
 
     // Character data: '&', '<', '>' and a carriage return (which would read back as a line feed)
     // as references, and so every character the encoding cannot hold. Empty optional when the
@@ -134,7 +134,7 @@ private:
     QByteArray m_name;
 };
 
-std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *error)
+std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *reason)
 {
     FileEncoding encoding;
     if (bytes.startsWith(QByteArrayView("<\0?\0x\0", 6))) {
@@ -161,8 +161,8 @@ std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *e
         || QStringConverter::encodingForName(declared.constData()) == QStringConverter::Utf8)
         return encoding;
     if (!QStringEncoder(declared.constData()).isValid()) {
-        *error = QCoreApplication::translate("InPlaceEdit", "no encoder for %1")
-                     .arg(QString::fromLatin1(declared));
+        *reason = QCoreApplication::translate("InPlaceEdit", "no encoder for %1")
+                      .arg(QString::fromLatin1(declared));
         return std::nullopt;
     }
     encoding.m_kind = Kind::Named;
@@ -192,7 +192,7 @@ public:
         , m_encoding(encoding)
     { }
 
-    std::optional<QByteArray> run(QString *error);
+    std::optional<QByteArray> run(QString *reason);
 
 private:
     using Edit = InPlaceEdit::Edit;
@@ -281,7 +281,7 @@ private:
     bool append(int parent, const std::vector<AddonNode> &nodes, bool topLevel);
     std::optional<QByteArray> elementText(const AddonNode &node, const QByteArray &childSeparator,
         const QByteArray &closingSeparator);
-    bool checked(const QByteArray &bytes, QString *error) const;
+    bool checked(const QByteArray &bytes, QString *reason) const;
 
     const InPlaceEdit &m_edit;
     const QByteArray &m_bytes;
@@ -441,7 +441,7 @@ bool InPlaceEditor::append(int parentIndex, const std::vector<AddonNode> &nodes,
     return true;
 }
 
-std::optional<QByteArray> InPlaceEditor::run(QString *error)
+std::optional<QByteArray> InPlaceEditor::run(QString *reason)
 {
     for (const int element : m_edit.m_removedElements)
         remove(element);
@@ -494,7 +494,7 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
     if (!newTopLevel.empty())
         append(0, newTopLevel, true);
     if (!m_failure.isEmpty()) {
-        *error = m_failure;
+        *reason = m_failure;
         return std::nullopt;
     }
 
@@ -508,7 +508,7 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
     qsizetype at = 0;
     for (const Edit &edit : m_edits) {
         if (edit.from < at) {
-            *error = cannot(
+            *reason = cannot(
                 QCoreApplication::translate("InPlaceEdit", "two changes touch the same bytes"));
             return std::nullopt;
         }
@@ -517,19 +517,19 @@ std::optional<QByteArray> InPlaceEditor::run(QString *error)
         at = edit.to;
     }
     edited.append(QByteArrayView(m_bytes).sliced(at));
-    if (!checked(edited, error))
+    if (!checked(edited, reason))
         return std::nullopt;
     return edited;
 }
 
 // The edited bytes read with the strict reader to exactly the structure that the change left.
-bool InPlaceEditor::checked(const QByteArray &bytes, QString *error) const
+bool InPlaceEditor::checked(const QByteArray &bytes, QString *reason) const
 {
-    QString reason;
-    if (!xmlReadsAs(bytes, m_edit.m_structure, &reason)) {
-        *error = cannot(QCoreApplication::translate(
+    QString cause;
+    if (!xmlReadsAs(bytes, m_edit.m_structure, &cause)) {
+        *reason = cannot(QCoreApplication::translate(
             "InPlaceEdit", "the edited file would not read to the changed list (%1)")
-                            .arg(reason));
+                             .arg(cause));
         return false;
     }
     return true;
@@ -717,18 +717,18 @@ void InPlaceEdit::recordChanged(const QModelIndex &topLeft, const QModelIndex &b
     }
 }
 
-std::optional<QByteArray> InPlaceEdit::editedBytes(QString *error) const
+std::optional<QByteArray> InPlaceEdit::editedBytes(QString *reason) const
 {
     if (!m_failure.isEmpty()) {
-        *error = cannot(m_failure);
+        *reason = cannot(m_failure);
         return std::nullopt;
     }
-    QString reason;
-    const std::optional<FileEncoding> encoding = FileEncoding::of(m_bytes, &reason);
+    QString cause;
+    const std::optional<FileEncoding> encoding = FileEncoding::of(m_bytes, &cause);
     if (!encoding) {
-        *error = cannot(reason);
+        *reason = cannot(cause);
         return std::nullopt;
     }
     InPlaceEditor editor(*this, *encoding);
-    return editor.run(error);
+    return editor.run(reason);
 }

@@ -38,7 +38,7 @@ public:
     // The bytes with the changes made to the structure since this was made. They are checked
     // before they are given: read with the strict reader, they give exactly the structure's tree
     // and header. Empty optional, with the reason, when the change cannot be made in place.
-    std::optional<QByteArray> editedBytes(QString *error) const;
+    std::optional<QByteArray> editedBytes(QString *reason) const;
 
 private:
     struct Edit

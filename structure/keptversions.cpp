@@ -2,6 +2,7 @@
 
 #include "addonstructure.h"
 #include "filehistory.h"
+#include "launchfile.h"
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "safefile.h"
@@ -15,9 +16,6 @@
 #include <cerrno>
 
 namespace {
-
-// Most bytes a version may have to be read: those of the largest launch file the program reads.
-constexpr qint64 MaxVersionSize = 512 * 1024 * 1024;
 
 // The copies a save leaves beside the launch file: "exe.changed-20240131-235959.xml", with "-2"
 // and so on when a name was taken.
@@ -41,7 +39,8 @@ QList<KeptVersion> copiesBeside(const QString &launchPath)
         copy.kind = match.captured(1) == QLatin1String("changed") ? KeptVersion::Kind::Changed
                                                                   : KeptVersion::Kind::Unreadable;
         copy.path = path;
-        copy.time = QDateTime::fromString(match.captured(2), QStringLiteral("yyyyMMdd-HHmmss"));
+        copy.time
+            = QDateTime::fromString(match.captured(2), QLatin1String(LaunchFile::CopyTimeFormat));
         // Copies of the same second in the order they were made.
         copy.time = copy.time.addMSecs(match.captured(3).mid(1).toInt());
         copies << copy;
@@ -61,9 +60,7 @@ QList<KeptVersion> keptVersions(const QString &launchPath, const FileHistory &hi
         versions << KeptVersion { KeptVersion::Kind::BeforeSave, path,
             FileHistory::versionTime(path) };
     versions << copiesBeside(launchPath);
-    const QFileInfo launch(launchPath);
-    const QString backup
-        = launch.dir().filePath(launch.completeBaseName() + QStringLiteral(".bak"));
+    const QString backup = LaunchFile::backupPathOf(launchPath);
     const QFileInfo backupInfo(backup);
     if (backupInfo.isFile() && !safefile::isLink(backup))
         versions << KeptVersion { KeptVersion::Kind::Backup, backup, backupInfo.lastModified() };
@@ -110,17 +107,17 @@ QString kindName(KeptVersion::Kind kind)
     return {};
 }
 
-std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
+std::optional<QByteArray> readVersionBytes(const QString &path, QString *reason)
 {
     safefile::OldFile file;
-    QString reason;
+    QString cause;
     const auto fail = [&](const QString &why) {
-        if (error)
-            *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
-                         .arg(safefile::nativePath(path), why);
+        if (reason)
+            *reason = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                          .arg(safefile::nativePath(path), why);
         return std::nullopt;
     };
-    switch (file.open(path, &reason)) {
+    switch (file.open(path, &cause)) {
     case safefile::OldFile::Status::Opened:
         break;
     case safefile::OldFile::Status::Missing:
@@ -128,34 +125,40 @@ std::optional<QByteArray> readVersionBytes(const QString &path, QString *error)
     case safefile::OldFile::Status::NotRegular:
         return fail(QCoreApplication::translate("KeptVersion", "it is not a regular file"));
     case safefile::OldFile::Status::Failed:
-        return fail(reason);
+        return fail(cause);
     }
-    if (file.size() > MaxVersionSize)
-        return fail(QCoreApplication::translate("KeptVersion", "it is too large"));
+    // No more than the largest launch file the program reads, also of a file that grows while
+    // it is read: a version beyond it could not be read back once put in place.
+    const auto tooLarge
+        = [&] { return fail(QCoreApplication::translate("KeptVersion", "it is too large")); };
+    if (file.size() > MaxLaunchFileSize)
+        return tooLarge();
     QByteArray bytes;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = file.read(block.data(), block.size(), &reason);
+        const qint64 got = file.read(block.data(), block.size(), &cause);
         if (got < 0)
-            return fail(reason);
+            return fail(cause);
         if (got == 0)
             return bytes;
+        if (bytes.size() + got > MaxLaunchFileSize)
+            return tooLarge();
         bytes.append(block.constData(), got);
     }
 }
 
-bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *error)
+bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *reason)
 {
     if (damaged)
         *damaged = false;
     structure.clear();
-    const std::optional<QByteArray> bytes = readVersionBytes(path, error);
+    const std::optional<QByteArray> bytes = readVersionBytes(path, reason);
     if (!bytes)
         return false;
     QString rootName;
-    QString reason;
+    QString cause;
     ReadFailure failure = ReadFailure::None;
-    if (loadTreeFromXml(*bytes, structure, &rootName, &reason, &failure))
+    if (loadTreeFromXml(*bytes, structure, &rootName, &cause, &failure))
         return true;
     // Beyond the reader's limits the recovery would only meet them again, later.
     if (failure != ReadFailure::BeyondLimits && recoverTreeFromXml(*bytes, structure, nullptr)) {
@@ -164,10 +167,10 @@ bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damag
         return true;
     }
     structure.clear();
-    if (error)
-        *error = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
-                     .arg(safefile::nativePath(path),
-                         QCoreApplication::translate("KeptVersion", "it is not a launch file"));
+    if (reason)
+        *reason = QCoreApplication::translate("KeptVersion", "Could not read %1: %2")
+                      .arg(safefile::nativePath(path),
+                          QCoreApplication::translate("KeptVersion", "it is not a launch file"));
     return false;
 }
 

@@ -39,12 +39,13 @@ QString kindName(KeptVersion::Kind kind);
 
 // A kept version's bytes, exactly, never through a link. Nothing, with the reason, when it cannot
 // be read.
-std::optional<QByteArray> readVersionBytes(const QString &path, QString *error);
+std::optional<QByteArray> readVersionBytes(const QString &path, QString *reason);
 
 // Reads a kept version into the structure, a damaged one as far as the recovery brings it back
 // (damaged is then set). Returns false with the reason when nothing of it can be read; the
 // structure is then empty.
-bool readKeptVersion(const QString &path, AddonStructure &structure, bool *damaged, QString *error);
+bool readKeptVersion(
+    const QString &path, AddonStructure &structure, bool *damaged, QString *reason);
 
 // What another program changed in the launch file since this program last saved it: the entries
 // it removed and the settings it changed, compared with the list as this program wrote it

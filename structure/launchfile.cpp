@@ -60,7 +60,7 @@ QString freeCopyPath(const QString &path, const QString &kind)
 {
     const QFileInfo info(path);
     const QString stem = info.completeBaseName() + u'.' + kind + u'-'
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        + QDateTime::currentDateTime().toString(QLatin1String(LaunchFile::CopyTimeFormat));
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     const auto taken = [](const QString &candidate) {
         const QFileInfo candidateInfo(candidate);
@@ -113,9 +113,9 @@ bool LaunchFile::exists() const
     return QFileInfo(m_path).isFile();
 }
 
-QString LaunchFile::backupPath() const
+QString LaunchFile::backupPathOf(const QString &launchPath)
 {
-    const QFileInfo info(m_path);
+    const QFileInfo info(launchPath);
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
 }
 
@@ -136,7 +136,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
         QFile file(m_path);
         // A device or a pipe of that name would block or never end.
         if (!QFileInfo(m_path).isFile()) {
-            report.reason = QStringLiteral("not a regular file");
+            report.reason = QCoreApplication::translate("LaunchFile", "not a regular file");
             return report;
         }
         if (!file.open(QIODevice::ReadOnly)) {
@@ -204,8 +204,9 @@ LoadReport LaunchFile::load(AddonStructure &structure)
         m_unreadableAtStart = true;
         structure.clear();
         LoadReport unreadable;
-        unreadable.reason = outOfMemory ? QStringLiteral("out of memory while reading")
-                                        : QString::fromLocal8Bit(failure.what());
+        unreadable.reason = outOfMemory
+            ? QCoreApplication::translate("LaunchFile", "out of memory while reading")
+            : QString::fromLocal8Bit(failure.what());
         return unreadable;
     }
 }
@@ -536,9 +537,23 @@ void LaunchFile::keepReplaced(const QString &replaced, Present *present, bool kn
         QFile::remove(replaced);
         return;
     }
+    // The rename never replaces a name, a link included: a name taken meanwhile is passed over.
+    // When it fails otherwise, the version stays where it is.
     QString copyPath = freeCopyPath(m_path, QStringLiteral("changed"));
-    // A rename never replaces a name; when even that fails the version stays where it is.
-    if (!QFile::rename(replaced, copyPath))
+    bool moved = false;
+    for (int attempt = 0; !moved && attempt < 100; ++attempt) {
+        bool taken = false;
+        QString ignored;
+        moved = safefile::renameWithoutReplacing(replaced, copyPath, &taken, &ignored);
+        if (!moved && !taken) {
+            // Only the folder's sync may have failed: the name then moved all the same.
+            moved = !QFileInfo::exists(replaced) && !safefile::isLink(replaced);
+            break;
+        }
+        if (!moved)
+            copyPath = freeCopyPath(m_path, QStringLiteral("changed"));
+    }
+    if (!moved)
         copyPath = replaced;
     m_changedCopyPath = copyPath;
     if (outDigest)

@@ -44,7 +44,11 @@ public:
     void setPath(const QString &path);
     bool exists() const;
     // exe.xml -> exe.bak in the same folder.
-    QString backupPath() const;
+    QString backupPath() const { return backupPathOf(m_path); }
+    static QString backupPathOf(const QString &launchPath);
+    // The date and time in the name of a copy a save keeps beside the file:
+    // "exe.changed-20240131-235959.xml".
+    static constexpr char CopyTimeFormat[] = "yyyyMMdd-HHmmss";
     // Where a save keeps the bytes it replaces; none unless set.
     const FileHistory &history() const { return m_history; }
     void setHistory(const FileHistory &history) { m_history = history; }

@@ -25,16 +25,16 @@ QString LaunchFileLock::standardFolder()
     return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("locks"));
 }
 
-bool LaunchFileLock::lock(int timeoutMs, QString *errorMessage)
+bool LaunchFileLock::lock(int timeoutMs, QString *reason)
 {
     if (m_locked)
         return true;
-    const auto fail = [&](const QString &reason) {
-        if (errorMessage)
-            *errorMessage = QCoreApplication::translate(
+    const auto fail = [&](const QString &cause) {
+        if (reason)
+            *reason = QCoreApplication::translate(
                 "LaunchFileLock", "Could not lock %1 against other changes (lock file %2): %3")
-                                .arg(safefile::nativePath(m_launchFilePath),
-                                    safefile::nativePath(m_lockFilePath), reason);
+                          .arg(safefile::nativePath(m_launchFilePath),
+                              safefile::nativePath(m_lockFilePath), cause);
         return false;
     };
     if (m_lockFilePath.isEmpty())
@@ -43,23 +43,23 @@ bool LaunchFileLock::lock(int timeoutMs, QString *errorMessage)
     // The lock folder is the program's own, as the history's: a link in its place is never
     // followed.
     const QString folder = QFileInfo(m_lockFilePath).path();
-    QString reason;
-    if (!safefile::makeRealFolder(folder, &reason))
+    QString cause;
+    if (!safefile::makeRealFolder(folder, &cause))
         return fail(
             QCoreApplication::translate("LaunchFileLock", "the folder %1 cannot be made: %2")
-                .arg(safefile::nativePath(folder), reason));
-    if (!open(&reason))
-        return fail(reason);
+                .arg(safefile::nativePath(folder), cause));
+    if (!open(&cause))
+        return fail(cause);
 
     const QDeadlineTimer deadline(std::max(timeoutMs, 0));
     for (;;) {
-        switch (tryOnce(&reason)) {
+        switch (tryOnce(&cause)) {
         case Attempt::Locked:
             m_locked = true;
             writeOwner();
             return true;
         case Attempt::Failed:
-            return fail(reason);
+            return fail(cause);
         case Attempt::Busy:
             break;
         }

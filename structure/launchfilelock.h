@@ -32,7 +32,7 @@ public:
     // returns false with a message that names the launch file, the lock file and why: another
     // run holds it (with its process number when known), the lock file is not a regular file,
     // or the system's reason.
-    bool lock(int timeoutMs, QString *errorMessage);
+    bool lock(int timeoutMs, QString *reason);
     bool isLocked() const;
     void unlock();
 

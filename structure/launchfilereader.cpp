@@ -70,7 +70,7 @@ public:
     // Text handed over as a string is read as it is; its declaration's encoding is not looked at.
     void setText(const QString &text) { m_xml.addData(text); }
 
-    bool read(QString *error);
+    bool read(QString *reason);
 
     AddonTree takeTree() { return std::move(m_tree); }
     QString rootName;
@@ -84,16 +84,16 @@ public:
     bool differs = false;
 
 private:
-    bool fail(QString *error, const QString &reason)
+    bool fail(QString *reason, const QString &why)
     {
-        if (error)
-            *error = reason;
+        if (reason)
+            *reason = why;
         return false;
     }
-    bool refuse(QString *error, const QString &reason)
+    bool refuse(QString *reason, const QString &why)
     {
         beyondLimits = true;
-        return fail(error, reason);
+        return fail(reason, why);
     }
 
     void readRootElement();
@@ -153,18 +153,18 @@ private:
     int m_nodes = 0; // in the tree so far
 };
 
-bool Reader::read(QString *error)
+bool Reader::read(QString *reason)
 {
     bool rootSeen = false;
     while (!m_xml.atEnd()) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::DTD:
-            return refuse(error,
+            return refuse(reason,
                 QCoreApplication::translate(
                     "LaunchFile", "document type declarations are not accepted"));
         case QXmlStreamReader::EntityReference:
             return fail(
-                error, QCoreApplication::translate("LaunchFile", "unresolved entity reference"));
+                reason, QCoreApplication::translate("LaunchFile", "unresolved entity reference"));
         case QXmlStreamReader::StartElement:
             if (!rootSeen) {
                 rootSeen = true;
@@ -174,7 +174,7 @@ bool Reader::read(QString *error)
             // Not a limit for good: in a damaged file, tags that were never closed look like
             // nesting, and the recovery closes them.
             if (int(m_open.size()) >= MaxLaunchFileDepth)
-                return fail(error,
+                return fail(reason,
                     QCoreApplication::translate(
                         "LaunchFile", "elements nested deeper than %1 levels")
                         .arg(MaxLaunchFileDepth));
@@ -211,20 +211,21 @@ bool Reader::read(QString *error)
             break;
         }
         if (m_nodes > MaxLaunchFileElements)
-            return refuse(error, tooManyElementsReason());
+            return refuse(reason, tooManyElementsReason());
         if (differs)
-            return fail(error,
-                QStringLiteral("line %1 reads to another node than expected")
+            return fail(reason,
+                QCoreApplication::translate(
+                    "LaunchFile", "line %1 reads to another node than expected")
                     .arg(m_xml.lineNumber()));
     }
     if (m_xml.hasError())
-        return fail(error,
+        return fail(reason,
             QCoreApplication::translate("LaunchFile", "line %1, column %2: %3")
                 .arg(m_xml.lineNumber())
                 .arg(m_xml.columnNumber())
                 .arg(m_xml.errorString()));
     if (!rootSeen)
-        return fail(error, QCoreApplication::translate("LaunchFile", "no document element"));
+        return fail(reason, QCoreApplication::translate("LaunchFile", "no document element"));
     return true;
 }
 
@@ -300,12 +301,12 @@ bool sameUnicode(const QString &name, QStringConverter::Encoding detected)
 // Where the reader's own way cannot be followed exactly (a byte-order mark and a declaration that
 // disagree), it decodes the bytes itself, and both readings it may use are checked.
 bool withinLimitsOfEitherReading(
-    const QByteArray &bytes, QStringView first, const QString &declared, QString *error)
+    const QByteArray &bytes, QStringView first, const QString &declared, QString *reason)
 {
-    if (!withinMarkupLimits(first, error))
+    if (!withinMarkupLimits(first, reason))
         return false;
     QStringDecoder named(declared.toLatin1().constData());
-    return !named.isValid() || withinMarkupLimits(QString(named.decode(bytes)), error);
+    return !named.isValid() || withinMarkupLimits(QString(named.decode(bytes)), reason);
 }
 
 // A byte that the declared encoding does not define makes the file unreadable, as it does in the
@@ -320,11 +321,11 @@ QString undefinedByteReason(QStringView decoded, const QString &encoding)
         .arg(encoding);
 }
 
-bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyondLimits)
+bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyondLimits)
 {
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
+    const auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
         return false;
     };
     // What the markup limits refuse is refused for good; a fault of the decoding is damage.
@@ -339,7 +340,7 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
     if (own.outcome == DeclaredDecoding::Outcome::Decoded) {
         input->asText = true;
         input->text = std::move(own.text);
-        return withinLimits(withinMarkupLimits(input->text, error));
+        return withinLimits(withinMarkupLimits(input->text, reason));
     }
 
     // The byte-order mark or the layout of the first '<' shows UTF-16 or UTF-32; else the reader
@@ -354,10 +355,10 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
                 text, QString::fromLatin1(QStringConverter::nameForEncoding(detected))));
         const QString declared = declaredEncoding(QStringView(text));
         if (!declared.isEmpty() && !sameUnicode(declared, detected))
-            return withinLimits(withinLimitsOfEitherReading(bytes, text, declared, error));
+            return withinLimits(withinLimitsOfEitherReading(bytes, text, declared, reason));
         input->asText = true;
         input->text = std::move(text);
-        return withinLimits(withinMarkupLimits(input->text, error));
+        return withinLimits(withinMarkupLimits(input->text, reason));
     }
 
     const QLatin1StringView ascii(bytes.constData(), bytes.size());
@@ -369,13 +370,13 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
     const std::optional<QStringConverter::Encoding> named
         = QStringConverter::encodingForName(declared.toLatin1().constData());
     if (declared.isEmpty() || named == QStringConverter::Utf8)
-        return withinLimits(withinMarkupLimits(ascii, error));
+        return withinLimits(withinMarkupLimits(ascii, reason));
     QStringDecoder decoder(declared.toLatin1().constData());
     // An encoding this Qt cannot decode: the reader refuses it by name at the declaration.
     if (!decoder.isValid())
-        return withinLimits(withinMarkupLimits(ascii, error));
+        return withinLimits(withinMarkupLimits(ascii, reason));
     if (byteOrderMark || (named && isUnicode(*named)))
-        return withinLimits(withinLimitsOfEitherReading(bytes, QString(ascii), declared, error));
+        return withinLimits(withinLimitsOfEitherReading(bytes, QString(ascii), declared, reason));
     // The reader has read the declaration as ASCII and decodes what follows it in the encoding
     // it names.
     const qsizetype afterDeclaration = bytes.indexOf("?>") + 2;
@@ -384,7 +385,7 @@ bool prepare(const QByteArray &bytes, Input *input, QString *error, bool *beyond
         + QString(decoder.decode(QByteArrayView(bytes).sliced(afterDeclaration)));
     if (decoder.hasError())
         return fail(undefinedByteReason(input->text, declared));
-    return withinLimits(withinMarkupLimits(input->text, error));
+    return withinLimits(withinMarkupLimits(input->text, reason));
 }
 
 void feed(Reader &reader, const QByteArray &bytes, const Input &input, QBuffer &buffer)
@@ -407,7 +408,7 @@ QString tooManyElementsReason()
 }
 
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
-    QString *error, ReadFailure *failure)
+    QString *reason, ReadFailure *failure)
 {
     const auto failed = [failure](bool beyondLimits) {
         if (failure)
@@ -416,12 +417,12 @@ bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString
     };
     Input input;
     bool beyondLimits = false;
-    if (!prepare(bytes, &input, error, &beyondLimits))
+    if (!prepare(bytes, &input, reason, &beyondLimits))
         return failed(beyondLimits);
     Reader reader;
     QBuffer buffer;
     feed(reader, bytes, input, buffer);
-    if (!reader.read(error))
+    if (!reader.read(reason))
         return failed(reader.beyondLimits);
 
     // A root without these attributes keeps the header the program starts with.
@@ -437,24 +438,25 @@ bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString
     return true;
 }
 
-bool xmlReadsAs(const QByteArray &bytes, const AddonStructure &structure, QString *error)
+bool xmlReadsAs(const QByteArray &bytes, const AddonStructure &structure, QString *reason)
 {
     Input input;
     bool beyondLimits = false;
-    if (!prepare(bytes, &input, error, &beyondLimits))
+    if (!prepare(bytes, &input, reason, &beyondLimits))
         return false;
     Reader reader(structure.root());
     QBuffer buffer;
     feed(reader, bytes, input, buffer);
-    if (!reader.read(error))
+    if (!reader.read(reason))
         return false;
     // The header as loadTreeFromXml() would leave it in a new structure.
     const QString type = reader.hasType ? reader.type : launchformat::DefaultType.toString();
     const QString version
         = reader.hasVersion ? reader.version : launchformat::DefaultVersion.toString();
     if (type != structure.rootType() || version != structure.rootVersion()) {
-        if (error)
-            *error = QStringLiteral("the document element's header differs");
+        if (reason)
+            *reason = QCoreApplication::translate(
+                "LaunchFile", "the document element's header differs");
         return false;
     }
     return true;

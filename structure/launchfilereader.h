@@ -33,15 +33,16 @@ enum class ReadFailure { None, Malformed, BeyondLimits };
 // well-formed XML without a document type declaration, within MaxLaunchFileDepth and
 // MaxLaunchFileElements, replaces the structure's tree, values and header with them and returns
 // true; rootName receives the document element's name. On failure the structure is left as it
-// was, error holds the parser's reason (for logs and tests, not for the user) and failure which
+// was, reason holds the parser's reason (for logs and tests, not for the user) and failure which
 // kind of failure it was.
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
-    QString *error = nullptr, ReadFailure *failure = nullptr);
+    QString *reason = nullptr, ReadFailure *failure = nullptr);
 
 // Whether the bytes read, by the same rules and limits, to exactly the structure's tree and header
 // (as loadTreeFromXml() would leave them in a new structure), compared node by node as they are
-// read: no tree is built. When they do not, error holds the reader's reason or where they first
+// read: no tree is built. When they do not, reason holds the reader's reason or where they first
 // differ.
-bool xmlReadsAs(const QByteArray &bytes, const AddonStructure &structure, QString *error = nullptr);
+bool xmlReadsAs(
+    const QByteArray &bytes, const AddonStructure &structure, QString *reason = nullptr);
 
 #endif // LAUNCHFILEREADER_H

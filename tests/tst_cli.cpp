@@ -226,6 +226,7 @@ private slots:
     void versions_data();
     void versions();
     void historyJson();
+    void historyOfEverySimulator();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -732,15 +733,6 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
     // A run killed while it holds the lock leaves nothing that holds up the next one: the
     // system lets go of its lock with the process.
     const QString path = QDir(m_folder).filePath("exe.xml");
-    writeBytes(path, manyEntries(40000));
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", m_dataFolder);
-    process.setProcessEnvironment(environment);
-    process.start(cliProgram(), { "--file", path, "disable", "Entry 1" });
-    QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
-    // The run writes its process number into the lock file once it holds the lock; it then
-    // reads and saves a file that takes a while.
     // The program's data folder is below XDG_DATA_HOME, in a folder of the program's name; on
     // Windows it is the user's own, as this process has it.
 #ifdef Q_OS_WIN
@@ -748,18 +740,36 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
 #else
     const QString dataFolder = m_dataFolder;
 #endif
-    const QByteArray owner = QByteArray::number(process.processId());
     const auto lockFile = [&] {
         QDirIterator it(dataFolder,
             { QFileInfo(LaunchFileLock::lockFilePathFor("locks", path)).fileName() }, QDir::Files,
             QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     };
-    QDeadlineTimer deadline(60000);
-    while ((lockFile().isEmpty() || readBytes(lockFile()).trimmed() != owner)
-        && !process.waitForFinished(1) && !deadline.hasExpired()) { }
-    QVERIFY2(process.state() == QProcess::Running, "the run ended before it could be killed");
-    QCOMPARE(readBytes(lockFile()).trimmed(), owner);
+    // The run writes its process number into the lock file once it holds the lock; it then
+    // reads and saves a file that takes a while. On a busy machine this process may look too
+    // late, when the run has let go already: then once more with a file twice the size.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", m_dataFolder);
+    process.setProcessEnvironment(environment);
+    bool caught = false;
+    for (int entries = 40000; !caught && entries <= 40000 * 32; entries *= 2) {
+        writeBytes(path, manyEntries(entries));
+        process.start(cliProgram(), { "--file", path, "disable", "Entry 1" });
+        QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
+        const QByteArray owner = QByteArray::number(process.processId());
+        QDeadlineTimer deadline(60000);
+        while ((lockFile().isEmpty() || readBytes(lockFile()).trimmed() != owner)
+            && !process.waitForFinished(1) && !deadline.hasExpired()) { }
+        caught = process.state() == QProcess::Running;
+        if (!caught) {
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
+        }
+    }
+    QVERIFY2(caught, "every run ended before it could be killed");
+    QCOMPARE(readBytes(lockFile()).trimmed(), QByteArray::number(process.processId()));
     const QString lockFolder = QFileInfo(lockFile()).path();
     QCOMPARE(LaunchFileLock::lockFilePathFor(lockFolder, path), lockFile());
     process.kill(); // SIGKILL; TerminateProcess on Windows
@@ -1076,6 +1086,8 @@ void tst_Cli::readerReasonsInGerman_data()
         attributes += " a" + QByteArray::number(i) + "=\"\"";
     QTest::newRow("too many attributes") << root + attributes + "/>"
                                          << "ein Element mit mehr als 64 Attributen";
+    // A null file: a folder stands in the launch file's place.
+    QTest::newRow("a folder in its place") << QByteArray() << "keine gewöhnliche Datei";
 }
 
 // The reader's reasons are the program's own texts: the console program prints them in the
@@ -1089,13 +1101,19 @@ void tst_Cli::readerReasonsInGerman()
     QVERIFY(loadGermanTranslation(translator));
     QCoreApplication::installTranslator(&translator);
     const QString path = QDir(m_folder).filePath("exe.xml");
-    writeBytes(path, file);
+    if (file.isNull())
+        QVERIFY(QDir(m_folder).mkdir("exe.xml"));
+    else
+        writeBytes(path, file);
     const Result listed
         = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(listed.exitCode, 2);
     QVERIFY2(listed.err.contains(reason), qPrintable(listed.err));
-    QCOMPARE(readBytes(path), file);
+    if (file.isNull())
+        QVERIFY(QFileInfo(path).isDir());
+    else
+        QCOMPARE(readBytes(path), file);
 }
 
 void tst_Cli::linuxPathBecomesWindowsPath()
@@ -1795,6 +1813,7 @@ void tst_Cli::withoutASimulatorNothingIsWritten_data()
     QTest::newRow("repair") << none << QStringList { "repair" } << either;
     QTest::newRow("list") << none << QStringList { "list" } << either;
     QTest::newRow("list --json") << none << QStringList { "list", "--json" } << either;
+    QTest::newRow("history --json") << none << QStringList { "history", "--json" } << either;
     // An edition that is not there, beside one that is.
     QTest::newRow("--sim 2024 add, 2020 only")
         << QStringList { store } << QStringList { "--sim", "2024" } + add << of2024;
@@ -1823,7 +1842,10 @@ void tst_Cli::withoutASimulatorNothingIsWritten()
 
     const Result result = runCli(QStringList { "trelvane-cli" } + arguments, *system, m_dataFolder);
     QCOMPARE(result.exitCode, 5);
-    if (arguments.contains("--json")) {
+    if (arguments.contains("history") && arguments.contains("--json")) {
+        // Still a document for a script: no versions.
+        QCOMPARE(QJsonDocument::fromJson(result.out.toUtf8()), QJsonDocument(QJsonArray()));
+    } else if (arguments.contains("--json")) {
         const QJsonObject document = QJsonDocument::fromJson(result.out.toUtf8()).object();
         QCOMPARE(document.value("exitCode").toInt(), 5);
         QCOMPARE(document.value("files").toArray(), QJsonArray());
@@ -2229,6 +2251,64 @@ void tst_Cli::historyJson()
     QCOMPARE(seen,
         QStringList({ "1 saved 1 sound", "2 before-save 2 sound", "3 before-save 2 damaged",
             "4 unreadable 2 damaged" }));
+}
+
+// --sim all: the versions of every file in one JSON document, and in the text each file's under
+// its name.
+void tst_Cli::historyOfEverySimulator()
+{
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+        m_registry->windowsPath("users/me/AppData/Local"));
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+        m_registry->windowsPath("users/me/AppData/Roaming"));
+    const QStringList folders {
+        "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/",
+        "users/me/AppData/Roaming/Microsoft Flight Simulator 2024/"
+    };
+    for (const QString &folder : folders) {
+        QVERIFY(QDir().mkpath(m_registry->localPath(folder)));
+        writeBytes(m_registry->localPath(folder + "exe.xml"), Base);
+    }
+    const std::unique_ptr<platform::System> system = m_registry->system();
+    const auto cli = [&](const QStringList &arguments) {
+        return runCli(
+            QStringList { "trelvane-cli", "--sim", "all" } + arguments, *system, m_dataFolder);
+    };
+    QCOMPARE(cli({ "remove", "Beta" }).exitCode, 0);
+
+    const Result json = cli({ "history", "--json" });
+    QCOMPARE(json.exitCode, 0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + json.out));
+    QVERIFY(document.isArray());
+    QStringList seen;
+    for (const QJsonValue &value : document.array()) {
+        const QJsonObject version = value.toObject();
+        seen << version.value("windowsPath").toString() + u' '
+                + QString::number(version.value("number").toInt()) + u' '
+                + version.value("kind").toString();
+        QVERIFY2(QFileInfo::exists(version.value("file").toString()), qPrintable(json.out));
+    }
+    QStringList expected;
+    for (const QString &folder : folders) {
+        const QString file = m_registry->windowsPath(folder + "exe.xml");
+        expected << file + " 1 saved" << file + " 2 before-save";
+    }
+    QCOMPARE(seen, expected);
+
+    const Result text = cli({ "history" });
+    QCOMPARE(text.exitCode, 0);
+    QStringList headers;
+    for (const QString &line : text.out.split(u'\n')) {
+        if (line.endsWith(u':'))
+            headers << line.chopped(1);
+    }
+    QCOMPARE(headers,
+        QStringList({ m_registry->windowsPath(folders.at(0) + "exe.xml"),
+            m_registry->windowsPath(folders.at(1) + "exe.xml") }));
 }
 
 void tst_Cli::programExitCodes_data()

@@ -6,6 +6,7 @@
 #include "keptbefore.h"
 #include "keptversions.h"
 #include "launchfile.h"
+#include "launchfilereader.h"
 #include "treedump.h"
 
 #include <QtTest>
@@ -59,6 +60,8 @@ private slots:
     void recordsWhatWasSaved_data();
     void recordsWhatWasSaved();
     void keptVersionsOfEveryKind();
+    void versionSizeLimit_data();
+    void versionSizeLimit();
     void standardRootIsTheProgramsOwn();
     void saveKeepsReplacedBytes();
     void failedHistoryStopsTheSave();
@@ -463,6 +466,39 @@ void tst_FileHistory::keptVersionsOfEveryKind()
     QCOMPARE(error,
         QStringLiteral("Could not read %1: it is not a launch file")
             .arg(QDir::toNativeSeparators(beside("exe.changed-20240501-170000.xml"))));
+}
+
+void tst_FileHistory::versionSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+
+    QTest::newRow("as large as the largest launch file") << MaxLaunchFileSize << true;
+    QTest::newRow("one byte larger") << MaxLaunchFileSize + 1 << false;
+}
+
+// A version is read as the launch file it would become: one the program could not read back once
+// put in place is refused.
+void tst_FileHistory::versionSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("exe.changed-20240501-153000.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    file.close();
+    QString error;
+    const std::optional<QByteArray> bytes = readVersionBytes(path, &error);
+    QCOMPARE(bytes.has_value(), read);
+    if (read)
+        QCOMPARE(bytes->size(), size);
+    else
+        QCOMPARE(error,
+            QStringLiteral("Could not read %1: it is too large")
+                .arg(QDir::toNativeSeparators(path)));
 }
 
 QTEST_GUILESS_MAIN(tst_FileHistory)

@@ -106,6 +106,7 @@ private slots:
 
     void closeQuestion_data();
     void closeQuestion();
+    void boxAfterSaveHoldsNoLock();
     void failedSaveKeepsWindowOpen();
     void saveWaitsForTheConsoleProgramsLock();
     void everyCloseAsksAgainAfterAFailedSave_data();
@@ -2103,6 +2104,26 @@ void tst_Form1::saveWaitsForTheConsoleProgramsLock()
     QCOMPARE(m_dialogs.errors, QStringList());
     QVERIFY2(elapsed >= HeldMs - 50, qPrintable(QString::number(elapsed)));
     QVERIFY(!readBytes(prefix.launchPath()).contains("Alpha"));
+}
+
+// A box after a save waits for the user; the console program's runs do not wait with it.
+void tst_Form1::boxAfterSaveHoldsNoLock()
+{
+    Prefix prefix(false); // the LocalCache folder does not exist: the save fails
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+
+    QString lockError = QStringLiteral("no box was shown");
+    m_dialogs.whileError = [&] {
+        LaunchFileLock other(LaunchFileLock::standardFolder(), prefix.launchPath());
+        lockError.clear();
+        other.lock(0, &lockError);
+    };
+    m_dialogs.answers << QMessageBox::Yes;
+    QVERIFY(!run.form.close());
+    m_dialogs.whileError = nullptr;
+    QCOMPARE(m_dialogs.errors.size(), 1);
+    QCOMPARE(lockError, QString());
 }
 
 void tst_Form1::failedSaveKeepsWindowOpen()

@@ -2,33 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
-    <name>AddonStructure</name>
-    <message>
-        <source>Name: %1</source>
-        <translation>Name: %1</translation>
-    </message>
-    <message>
-        <source>Path: %1</source>
-        <translation>Pfad: %1</translation>
-    </message>
-    <message>
-        <source>disabled</source>
-        <translation>deaktiviert</translation>
-    </message>
-    <message>
-        <source>File not found</source>
-        <translation>Datei nicht gefunden</translation>
-    </message>
-    <message>
-        <source>Also listed above: started twice</source>
-        <translation>Schon weiter oben eingetragen: wird zweimal gestartet</translation>
-    </message>
-    <message>
-        <source>The whole list is disabled: the simulator starts none of these add-ons.</source>
-        <translation>Die ganze Liste ist abgeschaltet: der Simulator startet keines dieser AddOns.</translation>
-    </message>
-</context>
-<context>
     <name>Application</name>
     <message>
         <source>Unknown error</source>
@@ -266,6 +239,22 @@
         <source>an element with more than %1 attributes</source>
         <translation>ein Element mit mehr als %1 Attributen</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>out of memory while reading</source>
+        <translation>beim Lesen reichte der Speicher nicht</translation>
+    </message>
+    <message>
+        <source>line %1 reads to another node than expected</source>
+        <translation>Zeile %1 ergibt beim Lesen einen anderen Knoten als erwartet</translation>
+    </message>
+    <message>
+        <source>the document element&apos;s header differs</source>
+        <translation>der Kopf des Dokumentelements weicht ab</translation>
+    </message>
 </context>
 <context>
     <name>LaunchFileLock</name>
@@ -338,7 +327,7 @@
     </message>
     <message>
         <source>%1: %2 changed from &quot;%3&quot; to &quot;%4&quot;</source>
-        <translation>%1: %2 von &quot;%3&quot; zu &quot;%4&quot; geändert</translation>
+        <translation>%1: %2 von &quot;%3&quot; auf &quot;%4&quot; geändert</translation>
     </message>
     <message>
         <source>%1: %2 added as &quot;%3&quot;</source>
@@ -358,6 +347,33 @@
     <message>
         <source>not a regular file</source>
         <translation>keine gewöhnliche Datei</translation>
+    </message>
+</context>
+<context>
+    <name>ShownStructure</name>
+    <message>
+        <source>Name: %1</source>
+        <translation>Name: %1</translation>
+    </message>
+    <message>
+        <source>Path: %1</source>
+        <translation>Pfad: %1</translation>
+    </message>
+    <message>
+        <source>disabled</source>
+        <translation>deaktiviert</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Also listed above: started twice</source>
+        <translation>Schon weiter oben eingetragen: wird zweimal gestartet</translation>
+    </message>
+    <message>
+        <source>The whole list is disabled: the simulator starts none of these add-ons.</source>
+        <translation>Die ganze Liste ist abgeschaltet: der Simulator startet keines dieser AddOns.</translation>
     </message>
 </context>
 <context>
@@ -506,7 +522,7 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     </message>
     <message>
         <source>&quot;Versions&quot; (Ctrl+H, or the tree&apos;s menu) has the list as it was.</source>
-        <translation>&quot;Versionen&quot; (Strg+H oder das Menü der Baumansicht) hat die Liste, wie sie war.</translation>
+        <translation>„Versionen“ (Strg+H oder das Menü der Baumansicht) zeigt die Liste, wie sie war.</translation>
     </message>
     <message>
         <source>Versions of this file…</source>
@@ -924,11 +940,11 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     </message>
     <message>
         <source>Without --sim: %1, as %2</source>
-        <translation>Ohne --sim: %1, da %2</translation>
+        <translation>Ohne --sim: %1, denn %2</translation>
     </message>
     <message>
         <source>Also: %1, as %2 (--sim all takes it too)</source>
-        <translation>Außerdem: %1, da %2 (--sim all nimmt sie auch)</translation>
+        <translation>Außerdem: %1, denn %2 (--sim all nimmt sie auch)</translation>
     </message>
     <message>
         <source>The simulator whose launch file to edit: 2020, 2024, or all for every launch folder that exists. Without it the first launch file found decides, as in the window.</source>
@@ -1009,9 +1025,9 @@ Befehle:
   remove NAME          entfernt die Einträge dieses Namens
   where                die Startdatei, die bearbeitet würde, und warum
   repair               schreibt, was von einer beschädigten Startdatei lesbar ist, und bewahrt die beschädigte Datei als Kopie auf
-  history              die aufbewahrten früheren Fassungen der Startdatei, die neueste zuerst, ab 1 gezählt
-  diff [N]             was sich zwischen Fassung N und der Startdatei unterscheidet; ohne N die Fassung, die dieses Programm zuletzt gespeichert hat
-  restore N            schreibt Fassung N zurück, wie sie war, und bewahrt die jetzige Datei im Verlauf auf
+  history              die aufbewahrten früheren Versionen der Startdatei, die neueste zuerst, ab 1 gezählt
+  diff [N]             was sich zwischen Version N und der Startdatei unterscheidet; ohne N die Version, die dieses Programm zuletzt gespeichert hat
+  restore N            schreibt Version N zurück, wie sie war, und bewahrt die jetzige Datei im Verlauf auf
 
 Exit-Codes:
   0  erledigt, auch wenn nichts zu ändern war
@@ -1020,7 +1036,7 @@ Exit-Codes:
   3  die Startdatei konnte nicht geschrieben oder gesperrt werden
   4  kein Eintrag dieses Namens
   5  es gibt keinen Ordner einer Startdatei des gewünschten Simulators; es wurde nichts geschrieben
-  6  keine Fassung dieser Nummer</translation>
+  6  keine Version dieser Nummer</translation>
     </message>
     <message>
         <source>%1 holds SimConnect settings and no add-on entries, as a SimConnect.xml saved under this name would; it is no launch list, and nothing was changed.</source>

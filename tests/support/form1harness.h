@@ -62,7 +62,14 @@ public:
         return answers.takeFirst();
     }
     void showMessage(QWidget *, const QString &text) override { messages << text; }
-    void showError(QWidget *, const QString &text) override { errors << text; }
+    // Runs while an error box would be shown.
+    std::function<void()> whileError;
+    void showError(QWidget *, const QString &text) override
+    {
+        errors << text;
+        if (whileError)
+            whileError();
+    }
     // Answers a dialog of the program's own: sets it up as a user would (a click, say) and
     // returns its result; without an answer the dialog is closed.
     QList<std::function<int(QDialog &)>> dialogAnswers;
