@@ -1,7 +1,6 @@
 #include "form1.h"
 
 #include "addonentries.h"
-#include "addonstructure.h"
 #include "backgroundfilecheck.h"
 #include "clickableimage.h"
 #include "dialogs.h"
@@ -9,6 +8,7 @@
 #include "launchfilelock.h"
 #include "listmerge.h"
 #include "productinfo.h"
+#include "shownstructure.h"
 #include "structurecommands.h"
 #include "system.h"
 #include "ui_form1.h"
@@ -143,7 +143,7 @@ TForm1::TForm1(const startup::StartOptions &options, const platform::System &sys
     : QWidget(parent)
     , m_dialogs(dialogs)
     , m_system(system)
-    , m_structure(new AddonStructure(this))
+    , m_structure(new ShownStructure(this))
 {
     createControls();
     try {

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <optional>
 
-class AddonStructure;
+class ShownStructure;
 class BackgroundFileCheck;
 class ClickableImage;
 class Dialogs;
@@ -125,7 +125,7 @@ private:
 
     Dialogs &m_dialogs;
     const platform::System &m_system;
-    AddonStructure *m_structure = nullptr;
+    ShownStructure *m_structure = nullptr;
     BackgroundFileCheck *m_fileCheck = nullptr;
     LaunchFile m_launchFile;
     startup::Settings m_settings;

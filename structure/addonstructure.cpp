@@ -215,12 +215,22 @@ void AddonStructure::setValue(const QModelIndex &node, const QString &value)
     rowsChanged(touched);
 }
 
-void AddonStructure::setEntryLook(const QVariant &disabledForeground,
-    const QVariant &missingFileIcon, const QVariant &listedTwiceIcon)
+bool AddonStructure::isFileMissing(const QModelIndex &entry) const
 {
-    m_disabledForeground = disabledForeground;
-    m_missingFileIcon = missingFileIcon;
-    m_listedTwiceIcon = listedTwiceIcon;
+    const AddonNode n = nodeOf(entry);
+    return n && isEntry(n) && missingFile(entrySettings(n));
+}
+
+bool AddonStructure::isListedAbove(const QModelIndex &entry) const
+{
+    const AddonNode n = nodeOf(entry);
+    return n && isEntry(n) && listedEarlier(n);
+}
+
+bool AddonStructure::switchesWholeListOff(const QModelIndex &node) const
+{
+    const AddonNode n = nodeOf(node);
+    return n && ::switchesWholeListOff(n);
 }
 
 void AddonStructure::setFileCheck(FileCheck *check)
@@ -401,54 +411,13 @@ QVariant AddonStructure::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return rowText(index);
-    case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole:
-        if (switchesWholeListOff(n))
-            return tr("The whole list is disabled: the simulator starts none of these add-ons.");
-        return addonToolTip(index);
     case Qt::CheckStateRole:
         if (!isEntry(n))
             return {};
         return entrySettings(n).disabled ? Qt::Unchecked : Qt::Checked;
-    case Qt::ForegroundRole:
-        if (isEntry(n) && entrySettings(n).disabled)
-            return m_disabledForeground;
-        return {};
-    case Qt::DecorationRole: {
-        if (switchesWholeListOff(n))
-            return m_missingFileIcon; // the style's warning sign
-        if (!isEntry(n))
-            return {};
-        // One icon: a missing file matters more than a second start.
-        if (missingFile(entrySettings(n)))
-            return m_missingFileIcon;
-        if (listedEarlier(n))
-            return m_listedTwiceIcon;
-        return {};
-    }
     default:
         return {};
     }
-}
-
-QString AddonStructure::addonToolTip(const QModelIndex &entry) const
-{
-    const AddonNode n = nodeOf(entry);
-    if (!n || !isEntry(n))
-        return {};
-    const EntrySettings settings = entrySettings(n);
-    QStringList lines;
-    if (settings.name)
-        lines << tr("Name: %1").arg(settings.name.value());
-    if (settings.path)
-        lines << tr("Path: %1").arg(settings.path.value());
-    if (settings.disabled)
-        lines << tr("disabled");
-    if (missingFile(settings))
-        lines << tr("File not found");
-    if (listedEarlier(n))
-        lines << tr("Also listed above: started twice");
-    return lines.join(u'\n');
 }
 
 Qt::ItemFlags AddonStructure::flags(const QModelIndex &index) const

@@ -80,12 +80,14 @@ public:
     // "listed twice" mark the change of a Path turns on or off.
     void setValue(const QModelIndex &node, const QString &value);
 
-    // How an add-on entry's row looks, handed in by the window (this library knows no palette and
-    // no style): the text colour of a disabled entry (Qt::ForegroundRole), the icon of an entry
-    // whose file is missing and that of an entry listed twice (Qt::DecorationRole). The warning
-    // icon also marks a top-level "Disabled" that switches the whole list off.
-    void setEntryLook(const QVariant &disabledForeground, const QVariant &missingFileIcon,
-        const QVariant &listedTwiceIcon);
+    // What an add-on entry's row is marked for; the window decides how it looks. The file its Path
+    // names is missing (asked of the file check; false while its answer is not known). An earlier
+    // entry names the same file, so that the simulator starts it twice. False for other nodes.
+    bool isFileMissing(const QModelIndex &entry) const;
+    bool isListedAbove(const QModelIndex &entry) const;
+    // True for the document's own top-level "Disabled" (the last one) when it is "true": it
+    // switches the whole list off.
+    bool switchesWholeListOff(const QModelIndex &node) const;
     // Asked whether an entry's file exists; without one no entry is marked missing.
     void setFileCheck(FileCheck *check);
 
@@ -96,7 +98,8 @@ public:
     AddonNode nodeOf(const QModelIndex &index) const;
 
     // QAbstractItemModel: one column, the row texts, read-only but for the tick of an entry
-    // (Qt::CheckStateRole, ticked while it is enabled). A tick does not change the model here:
+    // (Qt::CheckStateRole, ticked while it is enabled). Tooltips, colours and icons are the
+    // window's. A tick does not change the model here:
     // setData() asks for it through entryEnabledRequested(), so that the window makes it a step
     // it can undo.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -108,11 +111,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
-    // For an add-on entry ("Launch.Addon"): its Name and Path, "disabled" where it is, and why it
-    // is marked (its file missing, its Path listed by an earlier entry). Shown as the row's tooltip
-    // (Qt::ToolTipRole) and read out as its accessible description, so that entries differ before
-    // they are opened.
-    QString addonToolTip(const QModelIndex &entry) const;
     // True when the document's own top-level "Disabled" is "true": the simulator then starts none
     // of the entries.
     bool isWholeListDisabled() const;
@@ -150,9 +148,6 @@ private:
     QString m_rootType = launchformat::DefaultType.toString();
     QString m_rootVersion = launchformat::DefaultVersion.toString();
 
-    QVariant m_disabledForeground;
-    QVariant m_missingFileIcon;
-    QVariant m_listedTwiceIcon;
     QPointer<FileCheck> m_fileCheck;
     mutable bool m_entriesIndexed = false;
     mutable QMultiHash<QString, NodeId> m_entriesByPath;

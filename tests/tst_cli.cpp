@@ -733,15 +733,6 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
     // A run killed while it holds the lock leaves nothing that holds up the next one: the
     // system lets go of its lock with the process.
     const QString path = QDir(m_folder).filePath("exe.xml");
-    writeBytes(path, manyEntries(40000));
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", m_dataFolder);
-    process.setProcessEnvironment(environment);
-    process.start(cliProgram(), { "--file", path, "disable", "Entry 1" });
-    QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
-    // The run writes its process number into the lock file once it holds the lock; it then
-    // reads and saves a file that takes a while.
     // The program's data folder is below XDG_DATA_HOME, in a folder of the program's name; on
     // Windows it is the user's own, as this process has it.
 #ifdef Q_OS_WIN
@@ -749,18 +740,36 @@ void tst_Cli::lockOfAKilledRunIsFreeAtOnce()
 #else
     const QString dataFolder = m_dataFolder;
 #endif
-    const QByteArray owner = QByteArray::number(process.processId());
     const auto lockFile = [&] {
         QDirIterator it(dataFolder,
             { QFileInfo(LaunchFileLock::lockFilePathFor("locks", path)).fileName() }, QDir::Files,
             QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     };
-    QDeadlineTimer deadline(60000);
-    while ((lockFile().isEmpty() || readBytes(lockFile()).trimmed() != owner)
-        && !process.waitForFinished(1) && !deadline.hasExpired()) { }
-    QVERIFY2(process.state() == QProcess::Running, "the run ended before it could be killed");
-    QCOMPARE(readBytes(lockFile()).trimmed(), owner);
+    // The run writes its process number into the lock file once it holds the lock; it then
+    // reads and saves a file that takes a while. On a busy machine this process may look too
+    // late, when the run has let go already: then once more with a file twice the size.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", m_dataFolder);
+    process.setProcessEnvironment(environment);
+    bool caught = false;
+    for (int entries = 40000; !caught && entries <= 40000 * 32; entries *= 2) {
+        writeBytes(path, manyEntries(entries));
+        process.start(cliProgram(), { "--file", path, "disable", "Entry 1" });
+        QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
+        const QByteArray owner = QByteArray::number(process.processId());
+        QDeadlineTimer deadline(60000);
+        while ((lockFile().isEmpty() || readBytes(lockFile()).trimmed() != owner)
+            && !process.waitForFinished(1) && !deadline.hasExpired()) { }
+        caught = process.state() == QProcess::Running;
+        if (!caught) {
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
+        }
+    }
+    QVERIFY2(caught, "every run ended before it could be killed");
+    QCOMPARE(readBytes(lockFile()).trimmed(), QByteArray::number(process.processId()));
     const QString lockFolder = QFileInfo(lockFile()).path();
     QCOMPARE(LaunchFileLock::lockFilePathFor(lockFolder, path), lockFile());
     process.kill(); // SIGKILL; TerminateProcess on Windows

@@ -4,6 +4,7 @@
 #include "launchfile.h"
 #include "launchfilereader.h"
 #include "markuplimits.h"
+#include "shownstructure.h"
 #include "treedump.h"
 #include "xmlnames.h"
 
@@ -207,7 +208,7 @@ void tst_LaunchFileReader::instructionsAreNoSettings()
     QFETCH(bool, disabled);
     QFETCH(QString, toolTip);
 
-    AddonStructure s;
+    ShownStructure s;
     QString rootName;
     QString error;
     QVERIFY2(loadTreeFromXml(Root + body + End, s, &rootName, &error), qPrintable(error));

@@ -1,6 +1,7 @@
 #include "addonentries.h"
 #include "addonstructure.h"
 #include "launchformat.h"
+#include "shownstructure.h"
 
 #include <QtTest>
 
@@ -173,7 +174,7 @@ void tst_LaunchFormat::entryRule()
     QFETCH(QString, where);
     QFETCH(bool, entry);
 
-    AddonStructure s;
+    ShownStructure s;
     const QModelIndex first = s.appendTopLevel(QStringLiteral("Launch.Addon"), QString());
     s.appendChild(first, QStringLiteral("Name"), QStringLiteral("First"));
     s.appendChild(first, QStringLiteral("Path"), QStringLiteral("C:\\same.exe"));
@@ -264,7 +265,7 @@ void tst_LaunchFormat::listedAboveAsTheWindowMarks()
     QFETCH(QStringList, paths);
     QFETCH(QList<bool>, listed);
 
-    AddonStructure s;
+    ShownStructure s;
     s.setEntryLook(QVariant(), QVariant(), QStringLiteral("twice"));
     s.appendTopLevel(QStringLiteral("Descr"), QStringLiteral("Launch"));
     for (const QString &path : paths) {

@@ -2,33 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
-    <name>AddonStructure</name>
-    <message>
-        <source>Name: %1</source>
-        <translation>Name: %1</translation>
-    </message>
-    <message>
-        <source>Path: %1</source>
-        <translation>Pfad: %1</translation>
-    </message>
-    <message>
-        <source>disabled</source>
-        <translation>deaktiviert</translation>
-    </message>
-    <message>
-        <source>File not found</source>
-        <translation>Datei nicht gefunden</translation>
-    </message>
-    <message>
-        <source>Also listed above: started twice</source>
-        <translation>Schon weiter oben eingetragen: wird zweimal gestartet</translation>
-    </message>
-    <message>
-        <source>The whole list is disabled: the simulator starts none of these add-ons.</source>
-        <translation>Die ganze Liste ist abgeschaltet: der Simulator startet keines dieser AddOns.</translation>
-    </message>
-</context>
-<context>
     <name>Application</name>
     <message>
         <source>Unknown error</source>
@@ -358,6 +331,33 @@
     <message>
         <source>not a regular file</source>
         <translation>keine gewöhnliche Datei</translation>
+    </message>
+</context>
+<context>
+    <name>ShownStructure</name>
+    <message>
+        <source>Name: %1</source>
+        <translation>Name: %1</translation>
+    </message>
+    <message>
+        <source>Path: %1</source>
+        <translation>Pfad: %1</translation>
+    </message>
+    <message>
+        <source>disabled</source>
+        <translation>deaktiviert</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Also listed above: started twice</source>
+        <translation>Schon weiter oben eingetragen: wird zweimal gestartet</translation>
+    </message>
+    <message>
+        <source>The whole list is disabled: the simulator starts none of these add-ons.</source>
+        <translation>Die ganze Liste ist abgeschaltet: der Simulator startet keines dieser AddOns.</translation>
     </message>
 </context>
 <context>
