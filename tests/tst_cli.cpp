@@ -1086,6 +1086,8 @@ void tst_Cli::readerReasonsInGerman_data()
         attributes += " a" + QByteArray::number(i) + "=\"\"";
     QTest::newRow("too many attributes") << root + attributes + "/>"
                                          << "ein Element mit mehr als 64 Attributen";
+    // A null file: a folder stands in the launch file's place.
+    QTest::newRow("a folder in its place") << QByteArray() << "keine gewöhnliche Datei";
 }
 
 // The reader's reasons are the program's own texts: the console program prints them in the
@@ -1099,13 +1101,19 @@ void tst_Cli::readerReasonsInGerman()
     QVERIFY(loadGermanTranslation(translator));
     QCoreApplication::installTranslator(&translator);
     const QString path = QDir(m_folder).filePath("exe.xml");
-    writeBytes(path, file);
+    if (file.isNull())
+        QVERIFY(QDir(m_folder).mkdir("exe.xml"));
+    else
+        writeBytes(path, file);
     const Result listed
         = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(listed.exitCode, 2);
     QVERIFY2(listed.err.contains(reason), qPrintable(listed.err));
-    QCOMPARE(readBytes(path), file);
+    if (file.isNull())
+        QVERIFY(QFileInfo(path).isDir());
+    else
+        QCOMPARE(readBytes(path), file);
 }
 
 void tst_Cli::linuxPathBecomesWindowsPath()
