@@ -68,11 +68,17 @@ bool isUndoOrRedoKey(const QKeyEvent &key)
     return QKeySequence(key.keyCombination()) == QKeySequence(Qt::CTRL | Qt::Key_Y);
 }
 
-// "2020" or "2024", as the menu names a simulator.
-QString simulatorYear(startup::Simulator simulator)
+// A difference as a box lists it: ten lines at most, then how many more there are.
+QStringList boxLines(const listdifference::Difference &difference)
 {
-    return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
-                                                   : QStringLiteral("2020");
+    constexpr int MostLines = 10;
+    QStringList lines = listdifference::describe(difference);
+    const int more = int(lines.size()) - MostLines;
+    if (more > 0) {
+        lines = lines.mid(0, MostLines);
+        lines << QCoreApplication::translate("TForm1", "and %1 more").arg(more);
+    }
+    return lines;
 }
 
 // "exe-Files|*.exe|dll-Files|*.dll" -> "exe-Files (*.exe)", "dll-Files (*.dll)".
@@ -307,7 +313,7 @@ void TForm1::FormCreate(const startup::StartOptions &options, const platform::Sy
     if (m_otherSimulator && !options.simulator)
         whereTheFileIs += u'\n'
             + tr("The %1 simulator's %2 is there too: \"%3\" in the tree's menu opens it.")
-                  .arg(simulatorYear(*m_otherSimulator), m_settings.launchFileName,
+                  .arg(startup::simulatorYear(*m_otherSimulator), m_settings.launchFileName,
                       otherSimulatorMenuText());
     Label1->setToolTip(whereTheFileIs);
 
@@ -632,8 +638,8 @@ void TForm1::redo()
     keepFocus(focused);
 }
 
-// With no node selected after a step (Clear Structure undone when nothing had been selected),
-// no editor stays: a text box there would take typing that no node keeps.
+// With no node selected after a step (Clear Structure undone when nothing had been selected, a
+// whole list replaced), no editor stays: a text box there would take typing that no node keeps.
 void TForm1::showEditorsAfterStep()
 {
     if (selectedNode().isValid())
@@ -864,9 +870,10 @@ void TForm1::fillTreeMenu(QMenu &menu, const QModelIndex &node)
 
 QString TForm1::otherSimulatorMenuText() const
 {
-    return m_otherSimulator ? tr("Open the %1 simulator's %2")
-                                  .arg(simulatorYear(*m_otherSimulator), m_settings.launchFileName)
-                            : QString();
+    return m_otherSimulator
+        ? tr("Open the %1 simulator's %2")
+              .arg(startup::simulatorYear(*m_otherSimulator), m_settings.launchFileName)
+        : QString();
 }
 
 void TForm1::setEntryEnabled(const QModelIndex &entry, bool enabled)
@@ -889,8 +896,8 @@ int TForm1::neighbourEntryRow(const QModelIndex &entry, int step) const
     return -1;
 }
 
-// The entry changes places with the next entry above or below it; nodes between entries (a
-// comment, say) stay where they are.
+// The entry moves past the next entry above or below it, to stand right before or after it;
+// nodes that stood between the two (a comment, say) stay beside that other entry.
 void TForm1::moveEntry(const QModelIndex &entry, int step)
 {
     const int neighbour = neighbourEntryRow(entry, step);
@@ -964,6 +971,7 @@ void TForm1::showVersions()
     const QString rootVersion = version.rootVersion();
     m_undoStack->push(new ReplaceListCommand(
         *m_structure, rowPathOf(selectedNode()), version.replaceTree({}), rootType, rootVersion));
+    showEditorsAfterStep();
     tree->collapseAll();
     tree->setFocus();
 }
@@ -981,14 +989,8 @@ QStringList TForm1::takeInOtherProgramsChanges()
     const QString rootVersion = theirs.rootVersion();
     m_undoStack->push(new ReplaceListCommand(
         *m_structure, rowPathOf(selectedNode()), theirs.replaceTree({}), rootType, rootVersion));
-    constexpr int MostLines = 10;
-    QStringList lines = listdifference::describe(brought);
-    const int more = int(lines.size()) - MostLines;
-    if (more > 0) {
-        lines = lines.mid(0, MostLines);
-        lines << tr("and %1 more").arg(more);
-    }
-    return lines;
+    showEditorsAfterStep(); // the window stays when the save fails
+    return boxLines(brought);
 }
 
 // Entries only added say nothing: that is what installers do.
@@ -998,13 +1000,7 @@ void TForm1::tellChangesByOthers()
         = changesByOthers(m_launchFile.path(), m_launchFile.history(), *m_structure);
     if (!changes)
         return;
-    constexpr int MostLines = 10;
-    QStringList lines = listdifference::describe(changes->difference);
-    const int more = int(lines.size()) - MostLines;
-    if (more > 0) {
-        lines = lines.mid(0, MostLines);
-        lines << tr("and %1 more").arg(more);
-    }
+    const QStringList lines = boxLines(changes->difference);
     m_dialogs.showMessage(this,
         tr("Another program changed %1 since this program saved it on %2:")
                 .arg(m_settings.launchFileName,

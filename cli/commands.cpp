@@ -140,12 +140,6 @@ Located locate(const Request &request, const platform::System &system)
     return located;
 }
 
-QString year(startup::Simulator simulator)
-{
-    return simulator == startup::Simulator::Fs2024 ? QStringLiteral("2024")
-                                                   : QStringLiteral("2020");
-}
-
 // The number of a rule in the order across both simulators (README, "Where the launch file is"):
 // 1 and 2 a folder holding the file, 3 and 4 a folder that exists, each 2020 before 2024; 5 the
 // Store folder when Local AppData is set; 6 the program's own folder.
@@ -175,7 +169,7 @@ QString reasonFor(const Target &target)
         return QCoreApplication::translate("cli", "named with --file");
     const startup::LaunchLocation &location = *target.location;
     const QString name = QFileInfo(target.path).fileName();
-    const QString simulator = year(location.simulator);
+    const QString simulator = startup::simulatorYear(location.simulator);
     const bool limited = target.requestedSimulator.has_value();
     QString reason;
     switch (location.rule) {
@@ -218,7 +212,7 @@ QString reasonFor(const Target &target)
     if (limited)
         return QCoreApplication::translate(
             "cli", "%1 (rule %2 of the order; --sim %3: only the %3 simulator's folders count)")
-            .arg(reason, rule, year(*target.requestedSimulator));
+            .arg(reason, rule, startup::simulatorYear(*target.requestedSimulator));
     return QCoreApplication::translate("cli", "%1 (rule %2 of the order)").arg(reason, rule);
 }
 
@@ -426,7 +420,8 @@ QJsonObject Run::json(int exitCode) const
         const startup::LaunchRule rule = m_target.location->rule;
         const bool store
             = rule == startup::LaunchRule::StoreFile || rule == startup::LaunchRule::StoreFolder;
-        object.insert(QStringLiteral("simulator"), year(m_target.location->simulator));
+        object.insert(
+            QStringLiteral("simulator"), startup::simulatorYear(m_target.location->simulator));
         object.insert(
             QStringLiteral("edition"), store ? QStringLiteral("Store") : QStringLiteral("Steam"));
     } else {
@@ -475,7 +470,7 @@ int noSimulator(const Request &request, const Located &located, QTextStream &err
         err << QCoreApplication::translate("cli",
             "No launch folder of the %1 simulator exists: it is not installed for this user, or "
             "it has not been started yet. Nothing was changed.")
-                   .arg(year(*request.simulator));
+                   .arg(startup::simulatorYear(*request.simulator));
     else
         err << QCoreApplication::translate("cli",
             "No launch folder of either simulator exists: none is installed for this user, or "
@@ -887,6 +882,7 @@ int Run::restore()
             m_out << QCoreApplication::translate("cli", "%1 already holds %2; nothing was written.")
                          .arg(file(), between)
                   << '\n';
+            m_result = QStringLiteral("unchanged");
             return Done;
         }
     }
@@ -895,6 +891,7 @@ int Run::restore()
         m_err << error << '\n';
         return WriteFailed;
     }
+    m_result = QStringLiteral("restored");
     if (!notice.isEmpty())
         m_err << notice << '\n';
     m_out << QCoreApplication::translate(

@@ -86,7 +86,12 @@ ShellFolders shellFoldersOf(const platform::System &system)
 
 QString simulatorName(Simulator simulator)
 {
-    return simulator == Simulator::Fs2024 ? QStringLiteral("FS2024") : QStringLiteral("FS2020");
+    return QStringLiteral("FS") + simulatorYear(simulator);
+}
+
+QString simulatorYear(Simulator simulator)
+{
+    return simulator == Simulator::Fs2024 ? QStringLiteral("2024") : QStringLiteral("2020");
 }
 
 StartOptions startOptionsFrom(const QStringList &arguments)

@@ -24,6 +24,8 @@ enum class Simulator { Fs2020, Fs2024 };
 
 // "FS2020" or "FS2024", as the window's caption names the simulator.
 QString simulatorName(Simulator simulator);
+// "2020" or "2024", as the menu and the console program name the simulator.
+QString simulatorYear(Simulator simulator);
 
 // What the command line asks for. Only the first two arguments after the program name count:
 // "-d" first selects dll mode, and so does "-d" second after a simulator option ("-2024 -d");

@@ -151,7 +151,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
         QFile file(m_path);
         // A device or a pipe of that name would block or never end.
         if (!QFileInfo(m_path).isFile()) {
-            report.reason = QStringLiteral("not a regular file");
+            report.reason = QCoreApplication::translate("LaunchFile", "not a regular file");
             return report;
         }
         if (!file.open(QIODevice::ReadOnly)) {
@@ -219,8 +219,9 @@ LoadReport LaunchFile::load(AddonStructure &structure)
         m_unreadableAtStart = true;
         structure.clear();
         LoadReport unreadable;
-        unreadable.reason = outOfMemory ? QStringLiteral("out of memory while reading")
-                                        : QString::fromLocal8Bit(failure.what());
+        unreadable.reason = outOfMemory
+            ? QCoreApplication::translate("LaunchFile", "out of memory while reading")
+            : QString::fromLocal8Bit(failure.what());
         return unreadable;
     }
 }

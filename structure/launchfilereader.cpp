@@ -214,7 +214,8 @@ bool Reader::read(QString *reason)
             return refuse(reason, tooManyElementsReason());
         if (differs)
             return fail(reason,
-                QStringLiteral("line %1 reads to another node than expected")
+                QCoreApplication::translate(
+                    "LaunchFile", "line %1 reads to another node than expected")
                     .arg(m_xml.lineNumber()));
     }
     if (m_xml.hasError())
@@ -454,7 +455,8 @@ bool xmlReadsAs(const QByteArray &bytes, const AddonStructure &structure, QStrin
         = reader.hasVersion ? reader.version : launchformat::DefaultVersion.toString();
     if (type != structure.rootType() || version != structure.rootVersion()) {
         if (reason)
-            *reason = QStringLiteral("the document element's header differs");
+            *reason = QCoreApplication::translate(
+                "LaunchFile", "the document element's header differs");
         return false;
     }
     return true;

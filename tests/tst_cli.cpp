@@ -227,6 +227,8 @@ private slots:
     void versions();
     void historyJson();
     void historyOfEverySimulator();
+    void restoreAsJson_data();
+    void restoreAsJson();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -1086,6 +1088,8 @@ void tst_Cli::readerReasonsInGerman_data()
         attributes += " a" + QByteArray::number(i) + "=\"\"";
     QTest::newRow("too many attributes") << root + attributes + "/>"
                                          << "ein Element mit mehr als 64 Attributen";
+    // A null file: a folder stands in the launch file's place.
+    QTest::newRow("a folder in its place") << QByteArray() << "keine gewöhnliche Datei";
 }
 
 // The reader's reasons are the program's own texts: the console program prints them in the
@@ -1099,13 +1103,19 @@ void tst_Cli::readerReasonsInGerman()
     QVERIFY(loadGermanTranslation(translator));
     QCoreApplication::installTranslator(&translator);
     const QString path = QDir(m_folder).filePath("exe.xml");
-    writeBytes(path, file);
+    if (file.isNull())
+        QVERIFY(QDir(m_folder).mkdir("exe.xml"));
+    else
+        writeBytes(path, file);
     const Result listed
         = runCli(withFile({ "--file", path, "list" }, path), *m_system, m_dataFolder);
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(listed.exitCode, 2);
     QVERIFY2(listed.err.contains(reason), qPrintable(listed.err));
-    QCOMPARE(readBytes(path), file);
+    if (file.isNull())
+        QVERIFY(QFileInfo(path).isDir());
+    else
+        QCOMPARE(readBytes(path), file);
 }
 
 void tst_Cli::linuxPathBecomesWindowsPath()
@@ -2301,6 +2311,45 @@ void tst_Cli::historyOfEverySimulator()
     QCOMPARE(headers,
         QStringList({ m_registry->windowsPath(folders.at(0) + "exe.xml"),
             m_registry->windowsPath(folders.at(1) + "exe.xml") }));
+}
+
+void tst_Cli::restoreAsJson_data()
+{
+    QTest::addColumn<int>("version"); // of history, after a disable of Alpha
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("the version saved, which the file holds") << 1 << 0 << "unchanged" << false;
+    QTest::newRow("the version before the save") << 2 << 0 << "restored" << true;
+    QTest::newRow("a version that is not there") << 3 << 6 << "refused" << false;
+}
+
+// A script tells from the result whether restore wrote the file.
+void tst_Cli::restoreAsJson()
+{
+    QFETCH(int, version);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(bool, written);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    const auto cli = [&](const QStringList &arguments) {
+        return runCli(withFile(QStringList { "--file", "%FILE%" } + arguments, path), *m_system,
+            m_dataFolder);
+    };
+    QCOMPARE(cli({ "disable", "Alpha" }).exitCode, 0);
+    const QByteArray disabled = readBytes(path);
+    const Result run = cli({ "--json", "restore", QString::number(version) });
+    QCOMPARE(run.exitCode, exitCode);
+    QJsonParseError error;
+    const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray files = document.value("files").toArray();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).toObject().value("result").toString(), result);
+    QCOMPARE(readBytes(path), written ? Base : disabled);
 }
 
 void tst_Cli::programExitCodes_data()

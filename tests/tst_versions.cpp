@@ -113,6 +113,7 @@ private slots:
     void putBack();
     void closedWithoutChoosing();
     void boxValueComparedToo();
+    void noEditorAfterPutBack();
     void startBox_data();
     void startBox();
     void germanTexts();
@@ -248,6 +249,23 @@ void tst_Versions::boxValueComparedToo()
             "Alpha (C:\\Alpha\\Alpha.exe): Disabled changed from \"False\" to \"True\"" });
     QCOMPARE(run.value(5), QStringLiteral("True"));
     QCOMPARE(run.form.findChild<QUndoStack *>()->count(), 1);
+}
+
+// The list put back has no node selected: no text box stays to take typing that no node keeps.
+void tst_Versions::noEditorAfterPutBack()
+{
+    Prefix prefix;
+    prefix.writeLaunchFile(listFile({ entry("Alpha") }));
+    Run run(m_dialogs);
+    QVERIFY(run.showActive());
+    run.clickNode(0); // Descr, in the text box
+    QCOMPARE(run.visibleEditors(), QStringList { "Edit1" });
+    Seen seen;
+    m_dialogs.dialogAnswers << chooseVersion(QStringLiteral("as read at start"), true, &seen);
+    QTest::keySequence(run.tree(), QKeySequence(Qt::CTRL | Qt::Key_H));
+    QCOMPARE(m_dialogs.dialogAnswers.size(), 0);
+    QCOMPARE(run.form.findChild<QUndoStack *>()->count(), 1);
+    QCOMPARE(run.visibleEditors(), QStringList());
 }
 
 void tst_Versions::startBox_data()

@@ -247,6 +247,22 @@
         <source>an element with more than %1 attributes</source>
         <translation>ein Element mit mehr als %1 Attributen</translation>
     </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>out of memory while reading</source>
+        <translation>beim Lesen reichte der Speicher nicht</translation>
+    </message>
+    <message>
+        <source>line %1 reads to another node than expected</source>
+        <translation>Zeile %1 ergibt beim Lesen einen anderen Knoten als erwartet</translation>
+    </message>
+    <message>
+        <source>the document element&apos;s header differs</source>
+        <translation>der Kopf des Dokumentelements weicht ab</translation>
+    </message>
 </context>
 <context>
     <name>LaunchFileLock</name>
@@ -319,7 +335,7 @@
     </message>
     <message>
         <source>%1: %2 changed from &quot;%3&quot; to &quot;%4&quot;</source>
-        <translation>%1: %2 von &quot;%3&quot; zu &quot;%4&quot; geändert</translation>
+        <translation>%1: %2 von &quot;%3&quot; auf &quot;%4&quot; geändert</translation>
     </message>
     <message>
         <source>%1: %2 added as &quot;%3&quot;</source>
@@ -514,7 +530,7 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
     </message>
     <message>
         <source>&quot;Versions&quot; (Ctrl+H, or the tree&apos;s menu) has the list as it was.</source>
-        <translation>&quot;Versionen&quot; (Strg+H oder das Menü der Baumansicht) hat die Liste, wie sie war.</translation>
+        <translation>„Versionen“ (Strg+H oder das Menü der Baumansicht) zeigt die Liste, wie sie war.</translation>
     </message>
     <message>
         <source>Versions of this file…</source>
