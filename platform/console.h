@@ -14,6 +14,9 @@ namespace platform {
 // or a pipe the UTF-8 bytes go out as they are, as everywhere else (on Windows with CR LF at the
 // lines' ends).
 //
+// A write to a pipe whose reader went away fails; it never ends the program (on POSIX, opening
+// an output sets SIGPIPE aside for that).
+//
 // handle: a file descriptor, or on Windows a HANDLE; the device does not close it.
 std::unique_ptr<QIODevice> openOutput(qintptr handle);
 // The process's standard output and standard error.

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 namespace platform {
@@ -44,6 +45,10 @@ private:
 
 std::unique_ptr<QIODevice> openOutput(qintptr handle)
 {
+    // A reader that went away (an installer that closed its end of the pipe) makes the write
+    // fail, as on Windows, instead of ending the program after its change, or before it.
+    static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    Q_UNUSED(pipeSignalIgnored);
     return std::make_unique<DescriptorOutput>(int(handle));
 }
 

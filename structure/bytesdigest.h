@@ -16,6 +16,9 @@ class BytesDigest
 {
 public:
     static constexpr int Size = 16;
+    // The digest's name where one is stored, so that a later program that uses another one
+    // compares like with like.
+    static constexpr char Name[] = "XXH3-128";
 
     BytesDigest();
     ~BytesDigest();

@@ -50,6 +50,9 @@ std::optional<SingleByte> singleByteEncoding(const QByteArray &name)
     return std::nullopt;
 }
 
+// The character singleByteCharacters() gives a byte that the encoding leaves undefined.
+constexpr char16_t Undefined = 0xFFFF;
+
 // 0x80 to 0x9F of Windows-1252. The five bytes the code page leaves undefined map to the C1
 // control of the same number, as Windows' own conversion does.
 constexpr std::array<char16_t, 32> Windows1252High = {
@@ -212,35 +215,21 @@ DeclaredDecoding decodeDeclaredEncoding(const QByteArray &bytes)
     }
 
     const QByteArray name = declaredEncoding(bytes);
-    const std::optional<SingleByte> encoding = singleByteEncoding(name);
-    if (!encoding)
+    const std::optional<std::array<char16_t, 256>> characters = singleByteCharacters(name);
+    if (!characters)
         return decoding;
 
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes.at(i));
-        if (byte < 0x80) {
-            out[i] = byte;
-            continue;
-        }
-        switch (*encoding) {
-        case SingleByte::Windows1252:
-            out[i] = byte < 0xA0 ? Windows1252High[byte - 0x80] : char16_t(byte);
-            break;
-        case SingleByte::Latin1:
-            out[i] = byte;
-            break;
-        case SingleByte::Latin9:
-            out[i] = latin9(byte);
-            break;
-        case SingleByte::Ascii:
+        out[i] = (*characters)[byte];
+        if (out[i] == Undefined)
             return undefined(
                 QCoreApplication::translate("LaunchFile", "byte 0x%1 at offset %2 is not %3")
                     .arg(byte, 2, 16, QLatin1Char('0'))
                     .arg(i)
                     .arg(QString::fromLatin1(name)));
-        }
     }
     return decoded(std::move(text));
 }
@@ -268,7 +257,7 @@ std::optional<std::array<char16_t, 256>> singleByteCharacters(const QByteArray &
             characters[b] = latin9(b);
             break;
         case SingleByte::Ascii:
-            characters[b] = 0xFFFF;
+            characters[b] = Undefined;
             break;
         }
     }

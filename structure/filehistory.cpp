@@ -70,10 +70,6 @@ std::optional<QByteArray> readOwnFile(const QString &path, qint64 maxSize)
     return bytes;
 }
 
-// The digest's name in the record, so that a later program that uses another one compares like
-// with like.
-const char digestName[] = "XXH3-128";
-
 } // namespace
 
 FileHistory::FileHistory(const QString &root, int limit)
@@ -315,8 +311,8 @@ bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes
     // The digest names its algorithm, so that a later program that uses another one still
     // compares like with like.
     const QDateTime now = m_clock();
-    const QByteArray record = QByteArray(digestName) + ' ' + BytesDigest::of(bytes).toHex() + '\n'
-        + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
+    const QByteArray record = QByteArray(BytesDigest::Name) + ' ' + BytesDigest::of(bytes).toHex()
+        + '\n' + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
     const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
     if (!safefile::replaceFile(recordPath, record, &cause))
         return failed(recordPath, cause);
@@ -343,7 +339,8 @@ std::optional<FileHistory::Written> FileHistory::lastWritten(const QString &file
     const std::optional<QByteArray> copyDigest = safefile::digestOfFile(written.copyPath, &reason);
     // A copy that is not the bytes of the record (a save that ended between the two) is none.
     if (!copyDigest
-        || (digestLine.at(0) == digestName && QByteArray::fromHex(digestLine.at(1)) != *copyDigest))
+        || (digestLine.at(0) == BytesDigest::Name
+            && QByteArray::fromHex(digestLine.at(1)) != *copyDigest))
         return std::nullopt;
     written.digest = *copyDigest;
     return written;

@@ -38,7 +38,8 @@ QString kindText(KeptVersion::Kind kind);
 QString kindName(KeptVersion::Kind kind);
 
 // A kept version's bytes, exactly, never through a link. Nothing, with the reason, when it cannot
-// be read.
+// be read or is larger than MaxLaunchFileSize (the program could not read it back once put in
+// place).
 std::optional<QByteArray> readVersionBytes(const QString &path, QString *reason);
 
 // Reads a kept version into the structure, a damaged one as far as the recovery brings it back

@@ -141,6 +141,7 @@ private slots:
     void initTestCase();
     void fileGetsUtf8_data();
     void fileGetsUtf8();
+    void readerGoneFailsTheWrite();
 #ifdef Q_OS_WIN
     void consoleShowsTheText_data();
     void consoleShowsTheText();
@@ -190,6 +191,32 @@ void tst_Console::fileGetsUtf8()
             QCOMPARE(device->write(utf8.mid(at, step)), qMin(step, utf8.size() - at));
     }
     QCOMPARE(readBytes(path), linesAsWritten(text.toUtf8()));
+}
+
+// An installer that closed its end of the pipe: the write fails, and the program goes on.
+void tst_Console::readerGoneFailsTheWrite()
+{
+#ifdef Q_OS_WIN
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    QVERIFY(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    CloseHandle(readEnd);
+    const qintptr output = qintptr(writeEnd);
+#else
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    ::close(ends[0]);
+    const qintptr output = ends[1];
+#endif
+    {
+        const std::unique_ptr<QIODevice> device = platform::openOutput(output);
+        QCOMPARE(device->write(Names.toUtf8()), qint64(-1));
+    }
+#ifdef Q_OS_WIN
+    CloseHandle(writeEnd);
+#else
+    ::close(ends[1]);
+#endif
 }
 
 #ifdef Q_OS_WIN
