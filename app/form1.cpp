@@ -896,8 +896,8 @@ int TForm1::neighbourEntryRow(const QModelIndex &entry, int step) const
     return -1;
 }
 
-// The entry changes places with the next entry above or below it; nodes between entries (a
-// comment, say) stay where they are.
+// The entry moves past the next entry above or below it, to stand right before or after it;
+// nodes that stood between the two (a comment, say) stay beside that other entry.
 void TForm1::moveEntry(const QModelIndex &entry, int step)
 {
     const int neighbour = neighbourEntryRow(entry, step);

@@ -882,6 +882,7 @@ int Run::restore()
             m_out << QCoreApplication::translate("cli", "%1 already holds %2; nothing was written.")
                          .arg(file(), between)
                   << '\n';
+            m_result = QStringLiteral("unchanged");
             return Done;
         }
     }
@@ -890,6 +891,7 @@ int Run::restore()
         m_err << error << '\n';
         return WriteFailed;
     }
+    m_result = QStringLiteral("restored");
     if (!notice.isEmpty())
         m_err << notice << '\n';
     m_out << QCoreApplication::translate(

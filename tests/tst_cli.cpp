@@ -227,6 +227,8 @@ private slots:
     void versions();
     void historyJson();
     void historyOfEverySimulator();
+    void restoreAsJson_data();
+    void restoreAsJson();
 
     void programExitCodes_data();
     void programExitCodes();
@@ -2309,6 +2311,45 @@ void tst_Cli::historyOfEverySimulator()
     QCOMPARE(headers,
         QStringList({ m_registry->windowsPath(folders.at(0) + "exe.xml"),
             m_registry->windowsPath(folders.at(1) + "exe.xml") }));
+}
+
+void tst_Cli::restoreAsJson_data()
+{
+    QTest::addColumn<int>("version"); // of history, after a disable of Alpha
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("the version saved, which the file holds") << 1 << 0 << "unchanged" << false;
+    QTest::newRow("the version before the save") << 2 << 0 << "restored" << true;
+    QTest::newRow("a version that is not there") << 3 << 6 << "refused" << false;
+}
+
+// A script tells from the result whether restore wrote the file.
+void tst_Cli::restoreAsJson()
+{
+    QFETCH(int, version);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(bool, written);
+
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    const auto cli = [&](const QStringList &arguments) {
+        return runCli(withFile(QStringList { "--file", "%FILE%" } + arguments, path), *m_system,
+            m_dataFolder);
+    };
+    QCOMPARE(cli({ "disable", "Alpha" }).exitCode, 0);
+    const QByteArray disabled = readBytes(path);
+    const Result run = cli({ "--json", "restore", QString::number(version) });
+    QCOMPARE(run.exitCode, exitCode);
+    QJsonParseError error;
+    const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray files = document.value("files").toArray();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).toObject().value("result").toString(), result);
+    QCOMPARE(readBytes(path), written ? Base : disabled);
 }
 
 void tst_Cli::programExitCodes_data()
