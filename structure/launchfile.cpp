@@ -470,16 +470,6 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     m_size = bytes.size();
     m_known = Known::Digest;
     m_knownBytes = bytes;
-    // What this program wrote, for telling at the next start what another program changed since.
-    try {
-        QString unrecorded;
-        if (!m_history.recordWritten(m_path, bytes, &unrecorded))
-            addNotice(kept, unrecorded);
-    } catch (const std::exception &thrown) {
-        addNotice(kept,
-            QCoreApplication::translate("LaunchFile", "Could not record what was saved to %1: %2")
-                .arg(nativePath(m_path), thrownCause(thrown)));
-    }
     try {
         keepReplaced(replaced, present, true, kept);
     } catch (const std::exception &) {
@@ -493,6 +483,18 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
                     "LaunchFile", "Could not keep the version of %1 that this save replaced: %2")
                     .arg(nativePath(m_path), thrownCause(thrown)));
         }
+    }
+    // What this program wrote, for telling at the next start what another program changed since.
+    // Recorded after the replaced file went into the history, so that the record is never older
+    // than the version it replaced: the versions are listed by their times.
+    try {
+        QString unrecorded;
+        if (!m_history.recordWritten(m_path, bytes, &unrecorded))
+            addNotice(kept, unrecorded);
+    } catch (const std::exception &thrown) {
+        addNotice(kept,
+            QCoreApplication::translate("LaunchFile", "Could not record what was saved to %1: %2")
+                .arg(nativePath(m_path), thrownCause(thrown)));
     }
     return true;
 }
