@@ -458,12 +458,6 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     m_known = Known::Digest;
     m_knownBytes = bytes;
     try {
-        // What this program wrote, for telling at the next start what another program changed
-        // since. Without the record that start only says nothing; the save stands.
-        QString ignored;
-        m_history.recordWritten(m_path, bytes, &ignored);
-    } catch (const std::exception &) { }
-    try {
         keepReplaced(replaced, present, true, kept);
     } catch (const std::exception &) {
         // What came out could not be looked at: it is kept as it is, under a copy's name
@@ -472,6 +466,14 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
             keepReplaced(replaced, present, false, kept);
         } catch (const std::exception &) { }
     }
+    try {
+        // What this program wrote, for telling at the next start what another program changed
+        // since. Without the record that start only says nothing; the save stands. Recorded
+        // after the replaced file went into the history, so that the record is never older
+        // than the version it replaced: the versions are listed by their times.
+        QString ignored;
+        m_history.recordWritten(m_path, bytes, &ignored);
+    } catch (const std::exception &) { }
     return true;
 }
 

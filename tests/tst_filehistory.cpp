@@ -64,6 +64,7 @@ private slots:
     void versionSizeLimit();
     void standardRootIsTheProgramsOwn();
     void saveKeepsReplacedBytes();
+    void savedListedBeforeWhatItReplaced();
     void failedHistoryStopsTheSave();
 };
 
@@ -377,6 +378,45 @@ void tst_FileHistory::saveKeepsReplacedBytes()
     QCOMPARE(readBytes(versions.at(1)), original);
     // The backup stays the file as it was read.
     QCOMPARE(readBytes(file.backupPath()), original);
+}
+
+// A save's record of what it wrote is never older than the version it replaced, however the
+// seconds turn during the save: the versions are listed by their times, and the one this program
+// saved last comes first.
+void tst_FileHistory::savedListedBeforeWhatItReplaced()
+{
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    const QByteArray original = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\r\n"
+                                "  <Descr>Original</Descr>\r\n"
+                                "</SimBase.Document>\r\n";
+    writeBytes(launchPath, original);
+    LaunchFile file(launchPath);
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    // Every reading of the clock a second after the one before.
+    history.setClock(steppingClock(1));
+    file.setHistory(history);
+    AddonStructure structure;
+    QCOMPARE(file.load(structure).outcome, LoadReport::Outcome::Loaded);
+    QStringList expected;
+    QByteArray before = original;
+    for (const QString &text :
+        { QStringLiteral("Changed once"), QStringLiteral("Changed twice") }) {
+        structure.setValue(nodeAt(structure, 0), text);
+        QString error;
+        QVERIFY2(file.save(structure, &error), qPrintable(error));
+        expected.prepend(QStringLiteral("before-save ") + QString::fromUtf8(before));
+        before = readBytes(launchPath);
+    }
+    expected.prepend(QStringLiteral("saved ") + QString::fromUtf8(before));
+
+    QStringList listed;
+    for (const KeptVersion &version : keptVersions(launchPath, file.history())) {
+        // The backup's time is the file's own, not the history's clock.
+        if (version.kind != KeptVersion::Kind::Backup)
+            listed << kindName(version.kind) + u' ' + QString::fromUtf8(readBytes(version.path));
+    }
+    QCOMPARE(listed, expected);
 }
 
 void tst_FileHistory::failedHistoryStopsTheSave()
