@@ -202,6 +202,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const auto usageError = [&](const QString &error) {
         parsed.outcome = ParsedCommandLine::Outcome::UsageError;
         parsed.error = error;
+        // A script that asked for JSON reads a document even when the rest of the line is wrong.
+        parsed.request.json = arguments.mid(1).contains(QStringLiteral("--json"));
         return parsed;
     };
     if (!parser.parse(arguments))

@@ -484,14 +484,17 @@ bool LaunchFile::keepCopy(safefile::NewFile *copy, QString reason, bool changed,
 {
     QString copyPath
         = freeCopyPath(m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
-    bool published = reason.isEmpty() && copy->isOpen() && copy->sync(&reason);
-    for (int attempt = 0; published && attempt < 100; ++attempt) {
+    const bool ready = reason.isEmpty() && copy->isOpen() && copy->sync(&reason);
+    bool published = false;
+    // A name taken meanwhile is passed over; the last of them taken too is a failure.
+    for (int attempt = 0; ready && !published && attempt < 100; ++attempt) {
         bool taken = false;
-        if (copy->publishAs(copyPath, &taken, &reason))
+        published = copy->publishAs(copyPath, &taken, &reason);
+        if (!published && !taken)
             break;
-        published = taken;
-        copyPath = freeCopyPath(
-            m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
+        if (!published)
+            copyPath = freeCopyPath(
+                m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
     }
     if (!published) {
         copy->discard();

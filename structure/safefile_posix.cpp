@@ -54,6 +54,22 @@ bool syncFolderNamed(const QByteArray &folder, QString *reason)
     return synced;
 }
 
+// Gives the file the name to unless any file or link holds it (errno EEXIST then): in one step
+// where the file system can, else as a second name, after which the first goes.
+int renameWithoutReplacingNamed(const QByteArray &from, const QByteArray &to)
+{
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+#endif
+    if (::link(from.constData(), to.constData()) != 0)
+        return -1;
+    ::unlink(from.constData());
+    return 0;
+}
+
 // An anonymous file can be given a name only through /proc.
 bool canNameAnonymousFiles()
 {
@@ -197,10 +213,7 @@ bool NewFile::publishAs(const QString &path, bool *taken, QString *reason)
         result = ::linkat(
             AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
     } else {
-        // A second name for the file, which never replaces one; then the temporary name goes.
-        result = ::link(d->name.constData(), target.constData());
-        if (result == 0)
-            ::unlink(d->name.constData());
+        result = renameWithoutReplacingNamed(d->name, target);
     }
     if (result != 0) {
         *taken = errno == EEXIST;
@@ -411,14 +424,11 @@ void OldFile::close()
 bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
 {
     *taken = false;
-    // A second name, which never replaces one; then the first goes.
-    const QByteArray source = encoded(from);
-    if (::link(source.constData(), encoded(to).constData()) != 0) {
+    if (renameWithoutReplacingNamed(encoded(from), encoded(to)) != 0) {
         *taken = errno == EEXIST;
         *reason = systemReason(errno);
         return false;
     }
-    ::unlink(source.constData());
     return syncFolder(QFileInfo(to).absolutePath(), reason);
 }
 
