@@ -517,6 +517,9 @@ void tst_Cli::commands_data()
     QTest::newRow("--sim with --file")
         << Base << args({ "--sim", "2024", "remove", "Alpha" }) << 1 << Unchanged
         << "The options --sim and --file do not go together";
+    QTest::newRow("restore in every simulator's file")
+        << Base << args({ "--sim", "all", "restore", "1" }) << 1 << Unchanged
+        << "The command restore puts back a version of one launch file";
     QTest::newRow("repair with a Name") << Damaged << args({ "repair", "Alpha" }) << 1 << Unchanged
                                         << "Unexpected argument \"Alpha\"";
     QTest::newRow("--args for dll.xml")
