@@ -202,6 +202,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const auto usageError = [&](const QString &error) {
         parsed.outcome = ParsedCommandLine::Outcome::UsageError;
         parsed.error = error;
+        // A script that asked for JSON reads a document even when the rest of the line is wrong.
+        parsed.request.json = arguments.mid(1).contains(QStringLiteral("--json"));
         return parsed;
     };
     if (!parser.parse(arguments))
@@ -287,6 +289,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         else
             return usageError(
                 tr("The option --sim takes 2020, 2024 or all, not \"%1\".").arg(year));
+        // Version numbers count in one file's history: the same number is another version, of
+        // another day, in each file, so putting "version N" back everywhere would be a guess.
+        if (request.allSimulators && request.command == Command::Restore)
+            return usageError(tr("The command restore puts back a version of one launch file: "
+                                 "name its simulator with --sim 2020 or --sim 2024."));
         // A file named directly is no simulator's choice: the option would be ignored.
         if (!request.file.isEmpty())
             return usageError(tr("The options --sim and --file do not go together: --file names "

@@ -1003,6 +1003,12 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
             << QCoreApplication::translate("cli", "See \"%1 --help\" for the commands and options.")
                    .arg(QFileInfo(arguments.value(0)).completeBaseName())
             << '\n';
+        if (parsed.request.json)
+            out << QJsonDocument(QJsonObject { { QStringLiteral("files"), QJsonArray() },
+                                     { QStringLiteral("exitCode"), int(UsageError) },
+                                     { QStringLiteral("result"), QStringLiteral("refused") },
+                                     { QStringLiteral("reason"), parsed.error } })
+                       .toJson(QJsonDocument::Indented);
         return UsageError;
     case ParsedCommandLine::Outcome::Run:
         break;

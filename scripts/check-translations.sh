@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a text of the program has no German translation, or when the German file still holds
 # a text that the program no longer has, and names each. It reads the sources into a copy of the
-# .ts files, so the checkout stays as it is. Run by CTest (translations) from launch/; `cmake
-# --build build --target update_translations` brings the .ts files themselves up to date.
+# .ts files, so the checkout stays as it is. Run by CTest (translations) from launch/. The .ts
+# files themselves: lupdate with the same sources (-pluralonly for the English one; the build's
+# update_translations target would fill the English file with every text).
 # Usage: check-translations.sh LUPDATE GERMAN_TS ENGLISH_TS SOURCE...
 set -euo pipefail
 lupdate=$1 german=$2 english=$3

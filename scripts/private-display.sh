@@ -18,3 +18,20 @@ start_private_display() {
     echo "Xvfb did not start" >&2
     return 1
 }
+
+# find_window PATTERN SECONDS prints the id of the first visible window whose title matches
+# PATTERN, looking again every 0.2 s for up to SECONDS; it fails when none came. Looked up again
+# rather than with `xdotool search --sync`, which ends with an X error (BadWindow) when a window
+# goes away while it walks the window tree, as Wine's short-lived windows do.
+find_window() {
+    local pattern=$1 seconds=$2 found start=$SECONDS
+    while [ $((SECONDS - start)) -lt "$seconds" ]; do
+        found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1) || true
+        if [ -n "$found" ]; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}

@@ -74,7 +74,7 @@ shoot() {
     LC_ALL=$locale "$PROGRAM" >/dev/null 2>&1 &
     APP=$!
     local window
-    window=$(timeout 15 xdotool search --sync --onlyvisible --name 'exe.xml' | head -1)
+    window=$(find_window 'exe.xml' 15)
     local title
     title=$(xdotool getwindowname "$window")
     if [ "$title" != "FS2020 Trelvane (exe.xml)" ]; then
@@ -101,14 +101,14 @@ shoot_dialog() {
     LC_ALL=de_DE.UTF-8 "$PROGRAM" >/dev/null 2>&1 &
     APP=$!
     local window
-    window=$(timeout 15 xdotool search --sync --onlyvisible --name 'exe.xml' | head -1)
+    window=$(find_window 'exe.xml' 15)
     xdotool windowfocus --sync "$window"
     # The first add-on entry, opened, then its fourth child "Path"; then "->".
     xdotool key --window "$window" --delay 50 Down Down Down Down Down Right Down Down Down Down
     # "->" by its accessible name, in German.
     /usr/bin/python3 scripts/accessible.py 'FSX Trelvane' press 'Datei des AddOns suchen'
     local dialog
-    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name 'ffnen$' | head -1)
+    dialog=$(find_window 'ffnen$' 15)
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
     /usr/bin/import -window root "$WORK/root.png"
@@ -127,7 +127,7 @@ shoot_menu() {
     LC_ALL=$locale "$PROGRAM" >/dev/null 2>&1 &
     APP=$!
     local window
-    window=$(timeout 15 xdotool search --sync --onlyvisible --name 'exe.xml' | head -1)
+    window=$(find_window 'exe.xml' 15)
     xdotool windowfocus --sync "$window"
     xdotool key --window "$window" --delay 50 Down Down Down Down Down shift+F10
     sleep 0.5
@@ -162,7 +162,7 @@ PY
     LC_ALL=$locale "$PROGRAM" >/dev/null 2>&1 &
     APP=$!
     local box
-    box=$(timeout 15 xdotool search --sync --onlyvisible --name '^FSX Trelvane$' | head -1)
+    box=$(find_window '^FSX Trelvane$' 15)
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$box")"
     /usr/bin/import -window root "$WORK/root.png"
@@ -171,12 +171,12 @@ PY
     xdotool windowfocus --sync "$box"
     xdotool key Return
     local window
-    window=$(timeout 15 xdotool search --sync --onlyvisible --name 'exe.xml' | head -1)
+    window=$(find_window 'exe.xml' 15)
     xdotool windowfocus --sync "$window"
     sleep 0.5
     xdotool key ctrl+h
     local dialog
-    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Version(s|en)$' | head -1)
+    dialog=$(find_window '^Version(s|en)$' 15)
     xdotool windowfocus --sync "$dialog"
     # The second version: the list as the console program saved it.
     xdotool key Down

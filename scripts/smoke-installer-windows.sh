@@ -175,13 +175,12 @@ echo "Console program listed: $(cat "$WORK/list.txt")"
 read -r -a WORDS <<<"$ARGUMENTS"
 LC_ALL=C wine "$TARGET" "${WORDS[@]}" >>"$WORK/wine.log" 2>&1 &
 APP=$!
-WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^FS2020 Trelvane \(exe.xml\)$' |
-    head -1) || true
+WINDOW=$(find_window '^FS2020 Trelvane \(exe.xml\)$' 60) || true
 [ -n "$WINDOW" ] || fail "no window titled 'FS2020 Trelvane (exe.xml)' within 60 s"
 [ -f "$CACHE/exe.bak" ] || fail "the window did not read $CACHE/exe.xml (no exe.bak)"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key --window "$WINDOW" --delay 100 Tab Tab space
-BOX=$(timeout 30 xdotool search --sync --onlyvisible --name '^Best.{1,2}tigen$' | head -1) || true
+BOX=$(find_window '^Best.{1,2}tigen$' 30) || true
 [ -n "$BOX" ] || fail "no close question after Exit"
 xdotool windowfocus --sync "$BOX" 2>/dev/null || true
 xdotool key --window "$BOX" n

@@ -70,8 +70,7 @@ echo "Console program listed: $(cat "$WORK/list.txt")"
 
 LC_ALL=C wine "$PROGRAM" >>"$WORK/wine.log" 2>&1 &
 APP=$!
-WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^FS2020 Trelvane \(exe.xml\)$' |
-    head -1) || true
+WINDOW=$(find_window '^FS2020 Trelvane \(exe.xml\)$' 60) || true
 [ -n "$WINDOW" ] || fail "no window titled 'FS2020 Trelvane (exe.xml)' within 60 s"
 echo "Window found: $(xdotool getwindowname "$WINDOW")"
 # A file the program could not read would have brought up a message box before the window.
@@ -91,7 +90,7 @@ xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key --window "$WINDOW" --delay 100 Tab Tab space
 # The box's caption "Bestätigen" is matched around its umlaut, which xdotool reads in the
 # locale's byte encoding (one byte or two).
-BOX=$(timeout 30 xdotool search --sync --onlyvisible --name '^Best.{1,2}tigen$' | head -1) || true
+BOX=$(find_window '^Best.{1,2}tigen$' 30) || true
 [ -n "$BOX" ] || fail "no close question after Exit"
 xdotool windowfocus --sync "$BOX" 2>/dev/null || true
 xdotool key --window "$BOX" n

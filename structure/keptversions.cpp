@@ -62,8 +62,13 @@ QList<KeptVersion> keptVersions(const QString &launchPath, const FileHistory &hi
     versions << copiesBeside(launchPath);
     const QString backup = LaunchFile::backupPathOf(launchPath);
     const QFileInfo backupInfo(backup);
-    if (backupInfo.isFile() && !safefile::isLink(backup))
-        versions << KeptVersion { KeptVersion::Kind::Backup, backup, backupInfo.lastModified() };
+    if (backupInfo.isFile() && !safefile::isLink(backup)) {
+        // To the second, as the others are: the backup is written as the file is read, so a save
+        // in the same second comes after it.
+        QDateTime time = backupInfo.lastModified();
+        time.setTime(QTime(time.time().hour(), time.time().minute(), time.time().second()));
+        versions << KeptVersion { KeptVersion::Kind::Backup, backup, time };
+    }
     std::stable_sort(
         versions.begin(), versions.end(), [](const KeptVersion &a, const KeptVersion &b) {
             if (a.time != b.time)

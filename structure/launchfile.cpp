@@ -506,14 +506,17 @@ bool LaunchFile::keepCopy(safefile::NewFile *copy, QString cause, bool changed,
 {
     QString copyPath
         = freeCopyPath(m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
-    bool published = cause.isEmpty() && copy->isOpen() && copy->sync(&cause);
-    for (int attempt = 0; published && attempt < 100; ++attempt) {
+    const bool ready = cause.isEmpty() && copy->isOpen() && copy->sync(&cause);
+    bool published = false;
+    // A name taken meanwhile is passed over; the last of them taken too is a failure.
+    for (int attempt = 0; ready && !published && attempt < 100; ++attempt) {
         bool taken = false;
-        if (copy->publishAs(copyPath, &taken, &cause))
+        published = copy->publishAs(copyPath, &taken, &cause);
+        if (!published && !taken)
             break;
-        published = taken;
-        copyPath = freeCopyPath(
-            m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
+        if (!published)
+            copyPath = freeCopyPath(
+                m_path, changed ? QStringLiteral("changed") : QStringLiteral("unreadable"));
     }
     if (!published) {
         copy->discard();

@@ -228,6 +228,8 @@ private slots:
     void historyJson();
     void historyOfEverySimulator();
     void restoreAsJson_data();
+    void usageErrorAsJson_data();
+    void usageErrorAsJson();
     void restoreAsJson();
 
     void programExitCodes_data();
@@ -515,6 +517,9 @@ void tst_Cli::commands_data()
     QTest::newRow("--sim with --file")
         << Base << args({ "--sim", "2024", "remove", "Alpha" }) << 1 << Unchanged
         << "The options --sim and --file do not go together";
+    QTest::newRow("restore in every simulator's file")
+        << Base << args({ "--sim", "all", "restore", "1" }) << 1 << Unchanged
+        << "The command restore puts back a version of one launch file";
     QTest::newRow("repair with a Name") << Damaged << args({ "repair", "Alpha" }) << 1 << Unchanged
                                         << "Unexpected argument \"Alpha\"";
     QTest::newRow("--args for dll.xml")
@@ -2350,6 +2355,41 @@ void tst_Cli::restoreAsJson()
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.at(0).toObject().value("result").toString(), result);
     QCOMPARE(readBytes(path), written ? Base : disabled);
+}
+
+void tst_Cli::usageErrorAsJson_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason"); // the start of the error
+
+    QTest::newRow("an unknown option")
+        << QStringList { "--json", "--nope", "list" } << "Unknown option 'nope'.";
+    QTest::newRow("an unknown command")
+        << QStringList { "--json", "lits" } << "Unknown command \"lits\".";
+    QTest::newRow("--sim of no simulator") << QStringList { "--sim", "2030", "list", "--json" }
+                                           << "The option --sim takes 2020, 2024 or all";
+    QTest::newRow("add without --path")
+        << QStringList { "add", "--json", "--name", "Gamma" } << "The command add needs --path";
+}
+
+// A command line that is wrong still gives a script that asked for JSON a document to read.
+void tst_Cli::usageErrorAsJson()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+
+    const Result run = runCli(QStringList { "trelvane-cli" } + arguments, *m_system, m_dataFolder);
+    QCOMPARE(run.exitCode, 1);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
+    const QJsonObject object = document.object();
+    QCOMPARE(object.value("exitCode").toInt(), 1);
+    QCOMPARE(object.value("files").toArray(), QJsonArray());
+    QCOMPARE(object.value("result").toString(), "refused");
+    QVERIFY2(object.value("reason").toString().startsWith(reason), qPrintable(run.out));
+    QVERIFY2(run.err.startsWith(object.value("reason").toString() + '\n'), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(m_dataFolder));
 }
 
 void tst_Cli::programExitCodes_data()

@@ -68,6 +68,7 @@ private slots:
     void standardRootIsTheProgramsOwn();
     void saveKeepsReplacedBytes();
     void savedListedBeforeWhatItReplaced();
+    void savedListedBeforeTheBackupOfTheSameSecond();
     void failedHistoryStopsTheSave();
     void failureAfterTheSaveIsTold_data();
     void failureAfterTheSaveIsTold();
@@ -563,6 +564,30 @@ void tst_FileHistory::keptVersionsOfEveryKind()
     QCOMPARE(error,
         QStringLiteral("Could not read %1: it is not a launch file")
             .arg(QDir::toNativeSeparators(beside("exe.changed-20240501-170000.xml"))));
+}
+
+// The backup is written as the file is read, to the millisecond; the record of a save in the
+// same second, to the second: the save still comes first.
+void tst_FileHistory::savedListedBeforeTheBackupOfTheSameSecond()
+{
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    const QDateTime second(QDate(2024, 5, 1), QTime(14, 2, 33));
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    history.setClock([second] { return second; });
+    writeBytes(launchPath, entriesFile({ "A", "B" }));
+    QVERIFY(history.recordWritten(launchPath, entriesFile({ "A", "B" }), nullptr));
+    const QString backupPath = LaunchFile::backupPathOf(launchPath);
+    writeBytes(backupPath, entriesFile({ "A" }));
+    QFile backup(backupPath);
+    QVERIFY(backup.open(QIODevice::ReadWrite));
+    QVERIFY(backup.setFileTime(second.addMSecs(999), QFileDevice::FileModificationTime));
+    backup.close();
+
+    QStringList kinds;
+    for (const KeptVersion &version : keptVersions(launchPath, history))
+        kinds << kindName(version.kind);
+    QCOMPARE(kinds, QStringList({ "saved", "backup" }));
 }
 
 void tst_FileHistory::versionSizeLimit_data()

@@ -787,6 +787,10 @@ Ergänzen Sie in den Eigenschaften die Startoption -d am Ende der Befehlszeile</
         <translation>list, add, enable, disable, remove, where, repair, history, diff oder restore.</translation>
     </message>
     <message>
+        <source>The command restore puts back a version of one launch file: name its simulator with --sim 2020 or --sim 2024.</source>
+        <translation>Der Befehl restore stellt eine Version einer Startdatei wieder her: nennen Sie ihren Simulator mit --sim 2020 oder --sim 2024.</translation>
+    </message>
+    <message>
         <source>The options --sim and --file do not go together: --file names the launch file itself.</source>
         <translation>Die Optionen --sim und --file passen nicht zusammen: --file nennt die Startdatei selbst.</translation>
     </message>
