@@ -162,6 +162,43 @@ QJsonArray listedEntries(const QString &out)
     return files.size() == 1 ? files.at(0).toObject().value("entries").toArray() : QJsonArray();
 }
 
+#ifndef Q_OS_WIN
+// A home with both simulators under Proton, each in a prefix of its own with the Shell Folders of
+// Proton's user; HOME names it and no WINEPREFIX is set while the fixture lives.
+struct ProtonHome
+{
+    QTemporaryDir home;
+    QString path = QDir(home.path()).canonicalPath();
+    QString prefix2020 = path + "/.local/share/Steam/steamapps/compatdata/1250410/pfx";
+    QString prefix2024 = path + "/.local/share/Steam/steamapps/compatdata/2537590/pfx";
+    QString steam2020
+        = prefix2020 + "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator";
+    QString steam2024
+        = prefix2024 + "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator 2024";
+    EnvironmentGuard guard { "WINEPREFIX", "HOME" };
+
+    // False when the prefixes could not be made.
+    bool make()
+    {
+        const QByteArray userReg
+            = "WINE REGISTRY Version 2\n"
+              ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+              "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+              "Shell Folders] 1797311591\n"
+              "\"AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Roaming\"\n"
+              "\"Local AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Local\"\n";
+        if (!home.isValid() || !QDir().mkpath(prefix2020 + "/drive_c")
+            || !QDir().mkpath(prefix2024 + "/drive_c"))
+            return false;
+        writeBytes(prefix2020 + "/user.reg", userReg);
+        writeBytes(prefix2024 + "/user.reg", userReg);
+        qunsetenv("WINEPREFIX");
+        qputenv("HOME", QFile::encodeName(path));
+        return true;
+    }
+};
+#endif
+
 QString cliProgram()
 {
 #ifdef Q_OS_WIN
@@ -1433,35 +1470,17 @@ void tst_Cli::listLooksUpFilesInThePrefixOfTheLaunchFile()
     // Its entry's file is on the 2024 prefix's drive C: only, and a Path given as a Linux path
     // there is drive C: too: both are read through the prefix that holds the launch file, as
     // the window reads them, not through the one searched first.
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString homePath = QDir(home.path()).canonicalPath();
-    const QString compatdata = homePath + "/.local/share/Steam/steamapps/compatdata/";
-    const QString prefix2020 = compatdata + "1250410/pfx";
-    const QString prefix2024 = compatdata + "2537590/pfx";
-    const QByteArray userReg
-        = "WINE REGISTRY Version 2\n"
-          ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-          "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
-          "Shell Folders] 1797311591\n"
-          "\"AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Roaming\"\n"
-          "\"Local AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Local\"\n";
-    const QString steam2024
-        = prefix2024 + "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator 2024";
-    for (const QString &folder :
-        { prefix2020 + "/drive_c", steam2024, prefix2024 + "/drive_c/Addon" })
-        QVERIFY(QDir().mkpath(folder));
-    writeBytes(prefix2020 + "/user.reg", userReg);
-    writeBytes(prefix2024 + "/user.reg", userReg);
+    ProtonHome proton;
+    QVERIFY(proton.make());
+    const QString &prefix2024 = proton.prefix2024;
+    QVERIFY(QDir().mkpath(proton.steam2024));
+    QVERIFY(QDir().mkpath(prefix2024 + "/drive_c/Addon"));
     writeBytes(prefix2024 + "/drive_c/Addon/present.exe", "MZ");
-    const QString launchFile = steam2024 + "/exe.xml";
+    const QString launchFile = proton.steam2024 + "/exe.xml";
     writeBytes(launchFile,
         layout({ HEADER("exe.xml"), "  <Launch.Addon>", "    <Name>Here</Name>",
             "    <Path>C:\\Addon\\present.exe</Path>", "  </Launch.Addon>", FOOTER }));
 
-    const EnvironmentGuard guard { "WINEPREFIX", "HOME" };
-    qunsetenv("WINEPREFIX");
-    qputenv("HOME", QFile::encodeName(homePath));
     const std::unique_ptr<platform::System> system = platform::createSystem();
     QCOMPARE(system->launchSystems().size(), size_t(2));
 
@@ -1993,32 +2012,15 @@ void tst_Cli::everySimulatorInBothProtonPrefixes()
 #else
     // Each simulator under Proton in its own prefix: --sim all writes the launch file in each,
     // the file of the 2024 prefix being made in its folder.
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QString homePath = QDir(home.path()).canonicalPath();
-    const QString compatdata = homePath + "/.local/share/Steam/steamapps/compatdata/";
-    const QString prefix2020 = compatdata + "1250410/pfx";
-    const QString prefix2024 = compatdata + "2537590/pfx";
-    const QByteArray userReg
-        = "WINE REGISTRY Version 2\n"
-          ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-          "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
-          "Shell Folders] 1797311591\n"
-          "\"AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Roaming\"\n"
-          "\"Local AppData\"=\"C:\\\\users\\\\steamuser\\\\AppData\\\\Local\"\n";
-    const QString steam2020
-        = prefix2020 + "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator";
-    const QString steam2024
-        = prefix2024 + "/drive_c/users/steamuser/AppData/Roaming/Microsoft Flight Simulator 2024";
+    ProtonHome proton;
+    QVERIFY(proton.make());
+    const QString &prefix2024 = proton.prefix2024;
+    const QString &steam2020 = proton.steam2020;
+    const QString &steam2024 = proton.steam2024;
     QVERIFY(QDir().mkpath(steam2020));
     QVERIFY(QDir().mkpath(steam2024));
-    writeBytes(prefix2020 + "/user.reg", userReg);
-    writeBytes(prefix2024 + "/user.reg", userReg);
     writeBytes(steam2020 + "/exe.xml", Base);
 
-    const EnvironmentGuard guard { "WINEPREFIX", "HOME" };
-    qunsetenv("WINEPREFIX");
-    qputenv("HOME", QFile::encodeName(homePath));
     const std::unique_ptr<platform::System> system = platform::createSystem();
     QCOMPARE(system->launchSystems().size(), size_t(2));
 
