@@ -276,6 +276,9 @@ private slots:
     void programInAShell();
 
 private:
+    // The user's Shell Folders as Windows sets them: Local AppData and AppData under users/me.
+    void setShellFolders();
+
     std::unique_ptr<TestRegistry> m_registry;
     std::unique_ptr<platform::System> m_system;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -301,6 +304,16 @@ void tst_Cli::init()
     m_folder = m_dir->filePath(QStringLiteral("Launch Cache"));
     m_dataFolder = m_dir->filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkpath(m_folder));
+}
+
+void tst_Cli::setShellFolders()
+{
+    const QString shellFolders
+        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
+        m_registry->windowsPath("users/me/AppData/Local"));
+    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
+        m_registry->windowsPath("users/me/AppData/Roaming"));
 }
 
 void tst_Cli::commands_data()
@@ -1332,14 +1345,8 @@ void tst_Cli::where()
     QFETCH(QString, why);
     QFETCH(QStringList, also);
 
-    const QString shellFolders
-        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    if (localAppData) {
-        m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
-            m_registry->windowsPath("users/me/AppData/Local"));
-        m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
-            m_registry->windowsPath("users/me/AppData/Roaming"));
-    }
+    if (localAppData)
+        setShellFolders();
     for (const QString &place : places) {
         const QString local = m_registry->localPath(place);
         if (place.endsWith(u'/')) {
@@ -1542,12 +1549,7 @@ void tst_Cli::damagedFileIsRefused()
     QFETCH(QString, place);
     QFETCH(QString, repairCommand);
 
-    const QString shellFolders
-        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
-        m_registry->windowsPath("users/me/AppData/Local"));
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
-        m_registry->windowsPath("users/me/AppData/Roaming"));
+    setShellFolders();
     const std::unique_ptr<platform::System> system = m_registry->system();
     QString path = QDir(m_folder).filePath("exe.xml");
     if (!place.isEmpty()) {
@@ -1784,12 +1786,7 @@ void tst_Cli::simChoosesTheFile()
     QFETCH(QByteArray, after2024);
     QFETCH(QByteArray, dll2024);
 
-    const QString shellFolders
-        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
-        m_registry->windowsPath("users/me/AppData/Local"));
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
-        m_registry->windowsPath("users/me/AppData/Roaming"));
+    setShellFolders();
     const QString file2020
         = m_registry->localPath("users/me/AppData/Local/Packages/"
                                 "Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/exe.xml");
@@ -1854,12 +1851,7 @@ void tst_Cli::withoutASimulatorNothingIsWritten()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
 
-    const QString shellFolders
-        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
-        m_registry->windowsPath("users/me/AppData/Local"));
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
-        m_registry->windowsPath("users/me/AppData/Roaming"));
+    setShellFolders();
     for (const QString &folder : folders)
         QVERIFY(QDir().mkpath(m_registry->localPath(folder)));
     const std::unique_ptr<platform::System> system = m_registry->system();
@@ -1968,12 +1960,7 @@ void tst_Cli::everySimulator()
     QFETCH(QList<QByteArray>, after);
     QFETCH(QStringList, lines);
 
-    const QString shellFolders
-        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
-        m_registry->windowsPath("users/me/AppData/Local"));
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
-        m_registry->windowsPath("users/me/AppData/Roaming"));
+    setShellFolders();
     for (int i = 0; i < folders.size(); ++i) {
         QVERIFY(QDir().mkpath(m_registry->localPath(folders.at(i))));
         if (before.at(i) != Missing)
@@ -2266,12 +2253,7 @@ void tst_Cli::historyJson()
 // its name.
 void tst_Cli::historyOfEverySimulator()
 {
-    const QString shellFolders
-        = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "Local AppData",
-        m_registry->windowsPath("users/me/AppData/Local"));
-    m_registry->setString(platform::RootKey::CurrentUser, shellFolders, "AppData",
-        m_registry->windowsPath("users/me/AppData/Roaming"));
+    setShellFolders();
     const QStringList folders {
         "users/me/AppData/Local/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache/",
         "users/me/AppData/Roaming/Microsoft Flight Simulator 2024/"
