@@ -191,7 +191,8 @@ public:
     { }
 
     void run();
-    QString document() const;
+    // The repaired document as UTF-8, for the XML reader; the repair's own copy goes.
+    QByteArray takeDocument();
 
     bool rootFound = false;
     QString rootName;
@@ -207,7 +208,7 @@ private:
 
     struct Open
     {
-        QString name;
+        QStringView name; // in the text
         qsizetype number = 0; // of its start tag
         qsizetype begin = 0; // of its start tag in the text
         qsizetype outStart = 0; // of its start tag in the output
@@ -219,8 +220,6 @@ private:
         bool dropped = false;
         bool hasChild = false; // a child element started in it
         int keptChildren = 0;
-        QString pending; // character data since the last child, not yet written
-        qsizetype pendingBegin = -1; // where its first non-blank character stands
     };
 
     void damage(qsizetype at)
@@ -237,7 +236,12 @@ private:
     void rootEnd();
     void openElement(const Token &token, qsizetype number, bool dropped);
     void close(Ending ending);
-    void flushPending(Open &element, bool trim);
+    void flushPending(bool trim);
+    void clearPending()
+    {
+        m_pending.resize(0);
+        m_pendingBegin = -1;
+    }
     void openGroup(qsizetype begin);
     void closeGroup();
     QString &out() { return m_out; }
@@ -249,7 +253,14 @@ private:
     qsizetype m_firstDamage;
     QString m_out;
     std::vector<Open> m_open;
+    // The character data of the innermost open element since its last child, not yet written, and
+    // where its first non-blank character stands. Only the innermost element holds any: a child's
+    // start writes or drops what its parent held, and an element's end writes what it held.
+    QString m_pending;
+    qsizetype m_pendingBegin = -1;
     QString m_rootTag;
+    // The document element's start tag stands at the start of m_out (it came before any output).
+    bool m_rootTagWritten = false;
     bool m_insideRoot = false;
     bool m_topLevelSeen = false;
     bool m_entrySeen = false;
@@ -268,6 +279,8 @@ private:
 
 void Repair::run()
 {
+    // The repaired document is about as long as the text it comes from.
+    m_out.reserve(m_text.size() + 64);
     Scanner scanner(m_text, m_prefixesChecked);
     qsizetype startNumber = 0;
     qsizetype endNumber = 0;
@@ -297,11 +310,16 @@ void Repair::run()
     closeGroup();
 }
 
-QString Repair::document() const
+QByteArray Repair::takeDocument()
 {
-    const QString name = rootFound ? rootName : RootName;
-    const QString start = rootFound ? m_rootTag : u'<' + RootName + u'>';
-    return start + m_out + QStringLiteral("</") + name + u'>';
+    if (!m_rootTagWritten)
+        m_out.insert(0, rootFound ? m_rootTag : u'<' + RootName + u'>');
+    m_out += u"</";
+    m_out += rootFound ? rootName : RootName;
+    m_out += u'>';
+    QByteArray document = m_out.toUtf8();
+    m_out = QString();
+    return document;
 }
 
 void Repair::startTag(const Token &token, qsizetype number)
@@ -318,12 +336,11 @@ void Repair::startTag(const Token &token, qsizetype number)
     }
     Open &parent = m_open.back();
     // Text between elements: layout in a sound file, debris in a damaged one.
-    if (m_damaged && !isXmlSpace(parent.pending))
-        damage(parent.pendingBegin);
+    if (m_damaged && !isXmlSpace(m_pending))
+        damage(m_pendingBegin);
     if (!m_damaged)
-        out() += parent.pending;
-    parent.pending.clear();
-    parent.pendingBegin = -1;
+        out() += m_pending;
+    clearPending();
     parent.hasChild = true;
     openElement(token, number, parent.dropped);
 }
@@ -418,6 +435,10 @@ void Repair::rootStart(const Token &token)
             m_rootTag += u'"';
         }
         m_rootTag += u'>';
+        if (m_out.isEmpty()) {
+            m_out += m_rootTag;
+            m_rootTagWritten = true;
+        }
         m_region = Region::Header;
         m_regionNames.clear();
     } else {
@@ -442,7 +463,7 @@ void Repair::rootEnd()
 void Repair::openElement(const Token &token, qsizetype number, bool dropped)
 {
     Open element;
-    element.name = token.name.toString();
+    element.name = token.name;
     element.number = number;
     element.begin = token.begin;
     element.outStart = m_out.size();
@@ -465,15 +486,15 @@ void Repair::openElement(const Token &token, qsizetype number, bool dropped)
         close(Ending::EndTag);
 }
 
-void Repair::flushPending(Open &element, bool trim)
+void Repair::flushPending(bool trim)
 {
-    QStringView pending = element.pending;
+    QStringView pending = m_pending;
     if (trim) {
         while (!pending.isEmpty() && isXmlSpace(pending.back().unicode()))
             pending.chop(1);
     }
     m_out += pending;
-    element.pending.clear();
+    clearPending();
 }
 
 void Repair::close(Ending ending)
@@ -488,12 +509,14 @@ void Repair::close(Ending ending)
         keep = !element.leaf && element.keptChildren > 0;
     }
     if (m_damaged && element.hasChild) {
-        if (!isXmlSpace(element.pending))
-            damage(element.pendingBegin);
-        element.pending.clear();
+        if (!isXmlSpace(m_pending))
+            damage(m_pendingBegin);
+        m_pending.resize(0);
     }
-    flushPending(element, ending == Ending::NextTag && !element.hasChild);
-    m_out += QStringLiteral("</") + element.name + u'>';
+    flushPending(ending == Ending::NextTag && !element.hasChild);
+    m_out += u"</";
+    m_out += element.name;
+    m_out += u'>';
     if (!keep || element.dropped)
         m_out.truncate(element.outStart);
     const bool kept = keep && !element.dropped;
@@ -549,10 +572,9 @@ void Repair::text(const Token &token)
         copyCharacterData(run, &m_out, false, false);
         return;
     }
-    Open &element = m_open.back();
-    if (element.pendingBegin < 0 && !isXmlSpace(run))
-        element.pendingBegin = token.begin + firstNonBlank(run);
-    const qsizetype bad = copyCharacterData(run, &element.pending, false, m_damaged);
+    if (m_pendingBegin < 0 && !isXmlSpace(run))
+        m_pendingBegin = token.begin + firstNonBlank(run);
+    const qsizetype bad = copyCharacterData(run, &m_pending, false, m_damaged);
     if (m_damaged && bad >= 0)
         damage(token.begin + bad);
 }
@@ -573,16 +595,15 @@ void Repair::other(const Token &token)
         ++m_nodes;
         return;
     }
-    Open &element = m_open.back();
+    const Open &element = m_open.back();
     if (!element.dropped)
         ++m_nodes;
     if (m_damaged && element.hasChild) {
-        if (!isXmlSpace(element.pending))
-            damage(element.pendingBegin);
-        element.pending.clear();
+        if (!isXmlSpace(m_pending))
+            damage(m_pendingBegin);
+        m_pending.resize(0);
     }
-    flushPending(element, false);
-    element.pendingBegin = -1;
+    flushPending(false);
     m_out += m_text.sliced(token.begin, token.end - token.begin);
 }
 
@@ -626,7 +647,7 @@ int lineOf(QStringView text, qsizetype position)
 
 bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Recovery *recovery)
 {
-    const std::optional<RepairText> decoded = decodeForRepair(bytes);
+    std::optional<RepairText> decoded = decodeForRepair(bytes);
     if (!decoded)
         return false;
     const QStringView text = decoded->text;
@@ -650,9 +671,13 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     if (!repair.foundElement || (damaged && !repair.foundVocabulary))
         return false;
 
+    const int damagedLine = damaged ? lineOf(text, repair.firstDamage()) : 0;
+    const QByteArray document = repair.takeDocument();
+    decoded.reset(); // the text is not needed any more: its memory goes before the tree's comes
+
     // The XML reader makes the nodes, as in a normal read.
     QString rootName;
-    if (!loadTreeFromXml(repair.document().toUtf8(), structure, &rootName))
+    if (!loadTreeFromXml(document, structure, &rootName))
         return false;
 
     // Entries that name an add-on: an entry with neither Name nor Path brings nothing back.
@@ -668,7 +693,7 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
         recovery->rootFound = repair.rootFound;
         recovery->rootName = repair.rootFound ? rootName : QString();
         recovery->entries = entries;
-        recovery->damagedLine = damaged ? lineOf(text, repair.firstDamage()) : 0;
+        recovery->damagedLine = damagedLine;
     }
     return true;
 }
