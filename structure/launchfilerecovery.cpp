@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -38,8 +39,92 @@ enum class Closing : unsigned char {
     PassedOver, // an end tag of an element around it came first: its own end tag is missing
 };
 
+// The tokens the first pass read, twelve bytes each, so that the second pass reads them again
+// without scanning the text again. Only what the second pass uses is kept: a start tag's Type
+// and version are read again where they are wanted.
+class Tokens
+{
+public:
+    explicit Tokens(QStringView text)
+        : m_text(text)
+    { }
+
+    // plainText: a text token whose character data is copied as it stands.
+    void add(const Token &token, bool plainText)
+    {
+        Stored stored;
+        stored.begin = quint32(token.begin);
+        stored.kind = quint8(token.kind);
+        stored.flags
+            = quint8((token.selfClosing ? SelfClosing : 0) | (token.malformed ? Malformed : 0)
+                | (token.cutOff ? CutOff : 0) | (plainText ? PlainText : 0));
+        if (!token.name.isNull()) {
+            stored.flags |= Named;
+            stored.nameLength = quint32(token.name.size());
+            // An end tag's name may stand after any number of blanks: found again there.
+            stored.nameOffset = quint16(
+                std::min<qsizetype>(token.name.data() - m_text.data() - token.begin, Far));
+        }
+        m_tokens.push_back(stored);
+        m_end = token.end;
+    }
+
+    size_t size() const { return m_tokens.size(); }
+
+    Token at(size_t i, bool *plainText) const
+    {
+        const Stored &stored = m_tokens[i];
+        Token token;
+        token.kind = Kind(stored.kind);
+        token.begin = stored.begin;
+        token.end = i + 1 < m_tokens.size() ? qsizetype(m_tokens[i + 1].begin) : m_end;
+        token.selfClosing = stored.flags & SelfClosing;
+        token.malformed = stored.flags & Malformed;
+        token.cutOff = stored.flags & CutOff;
+        *plainText = stored.flags & PlainText;
+        if (stored.flags & Named) {
+            qsizetype name = token.begin + stored.nameOffset;
+            if (stored.nameOffset == Far) {
+                name = token.begin + 2;
+                while (isXmlSpace(m_text[name].unicode()))
+                    ++name;
+            }
+            token.name = m_text.sliced(name, stored.nameLength);
+        }
+        return token;
+    }
+
+private:
+    enum Flag : quint8 {
+        SelfClosing = 1,
+        Malformed = 2,
+        CutOff = 4,
+        PlainText = 8,
+        Named = 16,
+    };
+    static constexpr quint16 Far = 0xFFFF;
+    struct Stored
+    {
+        quint32 begin = 0;
+        quint32 nameLength = 0;
+        quint16 nameOffset = 0;
+        quint8 kind = 0;
+        quint8 flags = 0;
+    };
+    static_assert(sizeof(Stored) == 12);
+
+    QStringView m_text;
+    std::vector<Stored> m_tokens;
+    qsizetype m_end = 0;
+};
+
 struct Pairing
 {
+    explicit Pairing(QStringView text)
+        : tokens(text)
+    { }
+
+    Tokens tokens;
     // Per start tag, in file order.
     std::vector<Closing> closed;
     // Per end tag, in file order: the number of the start tag it closes, or -1.
@@ -70,7 +155,7 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
         qsizetype number;
         qsizetype begin;
     };
-    Pairing pairing;
+    Pairing pairing(text);
     std::vector<Open> open;
     // The places in open of the entries and document elements still open, innermost last: their
     // end tags close them however deep the elements left open inside them lie.
@@ -88,10 +173,11 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
     for (Token token = scanner.next(); token.kind != Kind::End; token = scanner.next()) {
         if (token.malformed)
             pairing.damage(token.begin);
+        bool plainText = false;
         switch (token.kind) {
         case Kind::Text: {
             const QStringView run = text.sliced(token.begin, token.end - token.begin);
-            const qsizetype bad = copyCharacterData(run, nullptr, false, false);
+            const qsizetype bad = copyCharacterData(run, nullptr, false, false, &plainText);
             if (bad >= 0)
                 pairing.damage(token.begin + bad);
             if (open.empty() && !isXmlSpace(run))
@@ -169,6 +255,7 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
         case Kind::End:
             break;
         }
+        pairing.tokens.add(token, plainText);
     }
     if (!open.empty())
         pairing.damage(lastNonSpace(text));
@@ -230,7 +317,7 @@ private:
     void startTag(const Token &token, qsizetype number);
     void topLevelElement(const Token &token, qsizetype number);
     void endTag(const Token &token, qsizetype closes);
-    void text(const Token &token);
+    void text(const Token &token, bool plainText);
     void other(const Token &token);
     void rootStart(const Token &token);
     void rootEnd();
@@ -281,10 +368,12 @@ void Repair::run()
 {
     // The repaired document is about as long as the text it comes from.
     m_out.reserve(m_text.size() + 64);
-    Scanner scanner(m_text, m_prefixesChecked);
     qsizetype startNumber = 0;
     qsizetype endNumber = 0;
-    for (Token token = scanner.next(); token.kind != Kind::End; token = scanner.next()) {
+    const Tokens &tokens = m_pairing.tokens;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        bool plainText = false;
+        const Token token = tokens.at(i, &plainText);
         switch (token.kind) {
         case Kind::StartTag:
             if (!token.cutOff)
@@ -294,7 +383,7 @@ void Repair::run()
             endTag(token, m_pairing.closes[size_t(endNumber++)]);
             break;
         case Kind::Text:
-            text(token);
+            text(token, plainText);
             break;
         default:
             other(token);
@@ -420,18 +509,20 @@ void Repair::rootStart(const Token &token)
 {
     closeGroup();
     if (!rootFound) {
+        // Its attributes, which the first pass did not keep.
+        const Token tag = Scanner(m_text, m_prefixesChecked).startTagAt(token.begin);
         rootFound = true;
         rootName = token.name.toString();
         m_rootTag = u'<' + rootName;
         // Only Type and version are read from the document element.
-        if (token.type) {
+        if (tag.type) {
             m_rootTag += QStringLiteral(" Type=\"");
-            copyCharacterData(*token.type, &m_rootTag, true, m_damaged);
+            copyCharacterData(*tag.type, &m_rootTag, true, m_damaged);
             m_rootTag += u'"';
         }
-        if (token.version) {
+        if (tag.version) {
             m_rootTag += QStringLiteral(" version=\"");
-            copyCharacterData(*token.version, &m_rootTag, true, m_damaged);
+            copyCharacterData(*tag.version, &m_rootTag, true, m_damaged);
             m_rootTag += u'"';
         }
         m_rootTag += u'>';
@@ -558,7 +649,7 @@ void Repair::endTag(const Token &token, qsizetype closes)
     close(Ending::EndTag);
 }
 
-void Repair::text(const Token &token)
+void Repair::text(const Token &token, bool plainText)
 {
     const QStringView run = m_text.sliced(token.begin, token.end - token.begin);
     if (m_open.empty()) {
@@ -574,6 +665,10 @@ void Repair::text(const Token &token)
     }
     if (m_pendingBegin < 0 && !isXmlSpace(run))
         m_pendingBegin = token.begin + firstNonBlank(run);
+    if (plainText) {
+        m_pending += run;
+        return;
+    }
     const qsizetype bad = copyCharacterData(run, &m_pending, false, m_damaged);
     if (m_damaged && bad >= 0)
         damage(token.begin + bad);
@@ -651,6 +746,9 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     if (!decoded)
         return false;
     const QStringView text = decoded->text;
+    // Positions are kept in 32 bits: a launch file is far smaller (MaxLaunchFileSize).
+    if (text.size() > qsizetype(std::numeric_limits<quint32>::max()))
+        return false;
     // What the reader refuses for its limits stays refused.
     if (!withinMarkupLimits(text, nullptr))
         return false;

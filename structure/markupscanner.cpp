@@ -146,9 +146,11 @@ qsizetype firstNonBlank(QStringView text)
     return at;
 }
 
-qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bool dropBom)
+qsizetype copyCharacterData(
+    QStringView text, QString *out, bool inAttribute, bool dropBom, bool *asWritten)
 {
     qsizetype damage = -1;
+    bool changed = false; // besides damage
     const auto damaged = [&damage](qsizetype at) {
         if (damage < 0)
             damage = at;
@@ -182,6 +184,7 @@ qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bo
                 out->append(u"&lt;");
             copied = ++i;
         } else if (c == u'"') {
+            changed = changed || inAttribute;
             flush(i);
             if (out)
                 out->append(inAttribute ? u"&quot;" : u"\"");
@@ -199,6 +202,7 @@ qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bo
         } else {
             int units = 0;
             const char32_t code = codePointAt(text, i, &units);
+            changed = changed || code == 0xFEFF;
             const bool byteOrderMark = code == 0xFEFF && dropBom;
             if (isXmlChar(code) && !byteOrderMark) {
                 i += units;
@@ -210,6 +214,8 @@ qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bo
         }
     }
     flush(text.size());
+    if (asWritten)
+        *asWritten = damage < 0 && !changed;
     return damage;
 }
 
@@ -243,6 +249,16 @@ Token Scanner::next()
         else
             scanStartTag(token);
     }
+    m_at = token.end;
+    return token;
+}
+
+Token Scanner::startTagAt(qsizetype at)
+{
+    m_at = at;
+    Token token;
+    token.begin = at;
+    scanStartTag(token);
     m_at = token.end;
     return token;
 }

@@ -66,6 +66,8 @@ public:
     { }
 
     Token next();
+    // The start tag at a position read again on its own, as next() read it there.
+    Token startTagAt(qsizetype at);
 
 private:
     bool startsMarkup(qsizetype at) const;
@@ -103,8 +105,10 @@ qsizetype firstNonBlank(QStringView text);
 // references that XML knows stay as they are; a lone '&' or '<', "]]>" and quotes (in an
 // attribute) are escaped; characters XML cannot hold are left out, and so are byte-order marks
 // when dropBom is set. Returns the position of the first thing that was not well-formed, or -1.
-// Without out, only looks.
-qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bool dropBom);
+// Without out, only looks. asWritten (if given) tells whether out receives the text exactly as it
+// stands, whatever dropBom says.
+qsizetype copyCharacterData(
+    QStringView text, QString *out, bool inAttribute, bool dropBom, bool *asWritten = nullptr);
 
 } // namespace markup
 
