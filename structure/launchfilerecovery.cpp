@@ -28,6 +28,44 @@ using markup::Token;
 const QString RootName = launchformat::RootElement.toString();
 const QString EntryName = launchformat::Entry.toString();
 
+// What the repair asks of an element's name, worked out once per name: a launch file repeats a
+// handful of names thousands of times.
+struct NameKind
+{
+    bool entry = false; // "Launch.Addon" in any letter case
+    bool root = false; // "SimBase.Document" in any letter case
+    bool vocabulary = false; // a name of the launch file's format
+};
+
+class NameKinds
+{
+public:
+    NameKind of(QStringView name)
+    {
+        for (const Known &known : m_known) {
+            if (known.name == name)
+                return known.kind;
+        }
+        NameKind kind;
+        kind.entry = sameLabel(name, EntryName);
+        kind.root = sameLabel(name, RootName);
+        kind.vocabulary = isVocabulary(name);
+        // A file of ever new names costs a bounded search per name.
+        if (m_known.size() < MaxKnown)
+            m_known.push_back({ name, kind });
+        return kind;
+    }
+
+private:
+    static constexpr size_t MaxKnown = 32;
+    struct Known
+    {
+        QStringView name; // in the text
+        NameKind kind;
+    };
+    std::vector<Known> m_known;
+};
+
 // ---------------------------------------------------------------------------------------------
 // First pass: which start tag each end tag closes, and whether XML would accept the file at all.
 // An end tag closes the innermost open element of its name (of its name in other letter case
@@ -147,7 +185,7 @@ qsizetype lastNonSpace(QStringView text)
     return std::max<qsizetype>(0, at - 1);
 }
 
-Pairing pairTags(QStringView text, bool prefixesChecked)
+Pairing pairTags(QStringView text, bool prefixesChecked, NameKinds &names)
 {
     struct Open
     {
@@ -187,16 +225,17 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
         case Kind::StartTag: {
             if (token.cutOff)
                 break;
-            if (sameLabel(token.name, RootName))
+            const NameKind kind = names.of(token.name);
+            if (kind.root)
                 pairing.anyRootTag = true;
             if (open.empty() && topLevelElements++ > 0)
                 pairing.damage(token.begin); // a second document element, or content after one
             const qsizetype number = qsizetype(pairing.closed.size());
             pairing.closed.push_back(token.selfClosing ? Closing::Closed : Closing::OpenAtEnd);
             if (!token.selfClosing) {
-                if (sameLabel(token.name, EntryName))
+                if (kind.entry)
                     openEntries.push_back(open.size());
-                else if (sameLabel(token.name, RootName))
+                else if (kind.root)
                     openRoots.push_back(open.size());
                 open.push_back({ token.name, number, token.begin });
             }
@@ -221,9 +260,10 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
             // An entry's or the document element's end tag closes the innermost one open, below
             // any number of elements left open in it: those cost only the entry they are in.
             if (match < 0) {
-                const std::vector<size_t> *places = sameLabel(token.name, EntryName) ? &openEntries
-                    : sameLabel(token.name, RootName)                                ? &openRoots
-                                                                                     : nullptr;
+                const NameKind kind = names.of(token.name);
+                const std::vector<size_t> *places = kind.entry ? &openEntries
+                    : kind.root                                ? &openRoots
+                                                               : nullptr;
                 if (places && !places->empty()) {
                     match = qsizetype(places->back());
                     if (open[places->back()].name != token.name)
@@ -269,10 +309,11 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
 class Repair
 {
 public:
-    Repair(QStringView text, bool prefixesChecked, const Pairing &pairing)
+    Repair(QStringView text, bool prefixesChecked, const Pairing &pairing, NameKinds &names)
         : m_text(text)
         , m_prefixesChecked(prefixesChecked)
         , m_pairing(pairing)
+        , m_names(names)
         , m_damaged(pairing.firstDamage >= 0)
         , m_firstDamage(pairing.firstDamage)
     { }
@@ -336,6 +377,7 @@ private:
     QStringView m_text;
     const bool m_prefixesChecked;
     const Pairing &m_pairing;
+    NameKinds &m_names;
     const bool m_damaged;
     qsizetype m_firstDamage;
     QString m_out;
@@ -415,7 +457,8 @@ void Repair::startTag(const Token &token, qsizetype number)
 {
     // An element whose end tag is missing ends where the next element begins; an entry whose
     // end tag is missing, where the next entry or document element begins.
-    const bool entryOrRoot = sameLabel(token.name, EntryName) || sameLabel(token.name, RootName);
+    const NameKind kind = m_names.of(token.name);
+    const bool entryOrRoot = kind.entry || kind.root;
     while (!m_open.empty() && !m_open.back().closed
         && (m_open.back().leaf || (m_open.back().entry && entryOrRoot)))
         close(Ending::NextTag);
@@ -436,14 +479,14 @@ void Repair::startTag(const Token &token, qsizetype number)
 
 void Repair::topLevelElement(const Token &token, qsizetype number)
 {
-    const QString name = token.name.toString();
+    const NameKind kind = m_names.of(token.name);
     const bool firstTopLevel = !m_topLevelSeen && !rootFound;
     bool isRoot = false;
     if (!m_damaged)
         isRoot = firstTopLevel;
-    else if (sameLabel(token.name, RootName) || (rootFound && name == rootName))
+    else if (kind.root || (rootFound && token.name == rootName))
         isRoot = true;
-    else if (firstTopLevel && !m_pairing.anyRootTag && !isVocabulary(token.name))
+    else if (firstTopLevel && !m_pairing.anyRootTag && !kind.vocabulary)
         isRoot = true; // a document element by another name
     if (isRoot) {
         rootStart(token);
@@ -460,9 +503,9 @@ void Repair::topLevelElement(const Token &token, qsizetype number)
         return;
     }
 
-    const QString lower = launchformat::labelKey(name);
+    const QString lower = launchformat::labelKey(token.name);
     bool dropped = false;
-    if (sameLabel(token.name, EntryName)) {
+    if (kind.entry) {
         closeGroup();
         m_region = Region::Entries;
         m_entrySeen = true;
@@ -536,7 +579,7 @@ void Repair::rootStart(const Token &token)
         m_region = Region::LaterHeader;
         m_regionNames.clear();
     }
-    if (sameLabel(token.name, RootName))
+    if (m_names.of(token.name).root)
         foundVocabulary = true;
     foundElement = true;
     m_topLevelSeen = true;
@@ -560,14 +603,15 @@ void Repair::openElement(const Token &token, qsizetype number, bool dropped)
     element.outStart = m_out.size();
     const Closing closing = m_pairing.closed[size_t(number)];
     element.closed = token.selfClosing || closing == Closing::Closed;
-    element.entry = sameLabel(token.name, EntryName);
-    element.leaf = !element.closed && !element.entry
-        && (closing == Closing::PassedOver || isVocabulary(token.name));
+    const NameKind kind = m_names.of(token.name);
+    element.entry = kind.entry;
+    element.leaf
+        = !element.closed && !element.entry && (closing == Closing::PassedOver || kind.vocabulary);
     element.dropped = dropped;
     if (!dropped)
         ++m_nodes;
     foundElement = true;
-    if (isVocabulary(token.name))
+    if (kind.vocabulary)
         foundVocabulary = true;
     m_out += u'<';
     m_out += element.name;
@@ -629,7 +673,7 @@ void Repair::endTag(const Token &token, qsizetype closes)
             return;
         while (!m_open.empty() && !m_open.back().closed && !m_open.back().entry)
             close(Ending::NextTag);
-        if (m_open.empty() && sameLabel(token.name, EntryName))
+        if (m_open.empty() && m_names.of(token.name).entry)
             closeGroup();
         return;
     }
@@ -753,11 +797,12 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     if (!withinMarkupLimits(text, nullptr))
         return false;
 
-    Pairing pairing = pairTags(text, decoded->prefixesChecked);
+    NameKinds names;
+    Pairing pairing = pairTags(text, decoded->prefixesChecked, names);
     if (decoded->firstError >= 0)
         pairing.damage(decoded->firstError);
 
-    Repair repair(text, decoded->prefixesChecked, pairing);
+    Repair repair(text, decoded->prefixesChecked, pairing, names);
     repair.run();
     if (repair.tooManyNodes) {
         if (recovery)

@@ -230,6 +230,9 @@ Token Scanner::next()
     }
     if (!startsMarkup(m_at)) {
         scanText(token);
+    } else if (const char16_t second = m_text[m_at + 1].unicode();
+               second != u'!' && second != u'?' && second != u'/' && second != u'\\') {
+        scanStartTag(token); // the most common markup, told by its second character
     } else {
         const QStringView rest = m_text.sliced(m_at);
         if (rest.startsWith(u"<!--"))
