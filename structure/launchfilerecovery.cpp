@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <limits>
 #include <optional>
@@ -85,7 +86,10 @@ class Tokens
 public:
     explicit Tokens(QStringView text)
         : m_text(text)
-    { }
+    {
+        // Launch files hold a token per ten to twenty characters: room made once, not grown.
+        m_tokens.reserve(size_t(text.size() / 8 + 16));
+    }
 
     // plainText: a text token whose character data is copied as it stands.
     void add(const Token &token, bool plainText)
@@ -306,6 +310,41 @@ Pairing pairTags(QStringView text, bool prefixesChecked, NameKinds &names)
 // Second pass: writes the repaired document, which the XML reader then reads. A file without
 // damage is written so that it reads to exactly the nodes it reads to as it stands.
 
+// Character data waiting to be written: a run of the text as it stands, until a second piece or
+// an escape makes it a copy of its own.
+class PendingText
+{
+public:
+    QStringView text() const { return m_copied ? QStringView(m_copy) : m_run; }
+    void append(QStringView run)
+    {
+        if (!m_copied && m_run.isEmpty())
+            m_run = run;
+        else
+            *copy() += run;
+    }
+    // The copy, to append to.
+    QString *copy()
+    {
+        if (!m_copied) {
+            m_copy.resize(0);
+            m_copy += m_run;
+            m_copied = true;
+        }
+        return &m_copy;
+    }
+    void clear()
+    {
+        m_run = {};
+        m_copied = false;
+    }
+
+private:
+    QStringView m_run;
+    QString m_copy; // its room is kept for the next copy
+    bool m_copied = false;
+};
+
 class Repair
 {
 public:
@@ -367,7 +406,7 @@ private:
     void flushPending(bool trim);
     void clearPending()
     {
-        m_pending.resize(0);
+        m_pending.clear();
         m_pendingBegin = -1;
     }
     void openGroup(qsizetype begin);
@@ -385,7 +424,7 @@ private:
     // The character data of the innermost open element since its last child, not yet written, and
     // where its first non-blank character stands. Only the innermost element holds any: a child's
     // start writes or drops what its parent held, and an element's end writes what it held.
-    QString m_pending;
+    PendingText m_pending;
     qsizetype m_pendingBegin = -1;
     QString m_rootTag;
     // The document element's start tag stands at the start of m_out (it came before any output).
@@ -468,10 +507,10 @@ void Repair::startTag(const Token &token, qsizetype number)
     }
     Open &parent = m_open.back();
     // Text between elements: layout in a sound file, debris in a damaged one.
-    if (m_damaged && !isXmlSpace(m_pending))
+    if (m_damaged && !isXmlSpace(m_pending.text()))
         damage(m_pendingBegin);
     if (!m_damaged)
-        out() += m_pending;
+        out() += m_pending.text();
     clearPending();
     parent.hasChild = true;
     openElement(token, number, parent.dropped);
@@ -613,9 +652,7 @@ void Repair::openElement(const Token &token, qsizetype number, bool dropped)
     foundElement = true;
     if (kind.vocabulary)
         foundVocabulary = true;
-    m_out += u'<';
-    m_out += element.name;
-    m_out += u'>';
+    m_out += u'<' % element.name % u'>';
     m_open.push_back(std::move(element));
     if (token.selfClosing)
         close(Ending::EndTag);
@@ -623,7 +660,7 @@ void Repair::openElement(const Token &token, qsizetype number, bool dropped)
 
 void Repair::flushPending(bool trim)
 {
-    QStringView pending = m_pending;
+    QStringView pending = m_pending.text();
     if (trim) {
         while (!pending.isEmpty() && isXmlSpace(pending.back().unicode()))
             pending.chop(1);
@@ -644,14 +681,12 @@ void Repair::close(Ending ending)
         keep = !element.leaf && element.keptChildren > 0;
     }
     if (m_damaged && element.hasChild) {
-        if (!isXmlSpace(m_pending))
+        if (!isXmlSpace(m_pending.text()))
             damage(m_pendingBegin);
-        m_pending.resize(0);
+        m_pending.clear();
     }
     flushPending(ending == Ending::NextTag && !element.hasChild);
-    m_out += u"</";
-    m_out += element.name;
-    m_out += u'>';
+    m_out += u"</" % element.name % u'>';
     if (!keep || element.dropped)
         m_out.truncate(element.outStart);
     const bool kept = keep && !element.dropped;
@@ -710,10 +745,10 @@ void Repair::text(const Token &token, bool plainText)
     if (m_pendingBegin < 0 && !isXmlSpace(run))
         m_pendingBegin = token.begin + firstNonBlank(run);
     if (plainText) {
-        m_pending += run;
+        m_pending.append(run);
         return;
     }
-    const qsizetype bad = copyCharacterData(run, &m_pending, false, m_damaged);
+    const qsizetype bad = copyCharacterData(run, m_pending.copy(), false, m_damaged);
     if (m_damaged && bad >= 0)
         damage(token.begin + bad);
 }
@@ -738,9 +773,9 @@ void Repair::other(const Token &token)
     if (!element.dropped)
         ++m_nodes;
     if (m_damaged && element.hasChild) {
-        if (!isXmlSpace(m_pending))
+        if (!isXmlSpace(m_pending.text()))
             damage(m_pendingBegin);
-        m_pending.resize(0);
+        m_pending.clear();
     }
     flushPending(false);
     m_out += m_text.sliced(token.begin, token.end - token.begin);
