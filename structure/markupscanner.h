@@ -71,6 +71,9 @@ public:
 
 private:
     bool startsMarkup(qsizetype at) const;
+    // xmlNameLength() at a position; the same position asked again (a tag is looked at when the
+    // text before it ends, then when it is read) is not looked at again.
+    qsizetype nameLength(qsizetype at) const;
     void scanText(Token &token);
     void scanStartTag(Token &token);
     void scanEndTag(Token &token);
@@ -91,6 +94,8 @@ private:
     QStringView m_text;
     bool m_prefixesChecked = true;
     qsizetype m_at = 0;
+    mutable qsizetype m_nameAt = -1;
+    mutable qsizetype m_nameLength = 0;
     NextOccurrence m_lineEnd { m_text, u"\n" };
     NextOccurrence m_greater { m_text, u">" };
     NextOccurrence m_doubleDash { m_text, u"--" };
