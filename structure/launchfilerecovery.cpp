@@ -807,14 +807,19 @@ void Repair::closeGroup()
 
 int lineOf(QStringView text, qsizetype position)
 {
-    int line = 1;
+    // A line ends at a line feed, or at a carriage return that no line feed follows. Counted
+    // without a branch, so that the compiler counts many characters at a time.
+    const char16_t *c = text.utf16();
     const qsizetype end = std::min(position, text.size());
-    for (qsizetype i = 0; i < end; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
-            ++line;
-    }
-    return line;
+    if (end <= 0)
+        return 1;
+    const qsizetype paired = std::min(end, text.size() - 1); // characters with one after them
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < paired; ++i)
+        breaks += (c[i] == u'\n') | ((c[i] == u'\r') & (c[i + 1] != u'\n'));
+    if (paired < end) // the last character of the text
+        breaks += c[paired] == u'\n' || c[paired] == u'\r';
+    return int(1 + breaks);
 }
 
 } // namespace
@@ -860,12 +865,18 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
 
     // Entries that name an add-on: an entry with neither Name nor Path brings nothing back.
     int entries = 0;
-    for (int row = 0; row < structure.rowCount(); ++row) {
-        const QModelIndex entry = structure.index(row, 0);
-        if (launchformat::isEntry(structure.nodeOf(entry))
-            && (structure.childByLabel(entry, launchformat::Name).isValid()
-                || structure.childByLabel(entry, launchformat::Path).isValid()))
-            ++entries;
+    const AddonNode root = structure.root();
+    for (int row = 0; row < root.childCount(); ++row) {
+        const AddonNode entry = root.child(row);
+        if (!launchformat::isEntryLabel(entry.label()))
+            continue;
+        for (int i = 0; i < entry.childCount(); ++i) {
+            const QStringView label = entry.child(i).label();
+            if (sameLabel(label, launchformat::Name) || sameLabel(label, launchformat::Path)) {
+                ++entries;
+                break;
+            }
+        }
     }
     if (recovery) {
         recovery->rootFound = repair.rootFound;
