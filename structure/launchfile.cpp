@@ -19,6 +19,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -230,8 +231,10 @@ bool LaunchFile::save(const AddonStructure &structure, QString *reason, QString 
 {
     return guardedSave(
         [&](QString *failure, QString *kept) {
-            // The buffer of the last save is written over: a file of many megabytes is then
-            // neither mapped nor sized anew.
+            // The buffer of the last save but one is written over (the last one's bytes are the
+            // known ones): a file of many megabytes is then neither mapped nor sized anew.
+            if (m_formatted.isSharedWith(m_knownBytes))
+                std::swap(m_formatted, m_formattedBefore);
             return saveTreeToXmlInto(structure, &m_formatted, failure)
                 && saveBytes(m_formatted, failure, kept);
         },
@@ -486,10 +489,11 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     }
     // What this program wrote, for telling at the next start what another program changed since.
     // Recorded after the replaced file went into the history, so that the record is never older
-    // than the version it replaced: the versions are listed by their times.
+    // than the version it replaced: the versions are listed by their times. Its copy is made by
+    // the system from the new file, and not synced: the user's bytes are safe in the file itself.
     try {
         QString unrecorded;
-        if (!m_history.recordWritten(m_path, bytes, &unrecorded))
+        if (!m_history.recordWritten(m_path, bytes, &unrecorded, &file, present->newDigest))
             addNotice(kept, unrecorded);
     } catch (const std::exception &thrown) {
         addNotice(kept,

@@ -135,8 +135,10 @@ private:
     QString m_unreadableCopyPath;
     QString m_changedCopyPath;
     FileHistory m_history;
-    // The bytes the last save formatted, whose room the next one uses again.
+    // The bytes the last save formatted, and the buffer of the save before, whose room the next
+    // save uses again.
     QByteArray m_formatted;
+    QByteArray m_formattedBefore;
     std::function<void()> m_beforeReplacing;
     bool m_writesBackup = true;
 };

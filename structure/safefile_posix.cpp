@@ -70,6 +70,38 @@ int renameWithoutReplacingNamed(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
+// How long ago a file must have changed for its state to tell a later write: a write stamps the
+// clock's time at its tick, and FAT rounds it to 2 s.
+constexpr qint64 SettledAfterNs = 2'000'000'000;
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The state of the file as the system gave it at the time now.
+FileIdentity identityOf(const struct stat &info, const timespec &now)
+{
+    FileIdentity identity;
+    identity.device = quint64(info.st_dev);
+    identity.number = quint64(info.st_ino);
+    identity.size = info.st_size;
+    identity.written = nanoseconds(info.st_mtim);
+    // The change time covers a write too, and cannot be set back.
+    identity.settled = nanoseconds(info.st_ctim) < nanoseconds(now) - SettledAfterNs;
+    return identity;
+}
+
+std::optional<FileIdentity> identityOfOpen(int fd)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return identityOf(info, now);
+}
+
 // An anonymous file can be given a name only through /proc.
 bool canNameAnonymousFiles()
 {
@@ -87,6 +119,8 @@ struct NewFile::Private
     QByteArray name;
     bool modeSet = false;
     mode_t mode = 0;
+    // The file's state once synced, before anything else could reach it.
+    FileIdentity synced;
 
     // Gives the file a new temporary name beside path, in one step that fails on any existing
     // name; the file then has that name (and keeps it until renamed).
@@ -134,7 +168,7 @@ bool NewFile::create(const QString &path, QString *reason)
     const QByteArray folder = encoded(QFileInfo(d->path).absolutePath());
 #ifdef O_TMPFILE
     if (canNameAnonymousFiles()) {
-        d->fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        d->fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (d->fd >= 0)
             return true;
         // Only a file system without anonymous files is a reason to try a named one.
@@ -147,7 +181,7 @@ bool NewFile::create(const QString &path, QString *reason)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName(d->path);
         d->fd = ::open(
-            candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (d->fd >= 0) {
             d->name = candidate;
             return true;
@@ -191,7 +225,50 @@ bool NewFile::sync(QString *reason)
         *reason = systemReason(errno);
         return false;
     }
+    d->synced = identityOfOpen(d->fd).value_or(FileIdentity {});
     return true;
+}
+
+FileIdentity NewFile::identity() const
+{
+    return identityOfOpen(d->fd).value_or(FileIdentity {});
+}
+
+bool NewFile::writeCopyOf(const NewFile &source, const QByteArray &bytes, QString *reason)
+{
+    qint64 copied = 0;
+#ifdef __linux__
+    // The system copies the file within itself, sharing its blocks where the file system can
+    // (btrfs, XFS): no byte passes through the program.
+    const FileIdentity synced = source.d->synced;
+    if (source.d->fd >= 0 && synced.size == bytes.size()) {
+        loff_t from = 0;
+        while (copied < bytes.size()) {
+            const ssize_t got = ::copy_file_range(
+                source.d->fd, &from, d->fd, nullptr, size_t(bytes.size() - copied), 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            copied += got;
+        }
+        // Another program that wrote the source meanwhile gave it other bytes: these are
+        // written as they are instead.
+        const FileIdentity now = source.identity();
+        if (!(now.sameFileAs(synced) && now.size == synced.size && now.written == synced.written)
+            && copied > 0) {
+            if (::ftruncate(d->fd, 0) != 0 || ::lseek(d->fd, 0, SEEK_SET) != 0) {
+                *reason = systemReason(errno);
+                return false;
+            }
+            copied = 0;
+        }
+    }
+#else
+    Q_UNUSED(source);
+#endif
+    // What the system did not copy is written from where it stopped.
+    return write(bytes.constData() + copied, bytes.size() - copied, reason);
 }
 
 void NewFile::setPermissionsOf(const QString &path)
@@ -239,6 +316,37 @@ bool NewFile::replace(const QString &path, QString *reason)
     return syncFolder(QFileInfo(path).absolutePath(), reason);
 }
 
+bool NewFile::replaceUnsynced(const QString &path, QString *reason)
+{
+    const QByteArray target = encoded(path);
+    if (d->name.isEmpty() && d->fd >= 0) {
+        // An anonymous file takes the name once nothing holds it: a rename over a file would make
+        // some file systems (ext4) write the new one out at once.
+        const QByteArray source = "/proc/self/fd/" + QByteArray::number(d->fd);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (::unlink(target.constData()) != 0 && errno != ENOENT)
+                break;
+            if (::linkat(
+                    AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
+                == 0) {
+                d->closeFile();
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    if (!d->nameTemporarily(reason))
+        return false;
+    if (::rename(d->name.constData(), target.constData()) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    d->name.clear();
+    d->closeFile();
+    return true;
+}
+
 bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *reason,
     const std::function<bool(bool exchanging, QString *reason)> &beforeReplacing)
 {
@@ -258,8 +366,8 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
     if (::renameat2(AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
         == 0) {
         *outName = temporary;
+        // The file stays open, for a copy of it (writeCopyOf) while this object lives.
         d->name.clear();
-        d->closeFile();
         return syncFolderNamed(folder, reason);
     }
     if (errno == ENOENT) {
@@ -271,7 +379,6 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
             return false;
         }
         d->name.clear();
-        d->closeFile();
         return syncFolderNamed(folder, reason);
     }
     if (errno != EINVAL && errno != ENOSYS) {
@@ -288,7 +395,6 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
         return false;
     }
     d->name.clear();
-    d->closeFile();
     return syncFolder(QFileInfo(path).absolutePath(), reason);
 }
 
@@ -300,10 +406,6 @@ void NewFile::discard()
     d->closeFile();
     d->modeSet = false;
 }
-
-// How long ago a file must have changed for its state to tell a later write: a write stamps the
-// clock's time at its tick, and FAT rounds it to 2 s.
-constexpr qint64 SettledAfterNs = 2'000'000'000;
 
 struct OldFile::Private
 {
@@ -348,14 +450,7 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         return Status::NotRegular;
     }
     d->size = info.st_size;
-    d->identity.device = quint64(info.st_dev);
-    d->identity.number = quint64(info.st_ino);
-    d->identity.size = info.st_size;
-    d->identity.written = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    // The change time covers a write too, and cannot be set back.
-    const qint64 changed = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    d->identity.settled = changed < nowNs - SettledAfterNs;
+    d->identity = identityOf(info, now);
     return Status::Opened;
 }
 
