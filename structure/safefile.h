@@ -24,7 +24,8 @@ QString nativePath(const QString &path);
 // change time, not that one. settled is false where the system cannot tell (Windows here) and
 // where the file changed too recently: a write stamps the clock's time at its tick, which a file
 // system may round further, so a file changed just before it was opened could be written again
-// at the same time and size.
+// at the same time and size. Where the system stamps every write after a look at the file with a
+// time of its own (stampsEveryWrite()), every state is settled.
 struct FileIdentity
 {
     quint64 device = 0;
@@ -133,6 +134,12 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// True where the system gives every write to a file that follows a look at its state a time of its
+// own, however soon it comes, so that the state seen tells any later write: local file systems
+// of Linux 6.13 on that keep times to the nanosecond, as shown by writes into a nameless file in
+// the folder. False on Windows.
+bool stampsEveryWrite(const QString &folder);
 
 // Writes the bytes as a new file that takes the place of whatever holds the name, a link there
 // included (what it points to stays untouched), once every byte is on the disk.

@@ -9,9 +9,14 @@
 #include <csignal>
 #include <cstdio>
 
+#include <map>
+#include <mutex>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +32,11 @@ QString systemReason(int error)
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+QByteArray folderOf(const QString &absolutePath)
+{
+    return encoded(QFileInfo(absolutePath).absolutePath());
 }
 
 // A name beside path that nothing held a moment ago: "exe.xml.k3Xz9a".
@@ -79,8 +89,70 @@ qint64 nanoseconds(const timespec &time)
     return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-// The state of the file as the system gave it at the time now.
-FileIdentity identityOf(const struct stat &info, const timespec &now)
+// Whether the system stamps every write that follows a look at a file's times with a time of its
+// own, however soon it comes ("multigrain" time stamps: Linux 6.13 on, for the local file systems
+// below), so that the state the program saw tells any later write. Shown once per device by
+// writes into a nameless file in folder, each right after a look: a file system that stamps the
+// clock's tick, or rounds the time, gives some of them the time before.
+bool stampsEveryWrite(dev_t device, const QByteArray &folder)
+{
+#if defined(__linux__) && defined(O_TMPFILE)
+    static std::mutex lock;
+    static std::map<dev_t, bool> known;
+    const std::lock_guard<std::mutex> held(lock);
+    const auto found = known.find(device);
+    if (found != known.end())
+        return found->second;
+    // Nothing is known of a device whose folder here takes no file: another folder may.
+    bool probed = true;
+    const auto probe = [&] {
+        utsname system {};
+        int major = 0;
+        int minor = 0;
+        if (::uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2
+            || major * 1000 + minor < 6013)
+            return false;
+        // Local file systems only: another machine's cached state tells nothing.
+        struct statfs type
+        {
+        };
+        if (::statfs(folder.constData(), &type) != 0)
+            return false;
+        constexpr unsigned long ext4 = 0xEF53, xfs = 0x58465342, btrfs = 0x9123683E,
+                                tmpfs = 0x01021994;
+        const auto magic = static_cast<unsigned long>(type.f_type);
+        if (magic != ext4 && magic != xfs && magic != btrfs && magic != tmpfs)
+            return false;
+        const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            probed = false;
+            return false;
+        }
+        bool distinct = true;
+        struct stat seen;
+        struct stat after;
+        for (int round = 0; distinct && round < 8; ++round) {
+            distinct = ::write(fd, "x", 1) == 1 && ::fstat(fd, &seen) == 0
+                && ::write(fd, "x", 1) == 1 && ::fstat(fd, &after) == 0 && seen.st_dev == device
+                && nanoseconds(after.st_mtim) != nanoseconds(seen.st_mtim)
+                && nanoseconds(after.st_ctim) != nanoseconds(seen.st_ctim);
+        }
+        ::close(fd);
+        return distinct;
+    };
+    const bool stamps = probe();
+    if (probed)
+        known.emplace(device, stamps);
+    return stamps;
+#else
+    Q_UNUSED(device);
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+// The state of the file in folder as the system gave it at the time now.
+FileIdentity identityOf(const struct stat &info, const timespec &now, const QByteArray &folder)
 {
     FileIdentity identity;
     identity.device = quint64(info.st_dev);
@@ -88,18 +160,19 @@ FileIdentity identityOf(const struct stat &info, const timespec &now)
     identity.size = info.st_size;
     identity.written = nanoseconds(info.st_mtim);
     // The change time covers a write too, and cannot be set back.
-    identity.settled = nanoseconds(info.st_ctim) < nanoseconds(now) - SettledAfterNs;
+    identity.settled = nanoseconds(info.st_ctim) < nanoseconds(now) - SettledAfterNs
+        || stampsEveryWrite(info.st_dev, folder);
     return identity;
 }
 
-std::optional<FileIdentity> identityOfOpen(int fd)
+std::optional<FileIdentity> identityOfOpen(int fd, const QByteArray &folder)
 {
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat info;
     if (fd < 0 || ::fstat(fd, &info) != 0)
         return std::nullopt;
-    return identityOf(info, now);
+    return identityOf(info, now, folder);
 }
 
 // An anonymous file can be given a name only through /proc.
@@ -225,13 +298,13 @@ bool NewFile::sync(QString *reason)
         *reason = systemReason(errno);
         return false;
     }
-    d->synced = identityOfOpen(d->fd).value_or(FileIdentity {});
+    d->synced = identityOfOpen(d->fd, folderOf(d->path)).value_or(FileIdentity {});
     return true;
 }
 
 FileIdentity NewFile::identity() const
 {
-    return identityOfOpen(d->fd).value_or(FileIdentity {});
+    return identityOfOpen(d->fd, folderOf(d->path)).value_or(FileIdentity {});
 }
 
 bool NewFile::writeCopyOf(const NewFile &source, const QByteArray &bytes, QString *reason)
@@ -240,8 +313,9 @@ bool NewFile::writeCopyOf(const NewFile &source, const QByteArray &bytes, QStrin
 #ifdef __linux__
     // The system copies the file within itself, sharing its blocks where the file system can
     // (btrfs, XFS): no byte passes through the program.
+    // Only where the source's state tells any write to it since it was synced.
     const FileIdentity synced = source.d->synced;
-    if (source.d->fd >= 0 && synced.size == bytes.size()) {
+    if (source.d->fd >= 0 && synced.settled && synced.size == bytes.size()) {
         loff_t from = 0;
         while (copied < bytes.size()) {
             const ssize_t got = ::copy_file_range(
@@ -254,9 +328,7 @@ bool NewFile::writeCopyOf(const NewFile &source, const QByteArray &bytes, QStrin
         }
         // Another program that wrote the source meanwhile gave it other bytes: these are
         // written as they are instead.
-        const FileIdentity now = source.identity();
-        if (!(now.sameFileAs(synced) && now.size == synced.size && now.written == synced.written)
-            && copied > 0) {
+        if (!source.identity().unchangedSince(synced) && copied > 0) {
             if (::ftruncate(d->fd, 0) != 0 || ::lseek(d->fd, 0, SEEK_SET) != 0) {
                 *reason = systemReason(errno);
                 return false;
@@ -450,7 +522,7 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         return Status::NotRegular;
     }
     d->size = info.st_size;
-    d->identity = identityOf(info, now);
+    d->identity = identityOf(info, now, folderOf(QFileInfo(path).absoluteFilePath()));
     return Status::Opened;
 }
 
@@ -514,6 +586,14 @@ void OldFile::close()
     d->fd = -1;
     d->size = 0;
     d->identity = {};
+}
+
+bool stampsEveryWrite(const QString &folder)
+{
+    struct stat info;
+    const QByteArray name = encoded(QFileInfo(folder).absoluteFilePath());
+    return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && stampsEveryWrite(info.st_dev, name);
 }
 
 bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)

@@ -336,6 +336,11 @@ void OldFile::close()
     d->identity = {};
 }
 
+bool stampsEveryWrite(const QString &)
+{
+    return false;
+}
+
 bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
 {
     *taken = false;
