@@ -135,6 +135,9 @@ public:
     // is no measure: a buffer sized to it would be given more room each time.
     void start(QByteArray &&buffer, qsizetype size)
     {
+        // A buffer that another holder shares is not copied only to be written over.
+        if (!buffer.isDetached())
+            buffer = QByteArray(buffer.size(), Qt::Uninitialized);
         m_bytes = std::move(buffer);
         m_bytes.resize(std::max(size, m_bytes.size()));
         m_next = m_bytes.data();

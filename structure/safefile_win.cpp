@@ -161,6 +161,39 @@ bool NewFile::replace(const QString &path, QString *reason)
     return true;
 }
 
+bool NewFile::writeCopyOf(const NewFile &, const QByteArray &bytes, QString *reason)
+{
+    // The file just put in place is closed here: the bytes are written as they are.
+    return write(bytes, reason);
+}
+
+bool NewFile::replaceUnsynced(const QString &path, QString *reason)
+{
+    d->closeFile();
+    if (!MoveFileExW(wide(d->name).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        *reason = systemReason(GetLastError());
+        return false;
+    }
+    d->name.clear();
+    return true;
+}
+
+FileIdentity NewFile::identity() const
+{
+    // Never settled: what the program compares on Windows it reads.
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!isOpen() || !GetFileInformationByHandle(d->handle, &info))
+        return identity;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.number = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    identity.written = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32)
+                           | info.ftLastWriteTime.dwLowDateTime)
+        * 100;
+    return identity;
+}
+
 bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *reason,
     const std::function<bool(bool exchanging, QString *reason)> &beforeReplacing)
 {
@@ -301,6 +334,11 @@ void OldFile::close()
     d->handle = INVALID_HANDLE_VALUE;
     d->size = 0;
     d->identity = {};
+}
+
+bool stampsEveryWrite(const QString &)
+{
+    return false;
 }
 
 bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
