@@ -647,15 +647,6 @@ bool sameSubtree(const AddonNode &read, const AddonNode &expected)
     return true;
 }
 
-// The nodes below node, counted up to just beyond limit.
-qsizetype nodesBelow(const AddonNode &node, qsizetype limit)
-{
-    qsizetype count = 0;
-    for (int row = 0; row < node.childCount() && count <= limit; ++row)
-        count += 1 + nodesBelow(node.child(row), limit - count);
-    return count;
-}
-
 } // namespace
 
 // Whether the edited bytes read as the structure, shown without reading them whole. The bytes
@@ -684,9 +675,7 @@ bool InPlaceEditor::provenLocally(const QByteArray &edited) const
     if (structure.rootType() != m_edit.m_rootType
         || structure.rootVersion() != m_edit.m_rootVersion)
         return false;
-    // No node is shorter than two bytes: only a larger file can hold too many.
-    if (edited.size() / 2 > MaxLaunchFileElements
-        && nodesBelow(structure.root(), MaxLaunchFileElements) > MaxLaunchFileElements)
+    if (structure.nodeCount() > MaxLaunchFileElements)
         return false;
     for (const Insertion &insertion : m_insertions) {
         if (!insertion.clean)
