@@ -319,11 +319,11 @@ bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes
     // The copy is not synced: the bytes are safe in the file itself, and lastWritten() checks the
     // copy against the digest before it takes it.
     const QString copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
+    if (source)
+        return source->putCopyAt(copyPath, bytes, &cause) || failed(copyPath, cause);
     safefile::NewFile copy;
-    const bool copied = copy.create(copyPath, &cause)
-        && (source ? copy.writeCopyOf(*source, bytes, &cause) : copy.write(bytes, &cause))
-        && copy.replaceUnsynced(copyPath, &cause);
-    if (!copied)
+    if (!copy.create(copyPath, &cause) || !copy.write(bytes, &cause)
+        || !copy.replaceUnsynced(copyPath, &cause))
         return failed(copyPath, cause);
     return true;
 }
