@@ -146,13 +146,21 @@ private:
 // the folder. False on Windows.
 bool stampsEveryWrite(const QString &folder);
 
+// Writes the bytes over the program's own small file at path in place and brings them to the
+// disk: where path holds a regular file of one name; otherwise as replaceFile() does. Only for a
+// file that a power cut may leave cut short or mixed when its reader tells such a file from a
+// whole one.
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason);
+
 // Writes the bytes as a new file that takes the place of whatever holds the name, a link there
 // included (what it points to stays untouched), once every byte is on the disk.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason);
 
 // Gives the file named from the name to, never replacing one: fails with taken set when any file
-// or link holds it. Both names in one folder.
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason);
+// or link holds it. Both names in one folder, whose entries are brought to the disk unless
+// syncFolder is false (for a caller that syncs the folder in a later step).
+bool renameWithoutReplacing(
+    const QString &from, const QString &to, bool *taken, QString *reason, bool syncFolder = true);
 
 // The digest (BytesDigest) of a regular file's bytes, read block by block; nothing when it cannot
 // be read (or is not a regular file, or a link), with the reason.

@@ -646,7 +646,8 @@ bool stampsEveryWrite(const QString &folder)
         && stampsEveryWrite(info.st_dev, name);
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
+bool renameWithoutReplacing(
+    const QString &from, const QString &to, bool *taken, QString *reason, bool syncFolder)
 {
     *taken = false;
     if (renameWithoutReplacingNamed(encoded(from), encoded(to)) != 0) {
@@ -654,7 +655,26 @@ bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken,
         *reason = systemReason(errno);
         return false;
     }
-    return syncFolder(QFileInfo(to).absolutePath(), reason);
+    return !syncFolder || safefile::syncFolder(QFileInfo(to).absolutePath(), reason);
+}
+
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        if (fd >= 0)
+            ::close(fd);
+        return replaceFile(path, bytes, reason);
+    }
+    // The size goes to the disk with the bytes.
+    const bool written = writeAllAt(fd, bytes.constData(), bytes.size(), 0, reason);
+    const bool synced
+        = written && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
+    if (written && !synced)
+        *reason = systemReason(errno);
+    ::close(fd);
+    return synced;
 }
 
 bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)

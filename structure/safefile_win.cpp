@@ -348,7 +348,13 @@ bool stampsEveryWrite(const QString &)
     return false;
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    return replaceFile(path, bytes, reason);
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason,
+    bool /*syncFolder: MOVEFILE_WRITE_THROUGH*/)
 {
     *taken = false;
     if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))
