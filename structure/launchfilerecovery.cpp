@@ -858,9 +858,12 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     const QByteArray document = repair.takeDocument();
     decoded.reset(); // the text is not needed any more: its memory goes before the tree's comes
 
-    // The XML reader makes the nodes, as in a normal read.
+    // The XML reader makes the nodes, as in a normal read. The repaired document starts with its
+    // document element's start tag, and the text it came from is within the markup limits:
+    // so is the document (elements without attributes but for the document element's two,
+    // character data escaped, comments, CDATA sections and instructions as they stood).
     QString rootName;
-    if (!loadTreeFromXml(document, structure, &rootName))
+    if (!loadTreeFromCheckedXml(document, structure, &rootName))
         return false;
 
     // Entries that name an add-on: an entry with neither Name nor Path brings nothing back.
