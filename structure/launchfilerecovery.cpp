@@ -9,7 +9,7 @@
 
 #include <QHash>
 #include <QSet>
-#include <QStringBuilder>
+#include <QStringEncoder>
 
 #include <limits>
 #include <optional>
@@ -310,6 +310,62 @@ Pairing pairTags(QStringView text, bool prefixesChecked, NameKinds &names)
 // Second pass: writes the repaired document, which the XML reader then reads. A file without
 // damage is written so that it reads to exactly the nodes it reads to as it stands.
 
+// The repaired document, written as UTF-8 while it is made, so that it is the XML reader's input
+// as it stands. Its room grows in large steps, the bytes after size() being room only.
+class Utf8Output
+{
+public:
+    void reserve(qsizetype bytes) { makeRoom(bytes); }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    // Drops what was written from size on.
+    void truncate(qsizetype size) { m_size = std::min(m_size, size); }
+
+    Utf8Output &operator+=(QStringView text)
+    {
+        makeRoom(3 * text.size()); // the most UTF-8 that UTF-16 takes
+        char *out = m_bytes.data() + m_size;
+        const char16_t *in = text.utf16();
+        const qsizetype length = text.size();
+        // Markup and most character data are ASCII: copied as they are.
+        qsizetype i = 0;
+        for (; i < length && in[i] < 0x80; ++i)
+            out[i] = char(in[i]);
+        char *end = out + i;
+        if (i < length)
+            end = m_encoder.appendToBuffer(end, text.sliced(i));
+        m_size = end - m_bytes.constData();
+        return *this;
+    }
+    Utf8Output &operator+=(char16_t c) { return *this += QStringView(&c, 1); }
+
+    // Text before all that was written.
+    void prepend(QStringView text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        m_bytes.insert(0, bytes);
+        m_size += bytes.size();
+    }
+
+    QByteArray take()
+    {
+        m_bytes.resize(m_size);
+        m_size = 0;
+        return std::move(m_bytes);
+    }
+
+private:
+    void makeRoom(qsizetype more)
+    {
+        if (m_bytes.size() - m_size < more)
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_size + more));
+    }
+
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+    QStringEncoder m_encoder { QStringEncoder::Utf8 };
+};
+
 // Character data waiting to be written: a run of the text as it stands, until a second piece or
 // an escape makes it a copy of its own.
 class PendingText
@@ -348,8 +404,10 @@ private:
 class Repair
 {
 public:
-    Repair(QStringView text, bool prefixesChecked, const Pairing &pairing, NameKinds &names)
+    Repair(QStringView text, qsizetype sizeEstimate, bool prefixesChecked, const Pairing &pairing,
+        NameKinds &names)
         : m_text(text)
+        , m_sizeEstimate(sizeEstimate)
         , m_prefixesChecked(prefixesChecked)
         , m_pairing(pairing)
         , m_names(names)
@@ -411,15 +469,16 @@ private:
     }
     void openGroup(qsizetype begin);
     void closeGroup();
-    QString &out() { return m_out; }
+    Utf8Output &out() { return m_out; }
 
     QStringView m_text;
+    const qsizetype m_sizeEstimate; // of the document in bytes
     const bool m_prefixesChecked;
     const Pairing &m_pairing;
     NameKinds &m_names;
     const bool m_damaged;
     qsizetype m_firstDamage;
-    QString m_out;
+    Utf8Output m_out;
     std::vector<Open> m_open;
     // The character data of the innermost open element since its last child, not yet written, and
     // where its first non-blank character stands. Only the innermost element holds any: a child's
@@ -447,8 +506,8 @@ private:
 
 void Repair::run()
 {
-    // The repaired document is about as long as the text it comes from.
-    m_out.reserve(m_text.size() + 64);
+    // The repaired document is about as long as the file it comes from.
+    m_out.reserve(m_sizeEstimate + 64);
     qsizetype startNumber = 0;
     qsizetype endNumber = 0;
     const Tokens &tokens = m_pairing.tokens;
@@ -483,13 +542,11 @@ void Repair::run()
 QByteArray Repair::takeDocument()
 {
     if (!m_rootTagWritten)
-        m_out.insert(0, rootFound ? m_rootTag : u'<' + RootName + u'>');
+        m_out.prepend(rootFound ? m_rootTag : u'<' + RootName + u'>');
     m_out += u"</";
     m_out += rootFound ? rootName : RootName;
     m_out += u'>';
-    QByteArray document = m_out.toUtf8();
-    m_out = QString();
-    return document;
+    return m_out.take();
 }
 
 void Repair::startTag(const Token &token, qsizetype number)
@@ -652,7 +709,9 @@ void Repair::openElement(const Token &token, qsizetype number, bool dropped)
     foundElement = true;
     if (kind.vocabulary)
         foundVocabulary = true;
-    m_out += u'<' % element.name % u'>';
+    m_out += u'<';
+    m_out += element.name;
+    m_out += u'>';
     m_open.push_back(std::move(element));
     if (token.selfClosing)
         close(Ending::EndTag);
@@ -686,7 +745,9 @@ void Repair::close(Ending ending)
         m_pending.clear();
     }
     flushPending(ending == Ending::NextTag && !element.hasChild);
-    m_out += u"</" % element.name % u'>';
+    m_out += u"</";
+    m_out += element.name;
+    m_out += u'>';
     if (!keep || element.dropped)
         m_out.truncate(element.outStart);
     const bool kept = keep && !element.dropped;
@@ -739,7 +800,9 @@ void Repair::text(const Token &token, bool plainText)
                 damage(token.begin + firstNonBlank(run));
             return;
         }
-        copyCharacterData(run, &m_out, false, false);
+        QString copy;
+        copyCharacterData(run, &copy, false, false);
+        m_out += copy;
         return;
     }
     if (m_pendingBegin < 0 && !isXmlSpace(run))
@@ -842,7 +905,7 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     if (decoded->firstError >= 0)
         pairing.damage(decoded->firstError);
 
-    Repair repair(text, decoded->prefixesChecked, pairing, names);
+    Repair repair(text, bytes.size(), decoded->prefixesChecked, pairing, names);
     repair.run();
     if (repair.tooManyNodes) {
         if (recovery)
