@@ -6,6 +6,7 @@
 #include "launchformat.h"
 #include "markuplimits.h"
 #include "markupscanner.h"
+#include "xmlnames.h"
 
 #include <QHash>
 #include <QSet>
@@ -78,7 +79,7 @@ enum class Closing : unsigned char {
     PassedOver, // an end tag of an element around it came first: its own end tag is missing
 };
 
-// The tokens the first pass read, twelve bytes each, so that the second pass reads them again
+// The tokens the first pass read, eight bytes each, so that the second pass reads them again
 // without scanning the text again. Only what the second pass uses is kept: a start tag's Type
 // and version are read again where they are wanted.
 class Tokens
@@ -96,16 +97,16 @@ public:
     {
         Stored stored;
         stored.begin = quint32(token.begin);
-        stored.kind = quint8(token.kind);
-        stored.flags
-            = quint8((token.selfClosing ? SelfClosing : 0) | (token.malformed ? Malformed : 0)
-                | (token.cutOff ? CutOff : 0) | (plainText ? PlainText : 0));
+        stored.kindAndFlags = quint8(quint8(token.kind) | (token.selfClosing ? SelfClosing : 0)
+            | (token.malformed ? Malformed : 0) | (token.cutOff ? CutOff : 0)
+            | (plainText ? PlainText : 0));
         if (!token.name.isNull()) {
-            stored.flags |= Named;
-            stored.nameLength = quint32(token.name.size());
-            // An end tag's name may stand after any number of blanks: found again there.
-            stored.nameOffset = quint16(
-                std::min<qsizetype>(token.name.data() - m_text.data() - token.begin, Far));
+            stored.kindAndFlags |= Named;
+            // A longer name is measured again, and an end tag's name that stands after many
+            // blanks is found again.
+            stored.nameLength = quint16(std::min<qsizetype>(token.name.size(), FarName));
+            stored.nameOffset = quint8(
+                std::min<qsizetype>(token.name.data() - m_text.data() - token.begin, FarOffset));
         }
         m_tokens.push_back(stored);
         m_end = token.end;
@@ -117,43 +118,49 @@ public:
     {
         const Stored &stored = m_tokens[i];
         Token token;
-        token.kind = Kind(stored.kind);
+        token.kind = Kind(stored.kindAndFlags & KindBits);
         token.begin = stored.begin;
         token.end = i + 1 < m_tokens.size() ? qsizetype(m_tokens[i + 1].begin) : m_end;
-        token.selfClosing = stored.flags & SelfClosing;
-        token.malformed = stored.flags & Malformed;
-        token.cutOff = stored.flags & CutOff;
-        *plainText = stored.flags & PlainText;
-        if (stored.flags & Named) {
+        token.selfClosing = stored.kindAndFlags & SelfClosing;
+        token.malformed = stored.kindAndFlags & Malformed;
+        token.cutOff = stored.kindAndFlags & CutOff;
+        *plainText = stored.kindAndFlags & PlainText;
+        if (stored.kindAndFlags & Named) {
             qsizetype name = token.begin + stored.nameOffset;
-            if (stored.nameOffset == Far) {
+            if (stored.nameOffset == FarOffset) {
+                Q_ASSERT(token.kind == Kind::EndTag);
                 name = token.begin + 2;
                 while (isXmlSpace(m_text[name].unicode()))
                     ++name;
             }
-            token.name = m_text.sliced(name, stored.nameLength);
+            const qsizetype length
+                = stored.nameLength == FarName ? xmlNameLength(m_text, name) : stored.nameLength;
+            token.name = m_text.sliced(name, length);
         }
         return token;
     }
 
 private:
-    enum Flag : quint8 {
-        SelfClosing = 1,
-        Malformed = 2,
-        CutOff = 4,
-        PlainText = 8,
-        Named = 16,
+    // The kind in the low three bits, the marks above them.
+    enum Bits : quint8 {
+        KindBits = 0x07,
+        SelfClosing = 0x08,
+        Malformed = 0x10,
+        CutOff = 0x20,
+        PlainText = 0x40,
+        Named = 0x80,
     };
-    static constexpr quint16 Far = 0xFFFF;
+    static_assert(int(Kind::End) <= KindBits);
+    static constexpr quint16 FarName = 0xFFFF;
+    static constexpr quint8 FarOffset = 0xFF;
     struct Stored
     {
         quint32 begin = 0;
-        quint32 nameLength = 0;
-        quint16 nameOffset = 0;
-        quint8 kind = 0;
-        quint8 flags = 0;
+        quint16 nameLength = 0;
+        quint8 nameOffset = 0; // from begin
+        quint8 kindAndFlags = 0;
     };
-    static_assert(sizeof(Stored) == 12);
+    static_assert(sizeof(Stored) == 8);
 
     QStringView m_text;
     std::vector<Stored> m_tokens;
@@ -896,8 +903,10 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     // Positions are kept in 32 bits: a launch file is far smaller (MaxLaunchFileSize).
     if (text.size() > qsizetype(std::numeric_limits<quint32>::max()))
         return false;
-    // What the reader refuses for its limits stays refused.
-    if (!withinMarkupLimits(text, nullptr))
+    // What the reader refuses for its limits stays refused. The limits look at ASCII markup only:
+    // in UTF-8 the bytes show it as the text does, and are half as many to look at.
+    if (decoded->asciiAsInBytes ? !withinMarkupLimits(QLatin1StringView(bytes), nullptr)
+                                : !withinMarkupLimits(text, nullptr))
         return false;
 
     NameKinds names;
