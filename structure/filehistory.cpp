@@ -245,7 +245,9 @@ bool FileHistory::keepVersion(
     bool kept = cause.isEmpty() && (linked || version->m_file.sync(&cause));
     for (int n = 2; kept; ++n) {
         bool taken = false;
-        if (linked ? safefile::renameWithoutReplacing(version->m_linked, copyPath, &taken, &cause)
+        // The folder is synced with the list below.
+        if (linked ? safefile::renameWithoutReplacing(
+                version->m_linked, copyPath, &taken, &cause, false)
                    : version->m_file.publishAs(copyPath, &taken, &cause)) {
             version->m_linked.clear();
             break;
@@ -280,6 +282,8 @@ bool FileHistory::keepVersion(
             listed << old;
     }
     if (!writeList(filePath, listed, &cause)) {
+        QString ignored;
+        safefile::syncFolder(folder, &ignored);
         if (reason)
             *reason
                 = cannotKeep(filePath, QDir(folder).filePath(QLatin1String(listFileName)), cause);
@@ -314,16 +318,16 @@ bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes
         + (digest.isEmpty() ? BytesDigest::of(bytes) : digest).toHex() + '\n'
         + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
     const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
-    if (!safefile::replaceFile(recordPath, record, &cause))
+    if (!safefile::rewriteOwnFile(recordPath, record, &cause))
         return failed(recordPath, cause);
     // The copy is not synced: the bytes are safe in the file itself, and lastWritten() checks the
     // copy against the digest before it takes it.
     const QString copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
+    if (source)
+        return source->putCopyAt(copyPath, bytes, &cause) || failed(copyPath, cause);
     safefile::NewFile copy;
-    const bool copied = copy.create(copyPath, &cause)
-        && (source ? copy.writeCopyOf(*source, bytes, &cause) : copy.write(bytes, &cause))
-        && copy.replaceUnsynced(copyPath, &cause);
-    if (!copied)
+    if (!copy.create(copyPath, &cause) || !copy.write(bytes, &cause)
+        || !copy.replaceUnsynced(copyPath, &cause))
         return failed(copyPath, cause);
     return true;
 }

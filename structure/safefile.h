@@ -93,6 +93,11 @@ public:
     // bringing it to the disk: only for a copy of bytes kept safe elsewhere whose loss or damage
     // in a power cut is told by a digest.
     bool replaceUnsynced(const QString &path, QString *reason);
+    // Puts a copy of this complete file, whose bytes are bytes, at path without bringing it to
+    // the disk, as writeCopyOf() and replaceUnsynced() do; a regular file of one name there (the
+    // program's own copy from before) is written over in place. Only for a copy whose loss or
+    // damage in a power cut is told by a digest.
+    bool putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const;
 
     // The file's state as it is now (see FileIdentity); settled is never true on Windows.
     FileIdentity identity() const;
@@ -141,13 +146,21 @@ private:
 // the folder. False on Windows.
 bool stampsEveryWrite(const QString &folder);
 
+// Writes the bytes over the program's own small file at path in place and brings them to the
+// disk: where path holds a regular file of one name; otherwise as replaceFile() does. Only for a
+// file that a power cut may leave cut short or mixed when its reader tells such a file from a
+// whole one.
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason);
+
 // Writes the bytes as a new file that takes the place of whatever holds the name, a link there
 // included (what it points to stays untouched), once every byte is on the disk.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason);
 
 // Gives the file named from the name to, never replacing one: fails with taken set when any file
-// or link holds it. Both names in one folder.
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason);
+// or link holds it. Both names in one folder, whose entries are brought to the disk unless
+// syncFolder is false (for a caller that syncs the folder in a later step).
+bool renameWithoutReplacing(
+    const QString &from, const QString &to, bool *taken, QString *reason, bool syncFolder = true);
 
 // The digest (BytesDigest) of a regular file's bytes, read block by block; nothing when it cannot
 // be read (or is not a regular file, or a link), with the reason.

@@ -307,40 +307,90 @@ FileIdentity NewFile::identity() const
     return identityOfOpen(d->fd, folderOf(d->path)).value_or(FileIdentity {});
 }
 
+namespace {
+
+// Copies the first size bytes of the file from into the file to, from their starts, as far as the
+// system can do it within itself (sharing the blocks where the file system can: btrfs, XFS), so
+// that no byte passes through the program. Only while from's state tells any write to it since
+// synced: the count copied, 0 where from changed meanwhile or the system cannot copy.
+qint64 copyBySystem(
+    int from, const FileIdentity &synced, const QByteArray &folder, int to, qint64 size)
+{
+#ifdef __linux__
+    if (from < 0 || !synced.settled || synced.size != size)
+        return 0;
+    loff_t in = 0;
+    loff_t out = 0;
+    qint64 copied = 0;
+    while (copied < size) {
+        const ssize_t got = ::copy_file_range(from, &in, to, &out, size_t(size - copied), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        copied += got;
+    }
+    const std::optional<FileIdentity> now = identityOfOpen(from, folder);
+    return now && now->unchangedSince(synced) ? copied : 0;
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(synced);
+    Q_UNUSED(folder);
+    Q_UNUSED(to);
+    Q_UNUSED(size);
+    return 0;
+#endif
+}
+
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *reason)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            *reason = systemReason(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += written;
+        size -= written;
+        at += written;
+    }
+    return true;
+}
+
+} // namespace
+
 bool NewFile::writeCopyOf(const NewFile &source, const QByteArray &bytes, QString *reason)
 {
-    qint64 copied = 0;
-#ifdef __linux__
-    // The system copies the file within itself, sharing its blocks where the file system can
-    // (btrfs, XFS): no byte passes through the program.
-    // Only where the source's state tells any write to it since it was synced.
-    const FileIdentity synced = source.d->synced;
-    if (source.d->fd >= 0 && synced.settled && synced.size == bytes.size()) {
-        loff_t from = 0;
-        while (copied < bytes.size()) {
-            const ssize_t got = ::copy_file_range(
-                source.d->fd, &from, d->fd, nullptr, size_t(bytes.size() - copied), 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            copied += got;
-        }
-        // Another program that wrote the source meanwhile gave it other bytes: these are
-        // written as they are instead.
-        if (!source.identity().unchangedSince(synced) && copied > 0) {
-            if (::ftruncate(d->fd, 0) != 0 || ::lseek(d->fd, 0, SEEK_SET) != 0) {
-                *reason = systemReason(errno);
-                return false;
-            }
-            copied = 0;
-        }
-    }
-#else
-    Q_UNUSED(source);
-#endif
     // What the system did not copy is written from where it stopped.
-    return write(bytes.constData() + copied, bytes.size() - copied, reason);
+    const qint64 copied = copyBySystem(
+        source.d->fd, source.d->synced, folderOf(source.d->path), d->fd, bytes.size());
+    return writeAllAt(d->fd, bytes.constData() + copied, bytes.size() - copied, copied, reason);
+}
+
+bool NewFile::putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const
+{
+    // The program's own file of one name is written over in place: the system reuses its room
+    // instead of freeing the old file and finding room for a new one. A link there, or a file
+    // that has another name too, is never written through.
+    const int fd = ::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
+        const qint64 copied = copyBySystem(d->fd, d->synced, folderOf(d->path), fd, bytes.size());
+        const bool written
+            = writeAllAt(fd, bytes.constData() + copied, bytes.size() - copied, copied, reason);
+        const bool cut = written && ::ftruncate(fd, off_t(bytes.size())) == 0;
+        if (written && !cut)
+            *reason = systemReason(errno);
+        ::close(fd);
+        return cut;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    NewFile copy;
+    return copy.create(path, reason) && copy.writeCopyOf(*this, bytes, reason)
+        && copy.replaceUnsynced(path, reason);
 }
 
 void NewFile::setPermissionsOf(const QString &path)
@@ -596,7 +646,8 @@ bool stampsEveryWrite(const QString &folder)
         && stampsEveryWrite(info.st_dev, name);
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
+bool renameWithoutReplacing(
+    const QString &from, const QString &to, bool *taken, QString *reason, bool syncFolder)
 {
     *taken = false;
     if (renameWithoutReplacingNamed(encoded(from), encoded(to)) != 0) {
@@ -604,7 +655,26 @@ bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken,
         *reason = systemReason(errno);
         return false;
     }
-    return syncFolder(QFileInfo(to).absolutePath(), reason);
+    return !syncFolder || safefile::syncFolder(QFileInfo(to).absolutePath(), reason);
+}
+
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        if (fd >= 0)
+            ::close(fd);
+        return replaceFile(path, bytes, reason);
+    }
+    // The size goes to the disk with the bytes.
+    const bool written = writeAllAt(fd, bytes.constData(), bytes.size(), 0, reason);
+    const bool synced
+        = written && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
+    if (written && !synced)
+        *reason = systemReason(errno);
+    ::close(fd);
+    return synced;
 }
 
 bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)

@@ -178,6 +178,13 @@ bool NewFile::replaceUnsynced(const QString &path, QString *reason)
     return true;
 }
 
+bool NewFile::putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const
+{
+    NewFile copy;
+    return copy.create(path, reason) && copy.writeCopyOf(*this, bytes, reason)
+        && copy.replaceUnsynced(path, reason);
+}
+
 FileIdentity NewFile::identity() const
 {
     // Never settled: what the program compares on Windows it reads.
@@ -341,7 +348,13 @@ bool stampsEveryWrite(const QString &)
     return false;
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    return replaceFile(path, bytes, reason);
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason,
+    bool /*syncFolder: MOVEFILE_WRITE_THROUGH*/)
 {
     *taken = false;
     if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))

@@ -464,6 +464,9 @@ void tst_LaunchFileSafety::historyNeverGoesThroughALink_data()
     QTest::newRow("the history root is a link to another folder") << "root" << false;
     QTest::newRow("path.txt is a link to another file") << "path.txt" << true;
     QTest::newRow("a link under the name the version takes") << "version" << true;
+    // The copy of what was saved is written over in place when it is the program's own file.
+    QTest::newRow("written.xml is a link to another file") << "written.xml" << true;
+    QTest::newRow("written.xml is a second name of another file") << "written.xml hard" << true;
 }
 
 // The history's folders, path.txt and versions are written as the program's own files: a link
@@ -492,10 +495,16 @@ void tst_LaunchFileSafety::historyNeverGoesThroughALink()
             QVERIFY(QFile::link(path(QStringLiteral("elsewhere")), folder));
         } else {
             QVERIFY(QDir().mkpath(folder));
-            const QString name = planted == QLatin1String("path.txt")
-                ? QStringLiteral("path.txt")
+            const QString name = planted == QLatin1String("path.txt") ? QStringLiteral("path.txt")
+                : planted.startsWith(QLatin1String("written.xml"))
+                ? QStringLiteral("written.xml")
                 : QStringLiteral("2024-05-01_14-02-33.xml");
-            QVERIFY(QFile::link(victim, QDir(folder).filePath(name)));
+            if (planted == QLatin1String("written.xml hard"))
+                QCOMPARE(::link(QFile::encodeName(victim).constData(),
+                             QFile::encodeName(QDir(folder).filePath(name)).constData()),
+                    0);
+            else
+                QVERIFY(QFile::link(victim, QDir(folder).filePath(name)));
         }
     }
     const auto elsewhere = snapshot(path(QStringLiteral("elsewhere")));
@@ -514,6 +523,9 @@ void tst_LaunchFileSafety::historyNeverGoesThroughALink()
         const QStringList versions = file.history().versions(launchPath);
         QCOMPARE(versions.size(), 1);
         QCOMPARE(readBytes(versions.first()), original);
+        const std::optional<FileHistory::Written> written = file.history().lastWritten(launchPath);
+        QVERIFY(written);
+        QCOMPARE(readBytes(written->copyPath), format(s));
     } else {
         QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));
         QVERIFY2(error.contains(QLatin1String("link")), qPrintable(error));
