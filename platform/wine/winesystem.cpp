@@ -113,6 +113,19 @@ QString resolveDots(QStringView path)
     return resolved;
 }
 
+// The names in the folder; nothing when it cannot be read.
+std::optional<std::vector<QString>> namesIn(const QString &folder)
+{
+    std::vector<QString> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    while (const dirent *entry = ::readdir(dir))
+        names.push_back(QFile::decodeName(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
+
 bool isFileAt(const QString &localPath)
 {
     return !localPath.isEmpty() && QFileInfo(localPath).isFile();
@@ -358,7 +371,16 @@ QString WineSystem::windowsPath(const QString &localPath) const
     };
     std::vector<Drive> drives;
     if (!m_prefix.isEmpty()) {
+        // Only a letter with a link in dosdevices (and C:, which has drive_c without one) has a
+        // drive: the folder is read once instead of following 26 links that are mostly not there.
+        // A folder that may be searched but not read still has its links followed.
+        const std::optional<std::vector<QString>> links
+            = namesIn(m_prefix + QStringLiteral("/dosdevices"));
         for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
+            const QString link = QChar(letter) + QStringLiteral(":");
+            if (letter != u'c' && links
+                && std::find(links->cbegin(), links->cend(), link) == links->cend())
+                continue;
             const QString root = driveRoot(QChar(letter));
             if (!root.isEmpty())
                 drives.push_back({ QChar(letter).toUpper(), root, OpenFolder(root).identity() });
