@@ -20,6 +20,7 @@
 #include "launchfile.h"
 #include "launchfiledata.h"
 #include "launchfilereader.h"
+#include "memoryuse.h"
 #include "wine/protonprefix.h"
 #include "wine/wineregistry.h"
 #include "wine/winesystem.h"
@@ -32,8 +33,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -233,58 +232,22 @@ QString plainFile(int entries)
         [entries] { return generatedLaunchFile(entries); });
 }
 
-// The bytes the C library hands out at this moment (the benchmark runs in one thread, so all of
-// it comes from the main arena).
-qint64 allocatedBytes()
-{
-    return qint64(mallinfo2().uordblks);
-}
-
-// The process's resident memory now ("VmRSS") or at its highest since the last resetPeak()
-// ("VmHWM"), from /proc/self/status.
-qint64 residentBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field)) + 1)
-                       .trimmed()
-                       .split(' ')
-                       .value(0)
-                       .toLongLong()
-                * 1024;
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
-
 // The program's read of the file into the structure, as at start-up (no backup). Counted for
 // each byte of the file: the memory the structure holds afterwards, and the most the process
 // took beyond what it had before while reading (the bytes read and the parser's included).
 void readLaunchFile(benchmark::State &state, const QString &path)
 {
     {
-        malloc_trim(0);
-        const qint64 before = allocatedBytes();
-        const qint64 residentBefore = residentBytes("VmRSS:");
-        resetPeak();
+        const MemoryUse memory;
         AddonStructure structure;
         LaunchFile file(path);
         file.setWritesBackup(false);
         if (file.load(structure).outcome != LoadReport::Outcome::Loaded)
             state.SkipWithError("the file did not read");
         const double fileSize = double(QFile(path).size());
-        state.counters["tree_bytes_per_file_byte"] = double(allocatedBytes() - before) / fileSize;
-        state.counters["peak_bytes_per_file_byte"]
-            = double(residentBytes("VmHWM:") - residentBefore) / fileSize;
+        state.counters["tree_bytes_per_file_byte"]
+            = double(memory.allocatedSinceStart()) / fileSize;
+        state.counters["peak_bytes_per_file_byte"] = double(memory.peakSinceStart()) / fileSize;
     }
     for (auto _ : state) {
         auto structure = std::make_unique<AddonStructure>();

@@ -8,6 +8,7 @@
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "launchfilewriter.h"
+#include "memoryuse.h"
 #include "xmlfloor.h"
 
 #include <QFile>
@@ -78,11 +79,25 @@ void BM_Parse(benchmark::State &state)
 }
 
 // The recovery of a damaged file: the same file cut before its last end tag, all its entries
-// brought back. Beside the strict parse of the whole file.
+// brought back. Beside the strict parse of the whole file. Its memory is counted once, against
+// the size of the cut file: the most the recovery took beyond the bytes it was given (the tree it
+// leaves included), and what the tree alone keeps.
 void BM_Recover(benchmark::State &state)
 {
     QByteArray bytes = readBytes(launchFilePath(int(state.range(0))));
     bytes.truncate(bytes.lastIndexOf("</SimBase.Document>"));
+    {
+        const MemoryUse memory;
+        AddonStructure structure;
+        Recovery recovery;
+        if (!recoverTreeFromXml(bytes, structure, &recovery))
+            state.SkipWithError("the cut file was not recovered");
+        state.counters["file_MB"] = double(bytes.size()) / (1 << 20);
+        state.counters["peak_bytes_per_file_byte"]
+            = double(memory.peakSinceStart()) / double(bytes.size());
+        state.counters["tree_bytes_per_file_byte"]
+            = double(memory.allocatedSinceStart()) / double(bytes.size());
+    }
     for (auto _ : state) {
         auto structure = std::make_unique<AddonStructure>();
         Recovery recovery;

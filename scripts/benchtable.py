@@ -69,6 +69,19 @@ for label, bench, target in [
         p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{floor_name}/{n}")
         rows.append((label, f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
                      target.get(n, "")))
+    if bench == "Recover":
+        # The most memory one recovery took beyond the bytes it was given, its tree included,
+        # beside the size of the cut file.
+        for n in (1000, 10000, 100000):
+            file_mb = counter(f"BM_Recover/{n}", "file_MB")
+            per_byte = counter(f"BM_Recover/{n}", "peak_bytes_per_file_byte")
+            peak = per_byte * file_mb if file_mb and per_byte is not None else None
+            rows.append(("peak memory of that recovery, its tree included | the size of the cut "
+                         "file", f"{n:,}".replace(",", " "),
+                         f"{peak:.1f} MB" if peak is not None else "–",
+                         f"{file_mb:.1f} MB" if file_mb else "–",
+                         f"{per_byte:.2f}×" if per_byte is not None else "–",
+                         "≤ 10×" if n >= 10000 else ""))
 # The console program as whole processes, beside xmlstarlet on the same file.
 for label, bench, target in [
     ("console `add` of an entry, a whole process | xmlstarlet ed -L adding one", "ConsoleAdd",

@@ -245,7 +245,9 @@ bool FileHistory::keepVersion(
     bool kept = cause.isEmpty() && (linked || version->m_file.sync(&cause));
     for (int n = 2; kept; ++n) {
         bool taken = false;
-        if (linked ? safefile::renameWithoutReplacing(version->m_linked, copyPath, &taken, &cause)
+        // The folder is synced with the list below.
+        if (linked ? safefile::renameWithoutReplacing(
+                version->m_linked, copyPath, &taken, &cause, false)
                    : version->m_file.publishAs(copyPath, &taken, &cause)) {
             version->m_linked.clear();
             break;
@@ -280,6 +282,8 @@ bool FileHistory::keepVersion(
             listed << old;
     }
     if (!writeList(filePath, listed, &cause)) {
+        QString ignored;
+        safefile::syncFolder(folder, &ignored);
         if (reason)
             *reason
                 = cannotKeep(filePath, QDir(folder).filePath(QLatin1String(listFileName)), cause);
@@ -288,7 +292,8 @@ bool FileHistory::keepVersion(
     return true;
 }
 
-bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes, QString *reason)
+bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes, QString *reason,
+    const safefile::NewFile *source, const QByteArray &digest)
 {
     if (!isEnabled())
         return true;
@@ -305,17 +310,25 @@ bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes
     if (!safefile::makeRealFolder(m_root, &cause, &failedFolder)
         || !safefile::makeRealFolder(folder, &cause, &failedFolder))
         return failed(failedFolder, cause);
-    const QString copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
-    if (!safefile::replaceFile(copyPath, bytes, &cause))
-        return failed(copyPath, cause);
     // The digest names its algorithm, so that a later program that uses another one still
-    // compares like with like.
+    // compares like with like. It goes first and to the disk: from then on, the copy before
+    // (another save's) no longer matches it, nor does a copy the next step leaves incomplete.
     const QDateTime now = m_clock();
-    const QByteArray record = QByteArray(BytesDigest::Name) + ' ' + BytesDigest::of(bytes).toHex()
-        + '\n' + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
+    const QByteArray record = QByteArray(BytesDigest::Name) + ' '
+        + (digest.isEmpty() ? BytesDigest::of(bytes) : digest).toHex() + '\n'
+        + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
     const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
-    if (!safefile::replaceFile(recordPath, record, &cause))
+    if (!safefile::rewriteOwnFile(recordPath, record, &cause))
         return failed(recordPath, cause);
+    // The copy is not synced: the bytes are safe in the file itself, and lastWritten() checks the
+    // copy against the digest before it takes it.
+    const QString copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
+    if (source)
+        return source->putCopyAt(copyPath, bytes, &cause) || failed(copyPath, cause);
+    safefile::NewFile copy;
+    if (!copy.create(copyPath, &cause) || !copy.write(bytes, &cause)
+        || !copy.replaceUnsynced(copyPath, &cause))
+        return failed(copyPath, cause);
     return true;
 }
 
@@ -337,7 +350,8 @@ std::optional<FileHistory::Written> FileHistory::lastWritten(const QString &file
         return std::nullopt;
     QString reason;
     const std::optional<QByteArray> copyDigest = safefile::digestOfFile(written.copyPath, &reason);
-    // A copy that is not the bytes of the record (a save that ended between the two) is none.
+    // A copy that is not the bytes of the record (a save that ended between the two, or a copy
+    // that a power cut left incomplete: it is not synced) is none.
     if (!copyDigest
         || (digestLine.at(0) == BytesDigest::Name
             && QByteArray::fromHex(digestLine.at(1)) != *copyDigest))

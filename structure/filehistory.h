@@ -57,9 +57,14 @@ public:
         QByteArray digest; // BytesDigest
         QDateTime time;
     };
-    // Records the bytes a save has just written to the file. Returns false with the path and the
-    // system's reason when the record could not be written (the save itself stands).
-    bool recordWritten(const QString &filePath, const QByteArray &bytes, QString *reason);
+    // Records the bytes a save has just written to the file: their digest (given, or taken of
+    // them), brought to the disk, then their copy, which is not: the copy is a second one of bytes
+    // the file itself holds safe, and one lost or cut short in a power cut no longer matches the
+    // digest, so that lastWritten() takes it for none. With source (the file just written, still
+    // open), the system copies it where it can. Returns false with the path and the system's
+    // reason when the record could not be written (the save itself stands).
+    bool recordWritten(const QString &filePath, const QByteArray &bytes, QString *reason,
+        const safefile::NewFile *source = nullptr, const QByteArray &digest = {});
     // The last record; nothing when there is none or it cannot be read.
     std::optional<Written> lastWritten(const QString &filePath) const;
 

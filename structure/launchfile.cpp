@@ -19,6 +19,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -117,6 +118,7 @@ void LaunchFile::setPath(const QString &path)
     m_knownBytes.clear();
     m_known = Known::Absent;
     m_digest.clear();
+    m_written = {};
     m_unreadableAtStart = false;
     m_keptDigest.clear();
     m_unreadableCopyPath.clear();
@@ -140,6 +142,7 @@ LoadReport LaunchFile::load(AddonStructure &structure)
     // Until the file has been read in full and parsed, it counts as unreadable.
     m_known = Known::Unknown;
     m_digest.clear();
+    m_written = {};
     m_unreadableAtStart = true;
     m_bytesRead.clear();
     m_knownBytes.clear();
@@ -230,8 +233,10 @@ bool LaunchFile::save(const AddonStructure &structure, QString *reason, QString 
 {
     return guardedSave(
         [&](QString *failure, QString *kept) {
-            // The buffer of the last save is written over: a file of many megabytes is then
-            // neither mapped nor sized anew.
+            // The buffer of the last save but one is written over (the last one's bytes are the
+            // known ones): a file of many megabytes is then neither mapped nor sized anew.
+            if (m_formatted.isSharedWith(m_knownBytes))
+                std::swap(m_formatted, m_formattedBefore);
             return saveTreeToXmlInto(structure, &m_formatted, failure)
                 && saveBytes(m_formatted, failure, kept);
         },
@@ -363,6 +368,14 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
         || (m_known == Known::Digest && present->file.size() != m_size);
     if (present->copyKnownDue)
         present->copy.create(target, &present->copyFailure);
+    // The file this program put in place at its last save, in the state it left it: its bytes
+    // are the ones saved, and are read only where the history needs them.
+    if (!present->copyKnownDue && m_known == Known::Digest
+        && (!version.isStarted() || version.isLinked())
+        && present->identity.unchangedSince(m_written)) {
+        present->digest = m_digest;
+        return true;
+    }
     BytesDigest hash;
     QByteArray block(safefile::BlockSize, Qt::Uninitialized);
     for (;;) {
@@ -442,6 +455,9 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
         *reason = couldNotWrite(m_path, cause);
         return false;
     }
+    // The new file's state while no other program can reach it yet (it has no name, or a new
+    // one of its own): the next save knows it by that state.
+    const safefile::FileIdentity written = file.identity();
 
     // From here until every name is settled, a request to end waits.
     const safefile::HeldSignals held;
@@ -467,6 +483,7 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     // memory running out included, is told in the save's notice.
     m_unreadableAtStart = false;
     m_digest = present->newDigest;
+    m_written = written;
     m_size = bytes.size();
     m_known = Known::Digest;
     m_knownBytes = bytes;
@@ -486,10 +503,11 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     }
     // What this program wrote, for telling at the next start what another program changed since.
     // Recorded after the replaced file went into the history, so that the record is never older
-    // than the version it replaced: the versions are listed by their times.
+    // than the version it replaced: the versions are listed by their times. Its copy is made by
+    // the system from the new file, and not synced: the user's bytes are safe in the file itself.
     try {
         QString unrecorded;
-        if (!m_history.recordWritten(m_path, bytes, &unrecorded))
+        if (!m_history.recordWritten(m_path, bytes, &unrecorded, &file, present->newDigest))
             addNotice(kept, unrecorded);
     } catch (const std::exception &thrown) {
         addNotice(kept,

@@ -129,14 +129,18 @@ private:
     Known m_known = Known::Absent;
     QByteArray m_digest;
     qint64 m_size = 0; // of the bytes m_digest is the digest of
+    // The state of the file the last save put in place, as it left it.
+    safefile::FileIdentity m_written;
     bool m_unreadableAtStart = false;
     // The digest of the bytes last kept in a copy, so that a retry does not copy them again.
     QByteArray m_keptDigest;
     QString m_unreadableCopyPath;
     QString m_changedCopyPath;
     FileHistory m_history;
-    // The bytes the last save formatted, whose room the next one uses again.
+    // The bytes the last save formatted, and the buffer of the save before, whose room the next
+    // save uses again.
     QByteArray m_formatted;
+    QByteArray m_formattedBefore;
     std::function<void()> m_beforeReplacing;
     bool m_writesBackup = true;
 };

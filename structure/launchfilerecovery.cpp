@@ -9,7 +9,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,44 @@ using markup::Token;
 const QString RootName = launchformat::RootElement.toString();
 const QString EntryName = launchformat::Entry.toString();
 
+// What the repair asks of an element's name, worked out once per name: a launch file repeats a
+// handful of names thousands of times.
+struct NameKind
+{
+    bool entry = false; // "Launch.Addon" in any letter case
+    bool root = false; // "SimBase.Document" in any letter case
+    bool vocabulary = false; // a name of the launch file's format
+};
+
+class NameKinds
+{
+public:
+    NameKind of(QStringView name)
+    {
+        for (const Known &known : m_known) {
+            if (known.name == name)
+                return known.kind;
+        }
+        NameKind kind;
+        kind.entry = sameLabel(name, EntryName);
+        kind.root = sameLabel(name, RootName);
+        kind.vocabulary = isVocabulary(name);
+        // A file of ever new names costs a bounded search per name.
+        if (m_known.size() < MaxKnown)
+            m_known.push_back({ name, kind });
+        return kind;
+    }
+
+private:
+    static constexpr size_t MaxKnown = 32;
+    struct Known
+    {
+        QStringView name; // in the text
+        NameKind kind;
+    };
+    std::vector<Known> m_known;
+};
+
 // ---------------------------------------------------------------------------------------------
 // First pass: which start tag each end tag closes, and whether XML would accept the file at all.
 // An end tag closes the innermost open element of its name (of its name in other letter case
@@ -38,8 +78,95 @@ enum class Closing : unsigned char {
     PassedOver, // an end tag of an element around it came first: its own end tag is missing
 };
 
+// The tokens the first pass read, twelve bytes each, so that the second pass reads them again
+// without scanning the text again. Only what the second pass uses is kept: a start tag's Type
+// and version are read again where they are wanted.
+class Tokens
+{
+public:
+    explicit Tokens(QStringView text)
+        : m_text(text)
+    {
+        // Launch files hold a token per ten to twenty characters: room made once, not grown.
+        m_tokens.reserve(size_t(text.size() / 8 + 16));
+    }
+
+    // plainText: a text token whose character data is copied as it stands.
+    void add(const Token &token, bool plainText)
+    {
+        Stored stored;
+        stored.begin = quint32(token.begin);
+        stored.kind = quint8(token.kind);
+        stored.flags
+            = quint8((token.selfClosing ? SelfClosing : 0) | (token.malformed ? Malformed : 0)
+                | (token.cutOff ? CutOff : 0) | (plainText ? PlainText : 0));
+        if (!token.name.isNull()) {
+            stored.flags |= Named;
+            stored.nameLength = quint32(token.name.size());
+            // An end tag's name may stand after any number of blanks: found again there.
+            stored.nameOffset = quint16(
+                std::min<qsizetype>(token.name.data() - m_text.data() - token.begin, Far));
+        }
+        m_tokens.push_back(stored);
+        m_end = token.end;
+    }
+
+    size_t size() const { return m_tokens.size(); }
+
+    Token at(size_t i, bool *plainText) const
+    {
+        const Stored &stored = m_tokens[i];
+        Token token;
+        token.kind = Kind(stored.kind);
+        token.begin = stored.begin;
+        token.end = i + 1 < m_tokens.size() ? qsizetype(m_tokens[i + 1].begin) : m_end;
+        token.selfClosing = stored.flags & SelfClosing;
+        token.malformed = stored.flags & Malformed;
+        token.cutOff = stored.flags & CutOff;
+        *plainText = stored.flags & PlainText;
+        if (stored.flags & Named) {
+            qsizetype name = token.begin + stored.nameOffset;
+            if (stored.nameOffset == Far) {
+                name = token.begin + 2;
+                while (isXmlSpace(m_text[name].unicode()))
+                    ++name;
+            }
+            token.name = m_text.sliced(name, stored.nameLength);
+        }
+        return token;
+    }
+
+private:
+    enum Flag : quint8 {
+        SelfClosing = 1,
+        Malformed = 2,
+        CutOff = 4,
+        PlainText = 8,
+        Named = 16,
+    };
+    static constexpr quint16 Far = 0xFFFF;
+    struct Stored
+    {
+        quint32 begin = 0;
+        quint32 nameLength = 0;
+        quint16 nameOffset = 0;
+        quint8 kind = 0;
+        quint8 flags = 0;
+    };
+    static_assert(sizeof(Stored) == 12);
+
+    QStringView m_text;
+    std::vector<Stored> m_tokens;
+    qsizetype m_end = 0;
+};
+
 struct Pairing
 {
+    explicit Pairing(QStringView text)
+        : tokens(text)
+    { }
+
+    Tokens tokens;
     // Per start tag, in file order.
     std::vector<Closing> closed;
     // Per end tag, in file order: the number of the start tag it closes, or -1.
@@ -62,7 +189,7 @@ qsizetype lastNonSpace(QStringView text)
     return std::max<qsizetype>(0, at - 1);
 }
 
-Pairing pairTags(QStringView text, bool prefixesChecked)
+Pairing pairTags(QStringView text, bool prefixesChecked, NameKinds &names)
 {
     struct Open
     {
@@ -70,7 +197,7 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
         qsizetype number;
         qsizetype begin;
     };
-    Pairing pairing;
+    Pairing pairing(text);
     std::vector<Open> open;
     // The places in open of the entries and document elements still open, innermost last: their
     // end tags close them however deep the elements left open inside them lie.
@@ -88,10 +215,11 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
     for (Token token = scanner.next(); token.kind != Kind::End; token = scanner.next()) {
         if (token.malformed)
             pairing.damage(token.begin);
+        bool plainText = false;
         switch (token.kind) {
         case Kind::Text: {
             const QStringView run = text.sliced(token.begin, token.end - token.begin);
-            const qsizetype bad = copyCharacterData(run, nullptr, false, false);
+            const qsizetype bad = copyCharacterData(run, nullptr, false, false, &plainText);
             if (bad >= 0)
                 pairing.damage(token.begin + bad);
             if (open.empty() && !isXmlSpace(run))
@@ -101,16 +229,17 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
         case Kind::StartTag: {
             if (token.cutOff)
                 break;
-            if (sameLabel(token.name, RootName))
+            const NameKind kind = names.of(token.name);
+            if (kind.root)
                 pairing.anyRootTag = true;
             if (open.empty() && topLevelElements++ > 0)
                 pairing.damage(token.begin); // a second document element, or content after one
             const qsizetype number = qsizetype(pairing.closed.size());
             pairing.closed.push_back(token.selfClosing ? Closing::Closed : Closing::OpenAtEnd);
             if (!token.selfClosing) {
-                if (sameLabel(token.name, EntryName))
+                if (kind.entry)
                     openEntries.push_back(open.size());
-                else if (sameLabel(token.name, RootName))
+                else if (kind.root)
                     openRoots.push_back(open.size());
                 open.push_back({ token.name, number, token.begin });
             }
@@ -135,9 +264,10 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
             // An entry's or the document element's end tag closes the innermost one open, below
             // any number of elements left open in it: those cost only the entry they are in.
             if (match < 0) {
-                const std::vector<size_t> *places = sameLabel(token.name, EntryName) ? &openEntries
-                    : sameLabel(token.name, RootName)                                ? &openRoots
-                                                                                     : nullptr;
+                const NameKind kind = names.of(token.name);
+                const std::vector<size_t> *places = kind.entry ? &openEntries
+                    : kind.root                                ? &openRoots
+                                                               : nullptr;
                 if (places && !places->empty()) {
                     match = qsizetype(places->back());
                     if (open[places->back()].name != token.name)
@@ -169,6 +299,7 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
         case Kind::End:
             break;
         }
+        pairing.tokens.add(token, plainText);
     }
     if (!open.empty())
         pairing.damage(lastNonSpace(text));
@@ -179,19 +310,56 @@ Pairing pairTags(QStringView text, bool prefixesChecked)
 // Second pass: writes the repaired document, which the XML reader then reads. A file without
 // damage is written so that it reads to exactly the nodes it reads to as it stands.
 
+// Character data waiting to be written: a run of the text as it stands, until a second piece or
+// an escape makes it a copy of its own.
+class PendingText
+{
+public:
+    QStringView text() const { return m_copied ? QStringView(m_copy) : m_run; }
+    void append(QStringView run)
+    {
+        if (!m_copied && m_run.isEmpty())
+            m_run = run;
+        else
+            *copy() += run;
+    }
+    // The copy, to append to.
+    QString *copy()
+    {
+        if (!m_copied) {
+            m_copy.resize(0);
+            m_copy += m_run;
+            m_copied = true;
+        }
+        return &m_copy;
+    }
+    void clear()
+    {
+        m_run = {};
+        m_copied = false;
+    }
+
+private:
+    QStringView m_run;
+    QString m_copy; // its room is kept for the next copy
+    bool m_copied = false;
+};
+
 class Repair
 {
 public:
-    Repair(QStringView text, bool prefixesChecked, const Pairing &pairing)
+    Repair(QStringView text, bool prefixesChecked, const Pairing &pairing, NameKinds &names)
         : m_text(text)
         , m_prefixesChecked(prefixesChecked)
         , m_pairing(pairing)
+        , m_names(names)
         , m_damaged(pairing.firstDamage >= 0)
         , m_firstDamage(pairing.firstDamage)
     { }
 
     void run();
-    QString document() const;
+    // The repaired document as UTF-8, for the XML reader; the repair's own copy goes.
+    QByteArray takeDocument();
 
     bool rootFound = false;
     QString rootName;
@@ -207,7 +375,7 @@ private:
 
     struct Open
     {
-        QString name;
+        QStringView name; // in the text
         qsizetype number = 0; // of its start tag
         qsizetype begin = 0; // of its start tag in the text
         qsizetype outStart = 0; // of its start tag in the output
@@ -219,8 +387,6 @@ private:
         bool dropped = false;
         bool hasChild = false; // a child element started in it
         int keptChildren = 0;
-        QString pending; // character data since the last child, not yet written
-        qsizetype pendingBegin = -1; // where its first non-blank character stands
     };
 
     void damage(qsizetype at)
@@ -231,13 +397,18 @@ private:
     void startTag(const Token &token, qsizetype number);
     void topLevelElement(const Token &token, qsizetype number);
     void endTag(const Token &token, qsizetype closes);
-    void text(const Token &token);
+    void text(const Token &token, bool plainText);
     void other(const Token &token);
     void rootStart(const Token &token);
     void rootEnd();
     void openElement(const Token &token, qsizetype number, bool dropped);
     void close(Ending ending);
-    void flushPending(Open &element, bool trim);
+    void flushPending(bool trim);
+    void clearPending()
+    {
+        m_pending.clear();
+        m_pendingBegin = -1;
+    }
     void openGroup(qsizetype begin);
     void closeGroup();
     QString &out() { return m_out; }
@@ -245,11 +416,19 @@ private:
     QStringView m_text;
     const bool m_prefixesChecked;
     const Pairing &m_pairing;
+    NameKinds &m_names;
     const bool m_damaged;
     qsizetype m_firstDamage;
     QString m_out;
     std::vector<Open> m_open;
+    // The character data of the innermost open element since its last child, not yet written, and
+    // where its first non-blank character stands. Only the innermost element holds any: a child's
+    // start writes or drops what its parent held, and an element's end writes what it held.
+    PendingText m_pending;
+    qsizetype m_pendingBegin = -1;
     QString m_rootTag;
+    // The document element's start tag stands at the start of m_out (it came before any output).
+    bool m_rootTagWritten = false;
     bool m_insideRoot = false;
     bool m_topLevelSeen = false;
     bool m_entrySeen = false;
@@ -268,10 +447,14 @@ private:
 
 void Repair::run()
 {
-    Scanner scanner(m_text, m_prefixesChecked);
+    // The repaired document is about as long as the text it comes from.
+    m_out.reserve(m_text.size() + 64);
     qsizetype startNumber = 0;
     qsizetype endNumber = 0;
-    for (Token token = scanner.next(); token.kind != Kind::End; token = scanner.next()) {
+    const Tokens &tokens = m_pairing.tokens;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        bool plainText = false;
+        const Token token = tokens.at(i, &plainText);
         switch (token.kind) {
         case Kind::StartTag:
             if (!token.cutOff)
@@ -281,7 +464,7 @@ void Repair::run()
             endTag(token, m_pairing.closes[size_t(endNumber++)]);
             break;
         case Kind::Text:
-            text(token);
+            text(token, plainText);
             break;
         default:
             other(token);
@@ -297,18 +480,24 @@ void Repair::run()
     closeGroup();
 }
 
-QString Repair::document() const
+QByteArray Repair::takeDocument()
 {
-    const QString name = rootFound ? rootName : RootName;
-    const QString start = rootFound ? m_rootTag : u'<' + RootName + u'>';
-    return start + m_out + QStringLiteral("</") + name + u'>';
+    if (!m_rootTagWritten)
+        m_out.insert(0, rootFound ? m_rootTag : u'<' + RootName + u'>');
+    m_out += u"</";
+    m_out += rootFound ? rootName : RootName;
+    m_out += u'>';
+    QByteArray document = m_out.toUtf8();
+    m_out = QString();
+    return document;
 }
 
 void Repair::startTag(const Token &token, qsizetype number)
 {
     // An element whose end tag is missing ends where the next element begins; an entry whose
     // end tag is missing, where the next entry or document element begins.
-    const bool entryOrRoot = sameLabel(token.name, EntryName) || sameLabel(token.name, RootName);
+    const NameKind kind = m_names.of(token.name);
+    const bool entryOrRoot = kind.entry || kind.root;
     while (!m_open.empty() && !m_open.back().closed
         && (m_open.back().leaf || (m_open.back().entry && entryOrRoot)))
         close(Ending::NextTag);
@@ -318,26 +507,25 @@ void Repair::startTag(const Token &token, qsizetype number)
     }
     Open &parent = m_open.back();
     // Text between elements: layout in a sound file, debris in a damaged one.
-    if (m_damaged && !isXmlSpace(parent.pending))
-        damage(parent.pendingBegin);
+    if (m_damaged && !isXmlSpace(m_pending.text()))
+        damage(m_pendingBegin);
     if (!m_damaged)
-        out() += parent.pending;
-    parent.pending.clear();
-    parent.pendingBegin = -1;
+        out() += m_pending.text();
+    clearPending();
     parent.hasChild = true;
     openElement(token, number, parent.dropped);
 }
 
 void Repair::topLevelElement(const Token &token, qsizetype number)
 {
-    const QString name = token.name.toString();
+    const NameKind kind = m_names.of(token.name);
     const bool firstTopLevel = !m_topLevelSeen && !rootFound;
     bool isRoot = false;
     if (!m_damaged)
         isRoot = firstTopLevel;
-    else if (sameLabel(token.name, RootName) || (rootFound && name == rootName))
+    else if (kind.root || (rootFound && token.name == rootName))
         isRoot = true;
-    else if (firstTopLevel && !m_pairing.anyRootTag && !isVocabulary(token.name))
+    else if (firstTopLevel && !m_pairing.anyRootTag && !kind.vocabulary)
         isRoot = true; // a document element by another name
     if (isRoot) {
         rootStart(token);
@@ -354,9 +542,9 @@ void Repair::topLevelElement(const Token &token, qsizetype number)
         return;
     }
 
-    const QString lower = launchformat::labelKey(name);
+    const QString lower = launchformat::labelKey(token.name);
     bool dropped = false;
-    if (sameLabel(token.name, EntryName)) {
+    if (kind.entry) {
         closeGroup();
         m_region = Region::Entries;
         m_entrySeen = true;
@@ -403,28 +591,34 @@ void Repair::rootStart(const Token &token)
 {
     closeGroup();
     if (!rootFound) {
+        // Its attributes, which the first pass did not keep.
+        const Token tag = Scanner(m_text, m_prefixesChecked).startTagAt(token.begin);
         rootFound = true;
         rootName = token.name.toString();
         m_rootTag = u'<' + rootName;
         // Only Type and version are read from the document element.
-        if (token.type) {
+        if (tag.type) {
             m_rootTag += QStringLiteral(" Type=\"");
-            copyCharacterData(*token.type, &m_rootTag, true, m_damaged);
+            copyCharacterData(*tag.type, &m_rootTag, true, m_damaged);
             m_rootTag += u'"';
         }
-        if (token.version) {
+        if (tag.version) {
             m_rootTag += QStringLiteral(" version=\"");
-            copyCharacterData(*token.version, &m_rootTag, true, m_damaged);
+            copyCharacterData(*tag.version, &m_rootTag, true, m_damaged);
             m_rootTag += u'"';
         }
         m_rootTag += u'>';
+        if (m_out.isEmpty()) {
+            m_out += m_rootTag;
+            m_rootTagWritten = true;
+        }
         m_region = Region::Header;
         m_regionNames.clear();
     } else {
         m_region = Region::LaterHeader;
         m_regionNames.clear();
     }
-    if (sameLabel(token.name, RootName))
+    if (m_names.of(token.name).root)
         foundVocabulary = true;
     foundElement = true;
     m_topLevelSeen = true;
@@ -442,38 +636,37 @@ void Repair::rootEnd()
 void Repair::openElement(const Token &token, qsizetype number, bool dropped)
 {
     Open element;
-    element.name = token.name.toString();
+    element.name = token.name;
     element.number = number;
     element.begin = token.begin;
     element.outStart = m_out.size();
     const Closing closing = m_pairing.closed[size_t(number)];
     element.closed = token.selfClosing || closing == Closing::Closed;
-    element.entry = sameLabel(token.name, EntryName);
-    element.leaf = !element.closed && !element.entry
-        && (closing == Closing::PassedOver || isVocabulary(token.name));
+    const NameKind kind = m_names.of(token.name);
+    element.entry = kind.entry;
+    element.leaf
+        = !element.closed && !element.entry && (closing == Closing::PassedOver || kind.vocabulary);
     element.dropped = dropped;
     if (!dropped)
         ++m_nodes;
     foundElement = true;
-    if (isVocabulary(token.name))
+    if (kind.vocabulary)
         foundVocabulary = true;
-    m_out += u'<';
-    m_out += element.name;
-    m_out += u'>';
+    m_out += u'<' % element.name % u'>';
     m_open.push_back(std::move(element));
     if (token.selfClosing)
         close(Ending::EndTag);
 }
 
-void Repair::flushPending(Open &element, bool trim)
+void Repair::flushPending(bool trim)
 {
-    QStringView pending = element.pending;
+    QStringView pending = m_pending.text();
     if (trim) {
         while (!pending.isEmpty() && isXmlSpace(pending.back().unicode()))
             pending.chop(1);
     }
     m_out += pending;
-    element.pending.clear();
+    clearPending();
 }
 
 void Repair::close(Ending ending)
@@ -488,12 +681,12 @@ void Repair::close(Ending ending)
         keep = !element.leaf && element.keptChildren > 0;
     }
     if (m_damaged && element.hasChild) {
-        if (!isXmlSpace(element.pending))
-            damage(element.pendingBegin);
-        element.pending.clear();
+        if (!isXmlSpace(m_pending.text()))
+            damage(m_pendingBegin);
+        m_pending.clear();
     }
-    flushPending(element, ending == Ending::NextTag && !element.hasChild);
-    m_out += QStringLiteral("</") + element.name + u'>';
+    flushPending(ending == Ending::NextTag && !element.hasChild);
+    m_out += u"</" % element.name % u'>';
     if (!keep || element.dropped)
         m_out.truncate(element.outStart);
     const bool kept = keep && !element.dropped;
@@ -515,7 +708,7 @@ void Repair::endTag(const Token &token, qsizetype closes)
             return;
         while (!m_open.empty() && !m_open.back().closed && !m_open.back().entry)
             close(Ending::NextTag);
-        if (m_open.empty() && sameLabel(token.name, EntryName))
+        if (m_open.empty() && m_names.of(token.name).entry)
             closeGroup();
         return;
     }
@@ -535,7 +728,7 @@ void Repair::endTag(const Token &token, qsizetype closes)
     close(Ending::EndTag);
 }
 
-void Repair::text(const Token &token)
+void Repair::text(const Token &token, bool plainText)
 {
     const QStringView run = m_text.sliced(token.begin, token.end - token.begin);
     if (m_open.empty()) {
@@ -549,10 +742,13 @@ void Repair::text(const Token &token)
         copyCharacterData(run, &m_out, false, false);
         return;
     }
-    Open &element = m_open.back();
-    if (element.pendingBegin < 0 && !isXmlSpace(run))
-        element.pendingBegin = token.begin + firstNonBlank(run);
-    const qsizetype bad = copyCharacterData(run, &element.pending, false, m_damaged);
+    if (m_pendingBegin < 0 && !isXmlSpace(run))
+        m_pendingBegin = token.begin + firstNonBlank(run);
+    if (plainText) {
+        m_pending.append(run);
+        return;
+    }
+    const qsizetype bad = copyCharacterData(run, m_pending.copy(), false, m_damaged);
     if (m_damaged && bad >= 0)
         damage(token.begin + bad);
 }
@@ -573,16 +769,15 @@ void Repair::other(const Token &token)
         ++m_nodes;
         return;
     }
-    Open &element = m_open.back();
+    const Open &element = m_open.back();
     if (!element.dropped)
         ++m_nodes;
     if (m_damaged && element.hasChild) {
-        if (!isXmlSpace(element.pending))
-            damage(element.pendingBegin);
-        element.pending.clear();
+        if (!isXmlSpace(m_pending.text()))
+            damage(m_pendingBegin);
+        m_pending.clear();
     }
-    flushPending(element, false);
-    element.pendingBegin = -1;
+    flushPending(false);
     m_out += m_text.sliced(token.begin, token.end - token.begin);
 }
 
@@ -612,33 +807,42 @@ void Repair::closeGroup()
 
 int lineOf(QStringView text, qsizetype position)
 {
-    int line = 1;
+    // A line ends at a line feed, or at a carriage return that no line feed follows. Counted
+    // without a branch, so that the compiler counts many characters at a time.
+    const char16_t *c = text.utf16();
     const qsizetype end = std::min(position, text.size());
-    for (qsizetype i = 0; i < end; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
-            ++line;
-    }
-    return line;
+    if (end <= 0)
+        return 1;
+    const qsizetype paired = std::min(end, text.size() - 1); // characters with one after them
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < paired; ++i)
+        breaks += (c[i] == u'\n') | ((c[i] == u'\r') & (c[i + 1] != u'\n'));
+    if (paired < end) // the last character of the text
+        breaks += c[paired] == u'\n' || c[paired] == u'\r';
+    return int(1 + breaks);
 }
 
 } // namespace
 
 bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Recovery *recovery)
 {
-    const std::optional<RepairText> decoded = decodeForRepair(bytes);
+    std::optional<RepairText> decoded = decodeForRepair(bytes);
     if (!decoded)
         return false;
     const QStringView text = decoded->text;
+    // Positions are kept in 32 bits: a launch file is far smaller (MaxLaunchFileSize).
+    if (text.size() > qsizetype(std::numeric_limits<quint32>::max()))
+        return false;
     // What the reader refuses for its limits stays refused.
     if (!withinMarkupLimits(text, nullptr))
         return false;
 
-    Pairing pairing = pairTags(text, decoded->prefixesChecked);
+    NameKinds names;
+    Pairing pairing = pairTags(text, decoded->prefixesChecked, names);
     if (decoded->firstError >= 0)
         pairing.damage(decoded->firstError);
 
-    Repair repair(text, decoded->prefixesChecked, pairing);
+    Repair repair(text, decoded->prefixesChecked, pairing, names);
     repair.run();
     if (repair.tooManyNodes) {
         if (recovery)
@@ -650,25 +854,35 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     if (!repair.foundElement || (damaged && !repair.foundVocabulary))
         return false;
 
+    const int damagedLine = damaged ? lineOf(text, repair.firstDamage()) : 0;
+    const QByteArray document = repair.takeDocument();
+    decoded.reset(); // the text is not needed any more: its memory goes before the tree's comes
+
     // The XML reader makes the nodes, as in a normal read.
     QString rootName;
-    if (!loadTreeFromXml(repair.document().toUtf8(), structure, &rootName))
+    if (!loadTreeFromXml(document, structure, &rootName))
         return false;
 
     // Entries that name an add-on: an entry with neither Name nor Path brings nothing back.
     int entries = 0;
-    for (int row = 0; row < structure.rowCount(); ++row) {
-        const QModelIndex entry = structure.index(row, 0);
-        if (launchformat::isEntry(structure.nodeOf(entry))
-            && (structure.childByLabel(entry, launchformat::Name).isValid()
-                || structure.childByLabel(entry, launchformat::Path).isValid()))
-            ++entries;
+    const AddonNode root = structure.root();
+    for (int row = 0; row < root.childCount(); ++row) {
+        const AddonNode entry = root.child(row);
+        if (!launchformat::isEntryLabel(entry.label()))
+            continue;
+        for (int i = 0; i < entry.childCount(); ++i) {
+            const QStringView label = entry.child(i).label();
+            if (sameLabel(label, launchformat::Name) || sameLabel(label, launchformat::Path)) {
+                ++entries;
+                break;
+            }
+        }
     }
     if (recovery) {
         recovery->rootFound = repair.rootFound;
         recovery->rootName = repair.rootFound ? rootName : QString();
         recovery->entries = entries;
-        recovery->damagedLine = damaged ? lineOf(text, repair.firstDamage()) : 0;
+        recovery->damagedLine = damagedLine;
     }
     return true;
 }

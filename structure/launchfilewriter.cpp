@@ -135,6 +135,9 @@ public:
     // is no measure: a buffer sized to it would be given more room each time.
     void start(QByteArray &&buffer, qsizetype size)
     {
+        // A buffer that another holder shares is not copied only to be written over.
+        if (!buffer.isDetached())
+            buffer = QByteArray(buffer.size(), Qt::Uninitialized);
         m_bytes = std::move(buffer);
         m_bytes.resize(std::max(size, m_bytes.size()));
         m_next = m_bytes.data();
@@ -171,24 +174,71 @@ public:
         m_next = m_encoder.appendToBuffer(m_next, text);
     }
 
-    // Writes the text with the references of the table in place of its characters.
-    void utf8(QStringView text, const References &references)
+    // Writes the text with the references of the table in place of its characters, encoded as
+    // it is looked at: one pass over each character. False (with part of it written) when the
+    // text holds a character XML 1.0 cannot carry, as contentOf() tells it.
+    bool text(QStringView text, const References &references)
     {
         makeRoom(MaxBytesPerUnit * text.size());
         const char16_t *in = text.utf16();
         const char16_t *const end = in + text.size();
+        char *out = m_next;
         while (in < end) {
-            // Runs without references go through the encoder in one piece.
-            const char16_t *run = in;
-            while (in < end && !(*in < 0x80 && references[*in]))
-                ++in;
-            if (in > run)
-                m_next = m_encoder.appendToBuffer(m_next, QStringView(run, in - run));
-            if (in < end) {
-                for (const char *reference = references[*in++]; *reference; ++reference)
-                    *m_next++ = *reference;
+#ifdef __SSE2__
+            // Printable ASCII that needs no reference, eight characters at a time.
+            const __m128i belowBlank = _mm_set1_epi16(0x1F);
+            const __m128i aboveAscii = _mm_set1_epi16(0x80);
+            const __m128i ampersand = _mm_set1_epi16('&');
+            const __m128i lessThan = _mm_set1_epi16('<');
+            const __m128i third = _mm_set1_epi16(references['>'] ? '>' : '"');
+            while (end - in >= 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+                const __m128i printable = _mm_and_si128(
+                    _mm_cmpgt_epi16(units, belowBlank), _mm_cmplt_epi16(units, aboveAscii));
+                const __m128i referenced
+                    = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, ampersand),
+                                       _mm_cmpeq_epi16(units, lessThan)),
+                        _mm_cmpeq_epi16(units, third));
+                if (_mm_movemask_epi8(_mm_andnot_si128(referenced, printable)) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+                in += 8;
+                out += 8;
+            }
+            if (in == end)
+                break;
+#endif
+            const char16_t c = *in++;
+            if (c < 0x80) {
+                if (const char *reference = references[c]) {
+                    while (*reference)
+                        *out++ = *reference++;
+                } else if (c < 0x20 && c != u'\t' && c != u'\n') {
+                    return false;
+                } else {
+                    *out++ = char(c);
+                }
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isSurrogate(c)) {
+                if (!QChar::isHighSurrogate(c) || in == end || !QChar::isLowSurrogate(*in))
+                    return false;
+                const char32_t u = QChar::surrogateToUcs4(c, *in++);
+                *out++ = char(0xF0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3F));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else if (c == 0xFFFE || c == 0xFFFF) {
+                return false;
+            } else {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
             }
         }
+        m_next = out;
+        return true;
     }
 
 private:
@@ -296,9 +346,9 @@ public:
         m_out.start(std::move(buffer), estimate);
 
         m_out.ascii("<SimBase.Document Type=\"");
-        m_out.utf8(m_structure.rootType(), attributeReferences);
+        m_out.text(m_structure.rootType(), attributeReferences);
         m_out.ascii("\" version=\"");
-        m_out.utf8(m_structure.rootVersion(), attributeReferences);
+        m_out.text(m_structure.rootVersion(), attributeReferences);
         m_out.ascii("\">");
         if (!addChildren(root, 0, false, reason))
             return false;
@@ -337,17 +387,14 @@ private:
                     "\"%1\" is not a valid element name; the launch file was not "
                     "written.")
                     .arg(label));
-        const Content content = contentOf(value, textReferences);
-        if (content == Content::NotCarried)
-            return notCarried(reason, label);
-
         const bool hasText = !launchformat::isXmlSpace(value);
         m_out.ascii("<");
         m_out.ascii(name.utf8.constData(), name.utf8.size());
         if (childCount == 0) {
             if (hasText) {
                 m_out.ascii(">");
-                writeValue(value, content);
+                if (!m_out.text(value, textReferences))
+                    return notCarried(reason, label);
                 m_out.ascii("</");
                 m_out.ascii(name.utf8.constData(), name.utf8.size());
                 m_out.ascii(">");
@@ -360,7 +407,8 @@ private:
         m_out.ascii(">");
         // A container's own text, if any, shares its line with the first child.
         if (hasText) {
-            writeValue(value, content);
+            if (!m_out.text(value, textReferences))
+                return notCarried(reason, label);
             m_out.blanks(2);
         }
         if (!addChildren(node, level, hasText, reason))
@@ -437,13 +485,10 @@ private:
         case NodeKind::Instruction:
             return addInstruction(label, value, reason);
         case NodeKind::Text:
-        case NodeKind::Element: {
-            const Content content = contentOf(value, textReferences);
-            if (content == Content::NotCarried)
+        case NodeKind::Element:
+            if (!m_out.text(value, textReferences))
                 return notCarried(reason, label);
-            writeValue(value, content);
             return true;
-        }
         }
         return true;
     }
@@ -487,14 +532,6 @@ private:
                 "The value of \"%1\" holds a character that cannot be written "
                 "to the launch file; the launch file was not written.")
                 .arg(label));
-    }
-
-    void writeValue(QStringView value, Content content)
-    {
-        if (content == Content::Plain)
-            m_out.utf8(value);
-        else
-            m_out.utf8(value, textReferences);
     }
 
     const AddonStructure &m_structure;

@@ -43,6 +43,30 @@ qsizetype skipPast(View text, qsizetype position, QLatin1StringView closing)
     return found < 0 ? text.size() : found + closing.size();
 }
 
+// Counts the attributes of the tag at open; returns where the text after it begins.
+template <typename View> qsizetype endOfTag(View text, qsizetype open, Scan &result)
+{
+    const qsizetype size = text.size();
+    int attributes = 0;
+    char16_t quote = 0;
+    qsizetype j = open + 1;
+    for (; j < size; ++j) {
+        const char16_t c = text[j].unicode();
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'=') {
+            ++attributes;
+        } else if (c == u'>') {
+            break;
+        }
+    }
+    result.mostAttributes = std::max(result.mostAttributes, attributes);
+    return j + 1;
+}
+
 // Counts the attributes of every start tag: each one needs an equals sign outside quotes. A
 // malformed tag may count more than the reader would accept, never fewer.
 template <typename View> Scan scan(View text)
@@ -56,7 +80,11 @@ template <typename View> Scan scan(View text)
         if (open < 0)
             break;
         const View rest = text.sliced(open);
-        if (rest.startsWith(markup("<!--"))) {
+        // A start or end tag, by far the most common, is told by its second character.
+        const char16_t second = open + 1 < size ? text[open + 1].unicode() : 0;
+        if (second != u'!' && second != u'?') {
+            i = endOfTag(text, open, result);
+        } else if (rest.startsWith(markup("<!--"))) {
             i = skipPast(text, open + 4, markup("-->"));
         } else if (rest.startsWith(markup("<![CDATA["))) {
             i = skipPast(text, open + 9, markup("]]>"));
@@ -69,24 +97,7 @@ template <typename View> Scan scan(View text)
             // Nothing XML knows (a hand-made "<!- x ->" comment): damage, no attributes.
             i = open + 2;
         } else {
-            int attributes = 0;
-            char16_t quote = 0;
-            qsizetype j = open + 1;
-            for (; j < size; ++j) {
-                const char16_t c = text[j].unicode();
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == u'"' || c == u'\'') {
-                    quote = c;
-                } else if (c == u'=') {
-                    ++attributes;
-                } else if (c == u'>') {
-                    break;
-                }
-            }
-            result.mostAttributes = std::max(result.mostAttributes, attributes);
-            i = j + 1;
+            i = endOfTag(text, open, result);
         }
     }
     return result;

@@ -12,6 +12,11 @@ using launchformat::isXmlSpace;
 
 namespace {
 
+bool hasColon(QStringView name)
+{
+    return std::find(name.begin(), name.end(), u':') != name.end();
+}
+
 bool isXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
@@ -146,9 +151,11 @@ qsizetype firstNonBlank(QStringView text)
     return at;
 }
 
-qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bool dropBom)
+qsizetype copyCharacterData(
+    QStringView text, QString *out, bool inAttribute, bool dropBom, bool *asWritten)
 {
     qsizetype damage = -1;
+    bool changed = false; // besides damage
     const auto damaged = [&damage](qsizetype at) {
         if (damage < 0)
             damage = at;
@@ -160,7 +167,8 @@ qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bo
     };
     for (qsizetype i = 0; i < text.size();) {
         const char16_t c = text[i].unicode();
-        if (c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u']' && c != u'"') {
+        if ((c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u']' && c != u'"')
+            || launchformat::isXmlSpace(c)) {
             ++i;
             continue;
         }
@@ -182,6 +190,7 @@ qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bo
                 out->append(u"&lt;");
             copied = ++i;
         } else if (c == u'"') {
+            changed = changed || inAttribute;
             flush(i);
             if (out)
                 out->append(inAttribute ? u"&quot;" : u"\"");
@@ -199,6 +208,7 @@ qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bo
         } else {
             int units = 0;
             const char32_t code = codePointAt(text, i, &units);
+            changed = changed || code == 0xFEFF;
             const bool byteOrderMark = code == 0xFEFF && dropBom;
             if (isXmlChar(code) && !byteOrderMark) {
                 i += units;
@@ -210,6 +220,8 @@ qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bo
         }
     }
     flush(text.size());
+    if (asWritten)
+        *asWritten = damage < 0 && !changed;
     return damage;
 }
 
@@ -225,30 +237,61 @@ Token Scanner::next()
     if (!startsMarkup(m_at)) {
         scanText(token);
     } else {
-        const QStringView rest = m_text.sliced(m_at);
-        if (rest.startsWith(u"<!--"))
-            scanComment(token);
-        else if (rest.startsWith(u"<![CDATA["))
-            scanCdata(token);
-        else if (rest.startsWith(u"<!")) {
-            // Not a comment or CDATA (a document type declaration never gets here): passed over.
-            token.kind = Kind::Comment;
-            token.malformed = true;
-            const qsizetype greater = m_greater.from(m_at);
-            token.end = greater < 0 ? m_text.size() : greater + 1;
-        } else if (rest.startsWith(u"<?"))
+        // Markup is told by its second character.
+        switch (m_text[m_at + 1].unicode()) {
+        case u'!': {
+            const QStringView rest = m_text.sliced(m_at);
+            if (rest.startsWith(u"<!--")) {
+                scanComment(token);
+            } else if (rest.startsWith(u"<![CDATA[")) {
+                scanCdata(token);
+            } else {
+                // Not a comment or CDATA (a document type declaration never gets here): passed
+                // over.
+                token.kind = Kind::Comment;
+                token.malformed = true;
+                const qsizetype greater = m_greater.from(m_at);
+                token.end = greater < 0 ? m_text.size() : greater + 1;
+            }
+            break;
+        }
+        case u'?':
             scanInstruction(token);
-        else if (rest.startsWith(u"</") || rest.startsWith(u"<\\"))
+            break;
+        case u'/':
+        case u'\\':
             scanEndTag(token);
-        else
+            break;
+        default:
             scanStartTag(token);
+            break;
+        }
     }
+    m_at = token.end;
+    return token;
+}
+
+Token Scanner::startTagAt(qsizetype at)
+{
+    m_at = at;
+    Token token;
+    token.begin = at;
+    scanStartTag(token);
     m_at = token.end;
     return token;
 }
 
 // A '<' that starts an element tag (also a damaged end tag such as "<\Path>" or "</ Path"), a
 // comment, CDATA or an instruction. Any other '<' is text that lost its escape.
+qsizetype Scanner::nameLength(qsizetype at) const
+{
+    if (at != m_nameAt) {
+        m_nameAt = at;
+        m_nameLength = xmlNameLength(m_text, at);
+    }
+    return m_nameLength;
+}
+
 bool Scanner::startsMarkup(qsizetype at) const
 {
     if (at + 1 >= m_text.size() || m_text[at] != u'<')
@@ -257,10 +300,10 @@ bool Scanner::startsMarkup(qsizetype at) const
     if (next == u'!' || next == u'?')
         return true;
     if (next == u'/')
-        return xmlNameLength(m_text, skipSpace(at + 2)) > 0;
+        return nameLength(skipSpace(at + 2)) > 0;
     if (next == u'\\')
-        return xmlNameLength(m_text, at + 2) > 0;
-    return xmlNameLength(m_text, at + 1) > 0;
+        return nameLength(at + 2) > 0;
+    return nameLength(at + 1) > 0;
 }
 
 void Scanner::scanText(Token &token)
@@ -286,13 +329,13 @@ void Scanner::scanStartTag(Token &token)
     token.kind = Kind::StartTag;
     const qsizetype size = m_text.size();
     qsizetype at = m_at + 1;
-    const qsizetype length = xmlNameLength(m_text, at);
+    const qsizetype length = nameLength(at);
     token.name = m_text.sliced(at, length);
     // A name the reader refuses would make the whole repaired file unreadable: such a tag is
     // passed over. The name's characters are the reader's own (xmlNameLength()); what is left is
     // its prefix, which the reader of the repaired file wants declared, as it wants it in what it
     // decodes itself. Only "xml" is declared without a declaration.
-    if (token.name.contains(u':') && (m_prefixesChecked || !token.name.startsWith(u"xml:"))) {
+    if (hasColon(token.name) && (m_prefixesChecked || !token.name.startsWith(u"xml:"))) {
         token.malformed = true;
         token.cutOff = true;
     }
@@ -388,7 +431,7 @@ void Scanner::scanEndTag(Token &token)
     qsizetype at = skipSpace(m_at + 2);
     if (at != m_at + 2)
         token.malformed = true; // "</ Path>"
-    const qsizetype length = xmlNameLength(m_text, at);
+    const qsizetype length = nameLength(at);
     token.name = m_text.sliced(at, length);
     at = skipSpace(at + length);
     if (at < size && m_text[at] == u'>') {

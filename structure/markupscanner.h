@@ -66,9 +66,14 @@ public:
     { }
 
     Token next();
+    // The start tag at a position read again on its own, as next() read it there.
+    Token startTagAt(qsizetype at);
 
 private:
     bool startsMarkup(qsizetype at) const;
+    // xmlNameLength() at a position; the same position asked again (a tag is looked at when the
+    // text before it ends, then when it is read) is not looked at again.
+    qsizetype nameLength(qsizetype at) const;
     void scanText(Token &token);
     void scanStartTag(Token &token);
     void scanEndTag(Token &token);
@@ -89,6 +94,8 @@ private:
     QStringView m_text;
     bool m_prefixesChecked = true;
     qsizetype m_at = 0;
+    mutable qsizetype m_nameAt = -1;
+    mutable qsizetype m_nameLength = 0;
     NextOccurrence m_lineEnd { m_text, u"\n" };
     NextOccurrence m_greater { m_text, u">" };
     NextOccurrence m_doubleDash { m_text, u"--" };
@@ -103,8 +110,10 @@ qsizetype firstNonBlank(QStringView text);
 // references that XML knows stay as they are; a lone '&' or '<', "]]>" and quotes (in an
 // attribute) are escaped; characters XML cannot hold are left out, and so are byte-order marks
 // when dropBom is set. Returns the position of the first thing that was not well-formed, or -1.
-// Without out, only looks.
-qsizetype copyCharacterData(QStringView text, QString *out, bool inAttribute, bool dropBom);
+// Without out, only looks. asWritten (if given) tells whether out receives the text exactly as it
+// stands, whatever dropBom says.
+qsizetype copyCharacterData(
+    QStringView text, QString *out, bool inAttribute, bool dropBom, bool *asWritten = nullptr);
 
 } // namespace markup
 

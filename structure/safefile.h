@@ -19,6 +19,33 @@ namespace safefile {
 // The path as the system writes it, for the messages that name a file.
 QString nativePath(const QString &path);
 
+// What tells one state of a file from another without reading it: the file itself (device and
+// number), its size and the time it was last written. Its own links and renames change a file's
+// change time, not that one. settled is false where the system cannot tell (Windows here) and
+// where the file changed too recently: a write stamps the clock's time at its tick, which a file
+// system may round further, so a file changed just before it was opened could be written again
+// at the same time and size. Where the system stamps every write after a look at the file with a
+// time of its own (stampsEveryWrite()), every state is settled.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 number = 0;
+    qint64 size = -1;
+    qint64 written = 0; // nanoseconds
+    bool settled = false;
+
+    bool sameFileAs(const FileIdentity &other) const
+    {
+        return size >= 0 && other.size >= 0 && device == other.device && number == other.number;
+    }
+    // True only when this file is known to hold the same bytes as earlier, a settled state.
+    bool unchangedSince(const FileIdentity &earlier) const
+    {
+        return earlier.settled && sameFileAs(earlier) && size == earlier.size
+            && written == earlier.written;
+    }
+};
+
 // A file being written. Discarded, with nothing left behind, unless it was given a name.
 class NewFile
 {
@@ -58,38 +85,29 @@ public:
     bool replaceKeepingOld(const QString &path, QString *outName, QString *reason,
         const std::function<bool(bool exchanging, QString *reason)> &beforeReplacing);
 
+    // Writes bytes, which the complete file source holds too: where the system can, as a copy
+    // the system makes of source itself (sharing its blocks where the file system can), else as
+    // they are. What source holds when it is no longer the bytes is never copied.
+    bool writeCopyOf(const NewFile &source, const QByteArray &bytes, QString *reason);
+    // Puts the complete file in place of whatever holds the name, as replace() does, but without
+    // bringing it to the disk: only for a copy of bytes kept safe elsewhere whose loss or damage
+    // in a power cut is told by a digest.
+    bool replaceUnsynced(const QString &path, QString *reason);
+    // Puts a copy of this complete file, whose bytes are bytes, at path without bringing it to
+    // the disk, as writeCopyOf() and replaceUnsynced() do; a regular file of one name there (the
+    // program's own copy from before) is written over in place. Only for a copy whose loss or
+    // damage in a power cut is told by a digest.
+    bool putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const;
+
+    // The file's state as it is now (see FileIdentity); settled is never true on Windows.
+    FileIdentity identity() const;
+
     // Gives up the file: nothing of it stays.
     void discard();
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
-};
-
-// What tells one state of a file from another without reading it: the file itself (device and
-// number), its size and the time it was last written. Its own links and renames change a file's
-// change time, not that one. settled is false where the system cannot tell (Windows here) and
-// where the file changed too recently: a write stamps the clock's time at its tick, which a file
-// system may round further, so a file changed just before it was opened could be written again
-// at the same time and size.
-struct FileIdentity
-{
-    quint64 device = 0;
-    quint64 number = 0;
-    qint64 size = -1;
-    qint64 written = 0; // nanoseconds
-    bool settled = false;
-
-    bool sameFileAs(const FileIdentity &other) const
-    {
-        return size >= 0 && other.size >= 0 && device == other.device && number == other.number;
-    }
-    // True only when this file is known to hold the same bytes as earlier, a settled state.
-    bool unchangedSince(const FileIdentity &earlier) const
-    {
-        return earlier.settled && sameFileAs(earlier) && size == earlier.size
-            && written == earlier.written;
-    }
 };
 
 // A regular file opened for reading, never through a link, never blocking on a pipe or device.
@@ -122,13 +140,27 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// True where the system gives every write to a file that follows a look at its state a time of its
+// own, however soon it comes, so that the state seen tells any later write: local file systems
+// of Linux 6.13 on that keep times to the nanosecond, as shown by writes into a nameless file in
+// the folder. False on Windows.
+bool stampsEveryWrite(const QString &folder);
+
+// Writes the bytes over the program's own small file at path in place and brings them to the
+// disk: where path holds a regular file of one name; otherwise as replaceFile() does. Only for a
+// file that a power cut may leave cut short or mixed when its reader tells such a file from a
+// whole one.
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason);
+
 // Writes the bytes as a new file that takes the place of whatever holds the name, a link there
 // included (what it points to stays untouched), once every byte is on the disk.
 bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason);
 
 // Gives the file named from the name to, never replacing one: fails with taken set when any file
-// or link holds it. Both names in one folder.
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason);
+// or link holds it. Both names in one folder, whose entries are brought to the disk unless
+// syncFolder is false (for a caller that syncs the folder in a later step).
+bool renameWithoutReplacing(
+    const QString &from, const QString &to, bool *taken, QString *reason, bool syncFolder = true);
 
 // The digest (BytesDigest) of a regular file's bytes, read block by block; nothing when it cannot
 // be read (or is not a regular file, or a link), with the reason.

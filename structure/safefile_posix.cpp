@@ -9,9 +9,14 @@
 #include <csignal>
 #include <cstdio>
 
+#include <map>
+#include <mutex>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +32,11 @@ QString systemReason(int error)
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+QByteArray folderOf(const QString &absolutePath)
+{
+    return encoded(QFileInfo(absolutePath).absolutePath());
 }
 
 // A name beside path that nothing held a moment ago: "exe.xml.k3Xz9a".
@@ -70,6 +80,101 @@ int renameWithoutReplacingNamed(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
+// How long ago a file must have changed for its state to tell a later write: a write stamps the
+// clock's time at its tick, and FAT rounds it to 2 s.
+constexpr qint64 SettledAfterNs = 2'000'000'000;
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Whether the system stamps every write that follows a look at a file's times with a time of its
+// own, however soon it comes ("multigrain" time stamps: Linux 6.13 on, for the local file systems
+// below), so that the state the program saw tells any later write. Shown once per device by
+// writes into a nameless file in folder, each right after a look: a file system that stamps the
+// clock's tick, or rounds the time, gives some of them the time before.
+bool stampsEveryWrite(dev_t device, const QByteArray &folder)
+{
+#if defined(__linux__) && defined(O_TMPFILE)
+    static std::mutex lock;
+    static std::map<dev_t, bool> known;
+    const std::lock_guard<std::mutex> held(lock);
+    const auto found = known.find(device);
+    if (found != known.end())
+        return found->second;
+    // Nothing is known of a device whose folder here takes no file: another folder may.
+    bool probed = true;
+    const auto probe = [&] {
+        utsname system {};
+        int major = 0;
+        int minor = 0;
+        if (::uname(&system) != 0 || std::sscanf(system.release, "%d.%d", &major, &minor) != 2
+            || major * 1000 + minor < 6013)
+            return false;
+        // Local file systems only: another machine's cached state tells nothing.
+        struct statfs type
+        {
+        };
+        if (::statfs(folder.constData(), &type) != 0)
+            return false;
+        constexpr unsigned long ext4 = 0xEF53, xfs = 0x58465342, btrfs = 0x9123683E,
+                                tmpfs = 0x01021994;
+        const auto magic = static_cast<unsigned long>(type.f_type);
+        if (magic != ext4 && magic != xfs && magic != btrfs && magic != tmpfs)
+            return false;
+        const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            probed = false;
+            return false;
+        }
+        bool distinct = true;
+        struct stat seen;
+        struct stat after;
+        for (int round = 0; distinct && round < 8; ++round) {
+            distinct = ::write(fd, "x", 1) == 1 && ::fstat(fd, &seen) == 0
+                && ::write(fd, "x", 1) == 1 && ::fstat(fd, &after) == 0 && seen.st_dev == device
+                && nanoseconds(after.st_mtim) != nanoseconds(seen.st_mtim)
+                && nanoseconds(after.st_ctim) != nanoseconds(seen.st_ctim);
+        }
+        ::close(fd);
+        return distinct;
+    };
+    const bool stamps = probe();
+    if (probed)
+        known.emplace(device, stamps);
+    return stamps;
+#else
+    Q_UNUSED(device);
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+// The state of the file in folder as the system gave it at the time now.
+FileIdentity identityOf(const struct stat &info, const timespec &now, const QByteArray &folder)
+{
+    FileIdentity identity;
+    identity.device = quint64(info.st_dev);
+    identity.number = quint64(info.st_ino);
+    identity.size = info.st_size;
+    identity.written = nanoseconds(info.st_mtim);
+    // The change time covers a write too, and cannot be set back.
+    identity.settled = nanoseconds(info.st_ctim) < nanoseconds(now) - SettledAfterNs
+        || stampsEveryWrite(info.st_dev, folder);
+    return identity;
+}
+
+std::optional<FileIdentity> identityOfOpen(int fd, const QByteArray &folder)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return identityOf(info, now, folder);
+}
+
 // An anonymous file can be given a name only through /proc.
 bool canNameAnonymousFiles()
 {
@@ -87,6 +192,8 @@ struct NewFile::Private
     QByteArray name;
     bool modeSet = false;
     mode_t mode = 0;
+    // The file's state once synced, before anything else could reach it.
+    FileIdentity synced;
 
     // Gives the file a new temporary name beside path, in one step that fails on any existing
     // name; the file then has that name (and keeps it until renamed).
@@ -134,7 +241,7 @@ bool NewFile::create(const QString &path, QString *reason)
     const QByteArray folder = encoded(QFileInfo(d->path).absolutePath());
 #ifdef O_TMPFILE
     if (canNameAnonymousFiles()) {
-        d->fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        d->fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (d->fd >= 0)
             return true;
         // Only a file system without anonymous files is a reason to try a named one.
@@ -147,7 +254,7 @@ bool NewFile::create(const QString &path, QString *reason)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName(d->path);
         d->fd = ::open(
-            candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (d->fd >= 0) {
             d->name = candidate;
             return true;
@@ -191,7 +298,99 @@ bool NewFile::sync(QString *reason)
         *reason = systemReason(errno);
         return false;
     }
+    d->synced = identityOfOpen(d->fd, folderOf(d->path)).value_or(FileIdentity {});
     return true;
+}
+
+FileIdentity NewFile::identity() const
+{
+    return identityOfOpen(d->fd, folderOf(d->path)).value_or(FileIdentity {});
+}
+
+namespace {
+
+// Copies the first size bytes of the file from into the file to, from their starts, as far as the
+// system can do it within itself (sharing the blocks where the file system can: btrfs, XFS), so
+// that no byte passes through the program. Only while from's state tells any write to it since
+// synced: the count copied, 0 where from changed meanwhile or the system cannot copy.
+qint64 copyBySystem(
+    int from, const FileIdentity &synced, const QByteArray &folder, int to, qint64 size)
+{
+#ifdef __linux__
+    if (from < 0 || !synced.settled || synced.size != size)
+        return 0;
+    loff_t in = 0;
+    loff_t out = 0;
+    qint64 copied = 0;
+    while (copied < size) {
+        const ssize_t got = ::copy_file_range(from, &in, to, &out, size_t(size - copied), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        copied += got;
+    }
+    const std::optional<FileIdentity> now = identityOfOpen(from, folder);
+    return now && now->unchangedSince(synced) ? copied : 0;
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(synced);
+    Q_UNUSED(folder);
+    Q_UNUSED(to);
+    Q_UNUSED(size);
+    return 0;
+#endif
+}
+
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *reason)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            *reason = systemReason(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += written;
+        size -= written;
+        at += written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool NewFile::writeCopyOf(const NewFile &source, const QByteArray &bytes, QString *reason)
+{
+    // What the system did not copy is written from where it stopped.
+    const qint64 copied = copyBySystem(
+        source.d->fd, source.d->synced, folderOf(source.d->path), d->fd, bytes.size());
+    return writeAllAt(d->fd, bytes.constData() + copied, bytes.size() - copied, copied, reason);
+}
+
+bool NewFile::putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const
+{
+    // The program's own file of one name is written over in place: the system reuses its room
+    // instead of freeing the old file and finding room for a new one. A link there, or a file
+    // that has another name too, is never written through.
+    const int fd = ::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
+        const qint64 copied = copyBySystem(d->fd, d->synced, folderOf(d->path), fd, bytes.size());
+        const bool written
+            = writeAllAt(fd, bytes.constData() + copied, bytes.size() - copied, copied, reason);
+        const bool cut = written && ::ftruncate(fd, off_t(bytes.size())) == 0;
+        if (written && !cut)
+            *reason = systemReason(errno);
+        ::close(fd);
+        return cut;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    NewFile copy;
+    return copy.create(path, reason) && copy.writeCopyOf(*this, bytes, reason)
+        && copy.replaceUnsynced(path, reason);
 }
 
 void NewFile::setPermissionsOf(const QString &path)
@@ -239,6 +438,37 @@ bool NewFile::replace(const QString &path, QString *reason)
     return syncFolder(QFileInfo(path).absolutePath(), reason);
 }
 
+bool NewFile::replaceUnsynced(const QString &path, QString *reason)
+{
+    const QByteArray target = encoded(path);
+    if (d->name.isEmpty() && d->fd >= 0) {
+        // An anonymous file takes the name once nothing holds it: a rename over a file would make
+        // some file systems (ext4) write the new one out at once.
+        const QByteArray source = "/proc/self/fd/" + QByteArray::number(d->fd);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (::unlink(target.constData()) != 0 && errno != ENOENT)
+                break;
+            if (::linkat(
+                    AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
+                == 0) {
+                d->closeFile();
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    if (!d->nameTemporarily(reason))
+        return false;
+    if (::rename(d->name.constData(), target.constData()) != 0) {
+        *reason = systemReason(errno);
+        return false;
+    }
+    d->name.clear();
+    d->closeFile();
+    return true;
+}
+
 bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *reason,
     const std::function<bool(bool exchanging, QString *reason)> &beforeReplacing)
 {
@@ -258,8 +488,8 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
     if (::renameat2(AT_FDCWD, d->name.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
         == 0) {
         *outName = temporary;
+        // The file stays open, for a copy of it (writeCopyOf) while this object lives.
         d->name.clear();
-        d->closeFile();
         return syncFolderNamed(folder, reason);
     }
     if (errno == ENOENT) {
@@ -271,7 +501,6 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
             return false;
         }
         d->name.clear();
-        d->closeFile();
         return syncFolderNamed(folder, reason);
     }
     if (errno != EINVAL && errno != ENOSYS) {
@@ -288,7 +517,6 @@ bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *
         return false;
     }
     d->name.clear();
-    d->closeFile();
     return syncFolder(QFileInfo(path).absolutePath(), reason);
 }
 
@@ -300,10 +528,6 @@ void NewFile::discard()
     d->closeFile();
     d->modeSet = false;
 }
-
-// How long ago a file must have changed for its state to tell a later write: a write stamps the
-// clock's time at its tick, and FAT rounds it to 2 s.
-constexpr qint64 SettledAfterNs = 2'000'000'000;
 
 struct OldFile::Private
 {
@@ -348,14 +572,7 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         return Status::NotRegular;
     }
     d->size = info.st_size;
-    d->identity.device = quint64(info.st_dev);
-    d->identity.number = quint64(info.st_ino);
-    d->identity.size = info.st_size;
-    d->identity.written = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    // The change time covers a write too, and cannot be set back.
-    const qint64 changed = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    d->identity.settled = changed < nowNs - SettledAfterNs;
+    d->identity = identityOf(info, now, folderOf(QFileInfo(path).absoluteFilePath()));
     return Status::Opened;
 }
 
@@ -421,7 +638,16 @@ void OldFile::close()
     d->identity = {};
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
+bool stampsEveryWrite(const QString &folder)
+{
+    struct stat info;
+    const QByteArray name = encoded(QFileInfo(folder).absoluteFilePath());
+    return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && stampsEveryWrite(info.st_dev, name);
+}
+
+bool renameWithoutReplacing(
+    const QString &from, const QString &to, bool *taken, QString *reason, bool syncFolder)
 {
     *taken = false;
     if (renameWithoutReplacingNamed(encoded(from), encoded(to)) != 0) {
@@ -429,7 +655,26 @@ bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken,
         *reason = systemReason(errno);
         return false;
     }
-    return syncFolder(QFileInfo(to).absolutePath(), reason);
+    return !syncFolder || safefile::syncFolder(QFileInfo(to).absolutePath(), reason);
+}
+
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        if (fd >= 0)
+            ::close(fd);
+        return replaceFile(path, bytes, reason);
+    }
+    // The size goes to the disk with the bytes.
+    const bool written = writeAllAt(fd, bytes.constData(), bytes.size(), 0, reason);
+    const bool synced
+        = written && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
+    if (written && !synced)
+        *reason = systemReason(errno);
+    ::close(fd);
+    return synced;
 }
 
 bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)

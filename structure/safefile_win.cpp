@@ -161,6 +161,46 @@ bool NewFile::replace(const QString &path, QString *reason)
     return true;
 }
 
+bool NewFile::writeCopyOf(const NewFile &, const QByteArray &bytes, QString *reason)
+{
+    // The file just put in place is closed here: the bytes are written as they are.
+    return write(bytes, reason);
+}
+
+bool NewFile::replaceUnsynced(const QString &path, QString *reason)
+{
+    d->closeFile();
+    if (!MoveFileExW(wide(d->name).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        *reason = systemReason(GetLastError());
+        return false;
+    }
+    d->name.clear();
+    return true;
+}
+
+bool NewFile::putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const
+{
+    NewFile copy;
+    return copy.create(path, reason) && copy.writeCopyOf(*this, bytes, reason)
+        && copy.replaceUnsynced(path, reason);
+}
+
+FileIdentity NewFile::identity() const
+{
+    // Never settled: what the program compares on Windows it reads.
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!isOpen() || !GetFileInformationByHandle(d->handle, &info))
+        return identity;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.number = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size = (qint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    identity.written = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32)
+                           | info.ftLastWriteTime.dwLowDateTime)
+        * 100;
+    return identity;
+}
+
 bool NewFile::replaceKeepingOld(const QString &path, QString *outName, QString *reason,
     const std::function<bool(bool exchanging, QString *reason)> &beforeReplacing)
 {
@@ -303,7 +343,18 @@ void OldFile::close()
     d->identity = {};
 }
 
-bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason)
+bool stampsEveryWrite(const QString &)
+{
+    return false;
+}
+
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    return replaceFile(path, bytes, reason);
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to, bool *taken, QString *reason,
+    bool /*syncFolder: MOVEFILE_WRITE_THROUGH*/)
 {
     *taken = false;
     if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))

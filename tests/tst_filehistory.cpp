@@ -8,6 +8,7 @@
 #include "launchfile.h"
 #include "launchfilereader.h"
 #include "launchfilewriter.h"
+#include "safefile.h"
 #include "treedump.h"
 
 #include <QtTest>
@@ -65,6 +66,8 @@ private slots:
     void keptVersionsOfEveryKind();
     void versionSizeLimit_data();
     void versionSizeLimit();
+    void recordCopiesTheFileJustWritten_data();
+    void recordCopiesTheFileJustWritten();
     void standardRootIsTheProgramsOwn();
     void saveKeepsReplacedBytes();
     void savedListedBeforeWhatItReplaced();
@@ -307,6 +310,10 @@ void tst_FileHistory::recordsWhatWasSaved_data()
     QTest::newRow("the copy gone") << "no copy" << false;
     QTest::newRow("the record cut short") << "record" << false;
     QTest::newRow("another digest algorithm") << "algorithm" << true;
+    // The copy is not synced: after a power cut it may be any of these.
+    QTest::newRow("the copy cut short") << "cut" << false;
+    QTest::newRow("the copy zero-filled") << "zeros" << false;
+    QTest::newRow("the copy of the save before") << "older" << false;
 }
 
 void tst_FileHistory::recordsWhatWasSaved()
@@ -334,6 +341,12 @@ void tst_FileHistory::recordsWhatWasSaved()
         writeBytes(record, readBytes(record).left(20));
     else if (tampering == QLatin1String("algorithm"))
         writeBytes(record, "Sha1 0123" + readBytes(record).mid(readBytes(record).indexOf('\n')));
+    else if (tampering == QLatin1String("cut"))
+        writeBytes(copy, bytes.left(bytes.size() / 2));
+    else if (tampering == QLatin1String("zeros"))
+        writeBytes(copy, QByteArray(bytes.size(), '\0'));
+    else if (tampering == QLatin1String("older"))
+        writeBytes(copy, "older");
 
     const std::optional<FileHistory::Written> written = history.lastWritten(launchPath);
     QCOMPARE(bool(written), found);
@@ -348,6 +361,54 @@ void tst_FileHistory::recordsWhatWasSaved()
         QCOMPARE(
             readBytes(record).split('\n').first(), "XXH3-128 " + BytesDigest::of(bytes).toHex());
     }
+}
+
+void tst_FileHistory::recordCopiesTheFileJustWritten_data()
+{
+    QTest::addColumn<QString>("write"); // what another program does to the file before the record
+
+    QTest::newRow("nothing") << "";
+    QTest::newRow("writes the same size in place") << "in place";
+    QTest::newRow("writes another size in place") << "longer";
+}
+
+// The record's copy is made from the file the save put in place, and holds the bytes saved even
+// when another program wrote that file in the meantime.
+void tst_FileHistory::recordCopiesTheFileJustWritten()
+{
+    QFETCH(QString, write);
+
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    const QByteArray bytes = "<SimBase.Document><Descr>saved</Descr></SimBase.Document>\r\n";
+    QString error;
+    safefile::NewFile file;
+    QString replaced;
+    QVERIFY2(file.create(launchPath, &error) && file.write(bytes, &error) && file.sync(&error)
+            && file.replaceKeepingOld(
+                launchPath, &replaced, &error, [](bool, QString *) { return true; }),
+        qPrintable(error));
+    QVERIFY(replaced.isEmpty());
+    QByteArray other;
+    if (write == QLatin1String("in place"))
+        other = QByteArray(bytes).replace("saved", "other");
+    else if (write == QLatin1String("longer"))
+        other = QByteArray(bytes).replace("saved", "installed");
+    if (!other.isEmpty()) {
+        QFile inPlace(launchPath);
+        QVERIFY(inPlace.open(QIODevice::ReadWrite));
+        QCOMPARE(inPlace.write(other), other.size());
+        inPlace.close();
+        QCOMPARE(readBytes(launchPath), other);
+    }
+
+    QVERIFY2(history.recordWritten(launchPath, bytes, &error, &file, BytesDigest::of(bytes)),
+        qPrintable(error));
+    const std::optional<FileHistory::Written> written = history.lastWritten(launchPath);
+    QVERIFY(written);
+    QCOMPARE(readBytes(written->copyPath), bytes);
+    QCOMPARE(written->digest, BytesDigest::of(bytes));
 }
 
 void tst_FileHistory::standardRootIsTheProgramsOwn()

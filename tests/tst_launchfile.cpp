@@ -102,6 +102,8 @@ private slots:
     void writeDuringTheSaveIsKept();
     void writeToALongUnchangedFileIsKept_data();
     void writeToALongUnchangedFileIsKept();
+    void writeRightAfterASaveIsKept_data();
+    void writeRightAfterASaveIsKept();
     void saveKeepsTheFileAttributes_data();
     void saveKeepsTheFileAttributes();
 
@@ -1168,6 +1170,87 @@ void tst_LaunchFile::writeToALongUnchangedFileIsKept()
         QCOMPARE(versions.size(), 1);
     for (const QString &version : versions)
         QCOMPARE(readBytes(version), original);
+}
+
+void tst_LaunchFile::writeRightAfterASaveIsKept_data()
+{
+    QTest::addColumn<QString>("write"); // what another program does right after the first save
+    QTest::addColumn<bool>("duringTheSave"); // or between the second save's read and exchange
+    QTest::addColumn<bool>("kept");
+
+    for (const bool during : { false, true }) {
+        const char *const when = during ? ", during the next save" : "";
+        QTest::addRow("writes the same size in place%s", when) << "in place" << during << true;
+        QTest::addRow("writes another size in place%s", when) << "longer" << during << true;
+        QTest::addRow("renames a new file of the same size in%s", when)
+            << "new file" << during << true;
+        QTest::addRow("writes nothing%s", when) << "none" << during << false;
+    }
+}
+
+// The file a save has just put in place, written by another program at once, within the same
+// tick of the clock: the next save keeps that program's version as the changed copy.
+void tst_LaunchFile::writeRightAfterASaveIsKept()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, duringTheSave);
+    QFETCH(bool, kept);
+
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, launchFileNaming("Original"));
+    LaunchFile file(path);
+    file.setWritesBackup(false);
+    file.setHistory(FileHistory(m_dir->filePath(QStringLiteral("history"))));
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    s.appendAddonEntry(LaunchMode::Exe);
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    const QByteArray saved = readBytes(path);
+    QByteArray installed = saved;
+    if (write == QLatin1String("longer"))
+        installed.replace("Original", "Installed add-on");
+    else
+        installed.replace("Original", "Inserted");
+    QCOMPARE(installed.size() == saved.size(), write != QLatin1String("longer"));
+
+    const auto otherProgram = [&] {
+        if (write == QLatin1String("new file")) {
+            const QString other = m_dir->filePath(QStringLiteral("installer.tmp"));
+            writeBytes(other, installed);
+            QFile::remove(path);
+            QVERIFY(QFile::rename(other, path));
+        } else if (write != QLatin1String("none")) {
+            QFile inPlace(path);
+            QVERIFY(inPlace.open(QIODevice::ReadWrite));
+            QCOMPARE(inPlace.write(installed), installed.size());
+        }
+    };
+    if (duringTheSave)
+        file.setBeforeReplacing(otherProgram);
+    else
+        otherProgram();
+    s.appendAddonEntry(LaunchMode::Exe);
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QVERIFY(sameBytes(readBytes(path), format(s)));
+    if (kept) {
+        QCOMPARE(readBytes(file.changedCopyPath()), installed);
+        QVERIFY2(
+            notice.contains(QDir::toNativeSeparators(file.changedCopyPath())), qPrintable(notice));
+    } else {
+        QVERIFY(file.changedCopyPath().isEmpty());
+        QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    }
+    // The history holds the bytes of the first save, or another program's version where that
+    // program wrote it before the second save read it; never bytes that were not in the file.
+    const QStringList versions = file.history().versions(path);
+    QVERIFY(!versions.isEmpty());
+    for (const QString &version : versions) {
+        const QByteArray bytes = readBytes(version);
+        QVERIFY(bytes == launchFileNaming("Original") || bytes == saved
+            || (!duringTheSave && bytes == installed));
+    }
 }
 
 // What a file has beside its bytes: on Windows its attributes, elsewhere its permission bits.

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <new>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -158,6 +159,9 @@ private slots:
     void linkPlantedDuringTheSaveIsKeptAside();
     void historyTakesTheReplacedFileItself_data();
     void historyTakesTheReplacedFileItself();
+    void stampsTellEveryWrite();
+    void savedFileIsNotReadAgain_data();
+    void savedFileIsNotReadAgain();
 
     void hostileLaunchFile_data();
     void hostileLaunchFile();
@@ -460,6 +464,9 @@ void tst_LaunchFileSafety::historyNeverGoesThroughALink_data()
     QTest::newRow("the history root is a link to another folder") << "root" << false;
     QTest::newRow("path.txt is a link to another file") << "path.txt" << true;
     QTest::newRow("a link under the name the version takes") << "version" << true;
+    // The copy of what was saved is written over in place when it is the program's own file.
+    QTest::newRow("written.xml is a link to another file") << "written.xml" << true;
+    QTest::newRow("written.xml is a second name of another file") << "written.xml hard" << true;
 }
 
 // The history's folders, path.txt and versions are written as the program's own files: a link
@@ -488,10 +495,16 @@ void tst_LaunchFileSafety::historyNeverGoesThroughALink()
             QVERIFY(QFile::link(path(QStringLiteral("elsewhere")), folder));
         } else {
             QVERIFY(QDir().mkpath(folder));
-            const QString name = planted == QLatin1String("path.txt")
-                ? QStringLiteral("path.txt")
+            const QString name = planted == QLatin1String("path.txt") ? QStringLiteral("path.txt")
+                : planted.startsWith(QLatin1String("written.xml"))
+                ? QStringLiteral("written.xml")
                 : QStringLiteral("2024-05-01_14-02-33.xml");
-            QVERIFY(QFile::link(victim, QDir(folder).filePath(name)));
+            if (planted == QLatin1String("written.xml hard"))
+                QCOMPARE(::link(QFile::encodeName(victim).constData(),
+                             QFile::encodeName(QDir(folder).filePath(name)).constData()),
+                    0);
+            else
+                QVERIFY(QFile::link(victim, QDir(folder).filePath(name)));
         }
     }
     const auto elsewhere = snapshot(path(QStringLiteral("elsewhere")));
@@ -510,6 +523,9 @@ void tst_LaunchFileSafety::historyNeverGoesThroughALink()
         const QStringList versions = file.history().versions(launchPath);
         QCOMPARE(versions.size(), 1);
         QCOMPARE(readBytes(versions.first()), original);
+        const std::optional<FileHistory::Written> written = file.history().lastWritten(launchPath);
+        QVERIFY(written);
+        QCOMPARE(readBytes(written->copyPath), format(s));
     } else {
         QVERIFY2(error.contains(QDir::toNativeSeparators(launchPath)), qPrintable(error));
         QVERIFY2(error.contains(QLatin1String("link")), qPrintable(error));
@@ -611,6 +627,84 @@ void tst_LaunchFileSafety::historyTakesTheReplacedFileItself()
     QCOMPARE(QDir(file.history().folderFor(launchPath))
                  .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
         expected);
+}
+
+void tst_LaunchFileSafety::stampsTellEveryWrite()
+{
+    if (!safefile::stampsEveryWrite(m_dir->path()))
+        QSKIP("this system stamps writes by the clock's tick here");
+    // What the save relies on: a write right after a look at the file, of the same size, gives
+    // it another time of its last write.
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    writeBytes(launchPath, "one");
+    const QByteArray name = QFile::encodeName(launchPath);
+    for (int round = 0; round < 1000; ++round) {
+        struct stat seen
+        {
+        };
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(name.constData(), &seen), 0);
+        writeBytes(launchPath, round % 2 ? "one" : "two");
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QVERIFY(after.st_mtim.tv_sec != seen.st_mtim.tv_sec
+            || after.st_mtim.tv_nsec != seen.st_mtim.tv_nsec);
+    }
+}
+
+void tst_LaunchFileSafety::savedFileIsNotReadAgain_data()
+{
+    QTest::addColumn<bool>("history");
+
+    QTest::newRow("without the history") << false;
+    QTest::newRow("with the history") << true;
+}
+
+// The file a save put in place is known by its state at the next save, which reads none of it:
+// neither before the exchange nor what comes out of it.
+void tst_LaunchFileSafety::savedFileIsNotReadAgain()
+{
+    QFETCH(bool, history);
+
+    if (!safefile::stampsEveryWrite(m_dir->path()))
+        QSKIP("this system stamps writes by the clock's tick here: the file is read");
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    writeBytes(launchPath, launchFileWith(2));
+    LaunchFile file(launchPath);
+    file.setWritesBackup(false);
+    if (history)
+        file.setHistory(FileHistory(path(QStringLiteral("history"))));
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    s.appendAddonEntry(LaunchMode::Exe);
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    const QByteArray saved = readBytes(launchPath);
+
+    // Every read of the file that save put in place, under any name, is heard of.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(launchPath).constData(), IN_ACCESS) >= 0);
+    s.appendAddonEntry(LaunchMode::Exe);
+    QString notice;
+    QVERIFY2(file.save(s, &error, &notice), qPrintable(error));
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    // The file that came out of the exchange goes when no history takes it: that is heard of too.
+    int reads = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            reads += (event->mask & IN_ACCESS) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    QCOMPARE(reads, 0);
+    QCOMPARE(readBytes(launchPath), format(s));
+    if (history)
+        QCOMPARE(readBytes(file.history().versions(launchPath).value(0)), saved);
 }
 
 void tst_LaunchFileSafety::hostileLaunchFile_data()
