@@ -1,7 +1,8 @@
-// The console program as an installer and a script wait for it: `add` and `list` as whole
-// processes on a generated launch file, each beside xmlstarlet doing the same on the same file
-// (adding an entry of two settings in place; printing every entry's Name and Path). list also
-// looks up every entry's program in a Wine prefix that holds some of them.
+// The console program as an installer and a script wait for it: `add`, `enable` and `list` as
+// whole processes on a generated launch file, each beside xmlstarlet doing the same on the same
+// file (adding an entry of two settings in place; setting the last disabled entry's Disabled to
+// False in place; printing every entry's Name and Path). list also looks up every entry's
+// program in a Wine prefix that holds some of them.
 #include "filebytes.h"
 #include "launchfiledata.h"
 
@@ -132,6 +133,33 @@ void BM_ConsoleAddFloor(benchmark::State &state)
     });
 }
 
+// The last entry of the generated file that is disabled.
+QString lastDisabledName(int entries)
+{
+    int entry = entries - 1;
+    while (entry > 0 && !generated::isDisabled(entry))
+        --entry;
+    return generated::nameOf(entry);
+}
+
+void BM_ConsoleEnable(benchmark::State &state)
+{
+    const QString name = lastDisabledName(int(state.range(0)));
+    timedOnCopy(state, console(), [&name](const QString &file) {
+        return QStringList { QStringLiteral("--file"), file, QStringLiteral("enable"), name };
+    });
+}
+
+void BM_ConsoleEnableFloor(benchmark::State &state)
+{
+    const QString name = lastDisabledName(int(state.range(0)));
+    timedOnCopy(state, xmlstarlet(), [&name](const QString &file) {
+        return QStringList { QStringLiteral("ed"), QStringLiteral("-L"), QStringLiteral("-u"),
+            QStringLiteral("/SimBase.Document/Launch.Addon[Name='%1']/Disabled").arg(name),
+            QStringLiteral("-v"), QStringLiteral("False"), file };
+    });
+}
+
 void BM_ConsoleList(benchmark::State &state)
 {
     const int entries = int(state.range(0));
@@ -178,6 +206,8 @@ void sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_ConsoleAdd)->Apply(sizes);
 BENCHMARK(BM_ConsoleAddFloor)->Apply(sizes);
+BENCHMARK(BM_ConsoleEnable)->Apply(sizes);
+BENCHMARK(BM_ConsoleEnableFloor)->Apply(sizes);
 BENCHMARK(BM_ConsoleList)->Apply(sizes);
 BENCHMARK(BM_ConsoleListFloor)->Apply(sizes);
 
