@@ -86,6 +86,8 @@ for label, bench, target in [
 for label, bench, target in [
     ("console `add` of an entry, a whole process | xmlstarlet ed -L adding one", "ConsoleAdd",
      {8: "≤ 1.5×", 100000: "≤ 1.2×"}),
+    ("console `enable` of the last disabled entry, a whole process | xmlstarlet ed -L "
+     "setting its Disabled to False", "ConsoleEnable", {8: "≤ 1.5×", 100000: "≤ 1.2×"}),
     ("console `list`, a whole process | xmlstarlet sel printing Name and Path", "ConsoleList",
      {8: "≤ 1.5×", 100000: "≤ 1.5×"}),
 ]:

@@ -46,13 +46,37 @@ QModelIndexList entries(const AddonStructure &structure)
     return found;
 }
 
+namespace {
+
+// False when windowsPathKey(path) cannot be key, told without making it: a path without a "." or
+// ".." part has a key that ends with its last ASCII characters as the key folds them ('/' as '\\',
+// capitals in lower case), since the key folds each character on its own. True otherwise.
+bool mayHaveKey(QStringView path, QStringView key)
+{
+    if (path.startsWith(u'.') || path.contains(u"\\.") || path.contains(u"/."))
+        return true;
+    qsizetype inKey = key.size();
+    for (qsizetype at = path.size() - 1; at >= 0 && path.at(at).unicode() < 0x80; --at) {
+        char16_t c = path.at(at).unicode();
+        if (c == u'/')
+            c = u'\\';
+        else if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (inKey == 0 || key.at(--inKey).unicode() != c)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QModelIndexList entriesNamed(const AddonStructure &structure, const QString &name)
 {
     QModelIndexList found;
     for (const QModelIndex &entry : entries(structure)) {
-        if (setting(structure, entry, launchformat::Name).isValid()
-            && settingValue(structure, entry, launchformat::Name).compare(name, Qt::CaseInsensitive)
-                == 0)
+        // The value as it stands in the tree: no copy for each entry.
+        const AddonNode setting = structure.nodeOf(entry).childByLabel(launchformat::Name);
+        if (setting && setting.value().compare(name, Qt::CaseInsensitive) == 0)
             found << entry;
     }
     return found;
@@ -128,8 +152,9 @@ QModelIndexList entriesWithPath(const AddonStructure &structure, const QString &
         return found;
     const QString key = windowsPathKey(path);
     for (const QModelIndex &entry : entries(structure)) {
-        if (setting(structure, entry, launchformat::Path).isValid()
-            && windowsPathKey(settingValue(structure, entry, launchformat::Path)) == key)
+        const AddonNode setting = structure.nodeOf(entry).childByLabel(launchformat::Path);
+        if (setting && mayHaveKey(setting.value(), key)
+            && windowsPathKey(setting.value().toString()) == key)
             found << entry;
     }
     return found;

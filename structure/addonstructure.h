@@ -94,6 +94,8 @@ public:
     // The root of the tree: its children are the top-level nodes. Read-only access for code that
     // walks the whole tree (the writer).
     AddonNode root() const { return m_tree.root(); }
+    // The nodes of the tree below its root.
+    qsizetype nodeCount() const { return m_tree.nodeCount(); }
     // None for an invalid index or one of another model.
     AddonNode nodeOf(const QModelIndex &index) const;
 

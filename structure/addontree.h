@@ -83,6 +83,8 @@ public:
     bool contains(NodeId id) const;
     // No node below the root.
     bool isEmpty() const { return root().childCount() == 0; }
+    // The nodes below the root, as the reader counts them against its limit.
+    qsizetype nodeCount() const { return qsizetype(m_slots.size() - m_freeSlots.size()) - 1; }
 
     // Adds a node after the last child of parent and returns it.
     NodeId appendChild(NodeId parent, const QString &label, QStringView value = {});

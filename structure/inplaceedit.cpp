@@ -80,6 +80,12 @@ public:
         return out;
     }
 
+    // Whether the reader decodes every code unit of the file by itself, whatever stands before
+    // it: so that bytes read after the same start read the same anywhere in the file. Not so where
+    // the reader follows a declaration that differs from what the first bytes show, nor in an
+    // encoding that may carry a state from one character to the next.
+    bool decodesUnitByUnit() const { return m_unitByUnit; }
+
     QByteArray ascii(const QByteArray &text) const
     {
         QByteArray out;
@@ -132,11 +138,32 @@ private:
     QStringConverter::Encoding m_unicode = QStringConverter::Utf8;
     std::array<char16_t, 256> m_characters {};
     QByteArray m_name;
+    bool m_unitByUnit = false;
 };
+
+// Whether a declared name is the Unicode encoding the first bytes show, as the reader takes it:
+// "UTF-16" and "UTF-32" follow the byte-order mark.
+bool namesDetected(const QString &name, QStringConverter::Encoding detected)
+{
+    const std::optional<QStringConverter::Encoding> named
+        = QStringConverter::encodingForName(name.toLatin1().constData());
+    if (!named)
+        return false;
+    if (*named == detected)
+        return true;
+    if (*named == QStringConverter::Utf16)
+        return detected == QStringConverter::Utf16LE || detected == QStringConverter::Utf16BE;
+    if (*named == QStringConverter::Utf32)
+        return detected == QStringConverter::Utf32LE || detected == QStringConverter::Utf32BE;
+    return false;
+}
 
 std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *reason)
 {
     FileEncoding encoding;
+    // UTF-16 without a byte-order mark and the single-byte encodings: the program decodes the
+    // whole file itself, in one order or by one table.
+    encoding.m_unitByUnit = true;
     if (bytes.startsWith(QByteArrayView("<\0?\0x\0", 6))) {
         encoding.m_unicode = QStringConverter::Utf16LE;
         return encoding;
@@ -155,11 +182,24 @@ std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *r
         = QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
     if (detected != QStringConverter::Utf8) {
         encoding.m_unicode = detected;
+        // The declaration shows only once decoded.
+        QStringDecoder decoder(detected);
+        const QString start
+            = decoder.decode(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 4096)));
+        const QString named = declaredEncoding(QStringView(start));
+        encoding.m_unitByUnit = named.isEmpty() || namesDetected(named, detected);
         return encoding;
     }
-    if (bytes.startsWith("\xEF\xBB\xBF") || declared.isEmpty()
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QString named = declaredEncoding(
+            QString::fromLatin1(bytes.mid(3, std::min<qsizetype>(bytes.size() - 3, 1026))));
+        encoding.m_unitByUnit = named.isEmpty() || namesDetected(named, QStringConverter::Utf8);
+        return encoding;
+    }
+    if (declared.isEmpty()
         || QStringConverter::encodingForName(declared.constData()) == QStringConverter::Utf8)
         return encoding;
+    encoding.m_unitByUnit = false;
     if (!QStringEncoder(declared.constData()).isValid()) {
         *reason = QCoreApplication::translate("InPlaceEdit", "no encoder for %1")
                       .arg(QString::fromLatin1(declared));
@@ -192,11 +232,21 @@ public:
         , m_encoding(encoding)
     { }
 
-    std::optional<QByteArray> run(QString *reason);
+    std::optional<QByteArray> run(QString *reason, InPlaceEdit::Check *checked);
 
 private:
     using Edit = InPlaceEdit::Edit;
     using Element = ElementRanges::Element;
+    // New nodes after the last child of an element, as the text written for them.
+    struct Insertion
+    {
+        int parent = 0;
+        std::vector<AddonNode> nodes;
+        QByteArray text;
+        // Right behind the element's start tag or its last element child, or into <a/>: no text
+        // or other node of the file touches the new text.
+        bool clean = false;
+    };
 
     bool fail(const QString &reason) { return refuse(cannot(reason)); }
     bool refuse(const QString &message)
@@ -281,7 +331,14 @@ private:
     bool append(int parent, const std::vector<AddonNode> &nodes, bool topLevel);
     std::optional<QByteArray> elementText(const AddonNode &node, const QByteArray &childSeparator,
         const QByteArray &closingSeparator);
-    bool checked(const QByteArray &bytes, QString *reason) const;
+    bool checked(const QByteArray &bytes, QString *reason, InPlaceEdit::Check *used) const;
+    bool provenLocally(const QByteArray &edited) const;
+    bool blankAroundRemoved() const;
+    bool blanksOnly(qsizetype from, qsizetype to) const;
+    bool editedRange(const Element &element, qsizetype *start, qsizetype *end) const;
+    // The depth of the element's children: 1 below the document element, 2 below an entry.
+    int depthBelow(int element) const { return element == 0 ? 1 : 2; }
+    bool readsAs(const QByteArray &fragment, int depth, const std::vector<AddonNode> &nodes) const;
 
     const InPlaceEdit &m_edit;
     const QByteArray &m_bytes;
@@ -291,6 +348,13 @@ private:
     const FileEncoding &m_encoding;
     std::vector<Edit> m_edits;
     QString m_failure;
+    // What the local check reads again: each element of the file whose node changed, with the
+    // node; the new nodes' texts; the elements taken out. m_local is false where a change is not
+    // among these.
+    std::vector<std::pair<int, AddonNode>> m_changedElements;
+    std::vector<Insertion> m_insertions;
+    std::vector<int> m_removed;
+    bool m_local = true;
 };
 
 bool InPlaceEditor::setValue(int index, QStringView label, QStringView value)
@@ -319,6 +383,7 @@ bool InPlaceEditor::setValue(int index, QStringView label, QStringView value)
 // The element's bytes, and the line(s) it stood on where nothing else stands on them.
 void InPlaceEditor::remove(int index)
 {
+    m_removed.push_back(index);
     const Element &element = m_elements[size_t(index)];
     qsizetype from = element.start;
     while (from - m_width >= m_ranges.byteOrderMark
@@ -430,19 +495,24 @@ bool InPlaceEditor::append(int parentIndex, const std::vector<AddonNode> &nodes,
             return false;
         text += separator + *element;
     }
+    Insertion insertion { parentIndex, nodes, text, true };
     if (parent.emptyTag) {
         m_edits.push_back({ parent.startTagEnd - 2 * m_width, parent.startTagEnd,
             m_encoding.ascii(">") + text + m_encoding.ascii("</") + nameOf(parent)
                 + m_encoding.ascii(">") });
     } else {
         const qsizetype at = contentEnd(parent);
+        insertion.clean = at == parent.startTagEnd
+            || (parent.lastChild >= 0 && at == m_elements[size_t(parent.lastChild)].end);
         m_edits.push_back({ at, at, text });
     }
+    m_insertions.push_back(std::move(insertion));
     return true;
 }
 
-std::optional<QByteArray> InPlaceEditor::run(QString *reason)
+std::optional<QByteArray> InPlaceEditor::run(QString *reason, InPlaceEdit::Check *checked)
 {
+    qsizetype changedSeen = 0;
     for (const int element : m_edit.m_removedElements)
         remove(element);
 
@@ -460,9 +530,18 @@ std::optional<QByteArray> InPlaceEditor::run(QString *reason)
             break;
         }
         const int element = m_edit.elementOf(node.id());
-        if (element < 0)
+        const bool changed = m_edit.m_changedValues.contains(node.id());
+        changedSeen += changed ? 1 : 0;
+        if (element < 0) {
+            // A change of a node that is no element (a comment, a text) goes unwritten: only the
+            // whole check tells.
+            if (changed || m_edit.m_changedEntries.contains(node.id()))
+                m_local = false;
             continue;
-        if (m_edit.m_changedValues.contains(node.id()) && node.childCount() == 0)
+        }
+        if (changed)
+            m_changedElements.emplace_back(element, node);
+        if (changed && node.childCount() == 0)
             setValue(element, node.label(), node.value());
         if (!m_edit.m_changedEntries.contains(node.id()))
             continue;
@@ -479,8 +558,14 @@ std::optional<QByteArray> InPlaceEditor::run(QString *reason)
                 break;
             }
             const int childElement = m_edit.elementOf(child.id());
-            if (childElement < 0 || !m_edit.m_changedValues.contains(child.id()))
+            if (!m_edit.m_changedValues.contains(child.id()))
                 continue;
+            ++changedSeen;
+            if (childElement < 0) {
+                m_local = false;
+                continue;
+            }
+            m_changedElements.emplace_back(childElement, child);
             if (child.childCount() > 0)
                 fail(QCoreApplication::translate(
                     "InPlaceEdit", "the setting %1 holds more than a text")
@@ -493,6 +578,9 @@ std::optional<QByteArray> InPlaceEditor::run(QString *reason)
     }
     if (!newTopLevel.empty())
         append(0, newTopLevel, true);
+    // A node changed and then taken out, or one whose number a new node took.
+    if (changedSeen != m_edit.m_changedValues.size())
+        m_local = false;
     if (!m_failure.isEmpty()) {
         *reason = m_failure;
         return std::nullopt;
@@ -517,14 +605,24 @@ std::optional<QByteArray> InPlaceEditor::run(QString *reason)
         at = edit.to;
     }
     edited.append(QByteArrayView(m_bytes).sliced(at));
-    if (!checked(edited, reason))
+    if (!this->checked(edited, reason, checked))
         return std::nullopt;
     return edited;
 }
 
-// The edited bytes read with the strict reader to exactly the structure that the change left.
-bool InPlaceEditor::checked(const QByteArray &bytes, QString *reason) const
+// The edited bytes read with the strict reader to exactly the structure that the change left:
+// shown by reading again only what the change wrote where that shows it, else by reading the
+// whole file again.
+bool InPlaceEditor::checked(
+    const QByteArray &bytes, QString *reason, InPlaceEdit::Check *used) const
 {
+    if (m_edit.m_check == InPlaceEdit::Check::Local && provenLocally(bytes)) {
+        if (used)
+            *used = InPlaceEdit::Check::Local;
+        return true;
+    }
+    if (used)
+        *used = InPlaceEdit::Check::Whole;
     QString cause;
     if (!xmlReadsAs(bytes, m_edit.m_structure, &cause)) {
         *reason = cannot(QCoreApplication::translate(
@@ -535,10 +633,176 @@ bool InPlaceEditor::checked(const QByteArray &bytes, QString *reason) const
     return true;
 }
 
+namespace {
+
+bool sameSubtree(const AddonNode &read, const AddonNode &expected)
+{
+    if (read.label() != expected.label() || read.value() != expected.value()
+        || read.childCount() != expected.childCount())
+        return false;
+    for (int row = 0; row < read.childCount(); ++row) {
+        if (!sameSubtree(read.child(row), expected.child(row)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Whether the edited bytes read as the structure, shown without reading them whole. The bytes
+// read (they gave the structure as it was), and every byte the change did not write stays where
+// it was. The reader's way through the bytes it reads is the same wherever it meets the same
+// bytes in the same state: inside an element's content, after the same start of the file (which
+// decides the encoding), with no document type (none is taken) and without namespaces (the
+// reader leaves them unprocessed). So the edited bytes read as the structure when:
+// - each text the change wrote reads, after the same start of the file and as deep, to exactly
+//   the nodes it stands for: the whole element of each node whose value or children changed, the
+//   new nodes after the last child of an element;
+// - no text of the file runs into a text the change wrote, or into another across a gap it made:
+//   new nodes go right behind a start tag or an element's end, and an element taken out had only
+//   blanks between it and its neighbouring elements (or the tags of its parent);
+// - what the reader counts over the whole file stays within its limit (the nodes), and the
+//   structure's header and its untouched nodes are as they were read (the structure reports each
+//   change of a node; its header is compared).
+// Where one of these does not hold (an encoding in which a character may depend on the ones
+// before it, a change next to a comment or a text, a change this does not follow), the whole
+// file is read again instead.
+bool InPlaceEditor::provenLocally(const QByteArray &edited) const
+{
+    if (!m_local || !m_encoding.decodesUnitByUnit())
+        return false;
+    const AddonStructure &structure = m_edit.m_structure;
+    if (structure.rootType() != m_edit.m_rootType
+        || structure.rootVersion() != m_edit.m_rootVersion)
+        return false;
+    if (structure.nodeCount() > MaxLaunchFileElements)
+        return false;
+    for (const Insertion &insertion : m_insertions) {
+        if (!insertion.clean)
+            return false;
+        // An element taken out beside new nodes under the same parent: the new ones' place
+        // moved.
+        for (const int removed : m_removed) {
+            if (m_elements[size_t(removed)].parent == insertion.parent)
+                return false;
+        }
+    }
+    if (!blankAroundRemoved())
+        return false;
+    for (const Insertion &insertion : m_insertions) {
+        if (!readsAs(insertion.text, depthBelow(insertion.parent), insertion.nodes))
+            return false;
+    }
+    for (const auto &[index, node] : m_changedElements) {
+        const Element &element = m_elements[size_t(index)];
+        qsizetype start = 0;
+        qsizetype end = 0;
+        if (element.parent < 0 || !editedRange(element, &start, &end)
+            || !readsAs(edited.mid(start, end - start), depthBelow(element.parent), { node }))
+            return false;
+    }
+    return true;
+}
+
+bool InPlaceEditor::blanksOnly(qsizetype from, qsizetype to) const
+{
+    for (qsizetype at = from; at < to; at += m_width) {
+        if (!blank(at))
+            return false;
+    }
+    return true;
+}
+
+// Between each element taken out and the elements beside it (or its parent's tags) only blanks:
+// once it is gone, what stood before it and after it meet, and blanks read as nothing there.
+bool InPlaceEditor::blankAroundRemoved() const
+{
+    if (m_removed.empty())
+        return true;
+    std::vector<int> removed = m_removed;
+    std::sort(removed.begin(), removed.end());
+    std::vector<int> parents;
+    for (const int index : removed)
+        parents.push_back(m_elements[size_t(index)].parent);
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (const int parentIndex : parents) {
+        if (parentIndex < 0)
+            return false;
+        const Element &parent = m_elements[size_t(parentIndex)];
+        qsizetype before = parent.startTagEnd;
+        for (int child = parent.firstChild; child >= 0;) {
+            const Element &element = m_elements[size_t(child)];
+            const int next = element.nextSibling;
+            if (std::binary_search(removed.begin(), removed.end(), child)) {
+                const qsizetype after
+                    = next >= 0 ? m_elements[size_t(next)].start : parent.endTagStart;
+                if (!blanksOnly(before, element.start) || !blanksOnly(element.end, after))
+                    return false;
+            }
+            before = element.end;
+            child = next;
+        }
+    }
+    return true;
+}
+
+// Where the element lies in the edited bytes; false when an edit crosses its start or end.
+bool InPlaceEditor::editedRange(const Element &element, qsizetype *start, qsizetype *end) const
+{
+    qsizetype startShift = 0;
+    qsizetype endShift = 0;
+    for (const Edit &edit : m_edits) {
+        if ((edit.from < element.start && element.start < edit.to)
+            || (edit.from < element.end && element.end < edit.to))
+            return false;
+        const qsizetype shift = edit.text.size() - (edit.to - edit.from);
+        // Text put in at the element's start goes before it; at its end, after it.
+        if (edit.to <= element.start)
+            startShift += shift;
+        if (edit.to <= element.end && edit.from < element.end)
+            endShift += shift;
+    }
+    *start = element.start + startShift;
+    *end = element.end + endShift;
+    return *start < *end;
+}
+
+// Whether the fragment, read after the file's start in as many elements as deep, gives exactly
+// the nodes.
+bool InPlaceEditor::readsAs(
+    const QByteArray &fragment, int depth, const std::vector<AddonNode> &nodes) const
+{
+    QByteArray document = m_bytes.left(m_elements.front().start);
+    for (int level = 0; level < depth; ++level)
+        document += m_encoding.ascii("<a>");
+    document += fragment;
+    for (int level = 0; level < depth; ++level)
+        document += m_encoding.ascii("</a>");
+    AddonStructure read;
+    if (!loadTreeFromXml(document, read, nullptr))
+        return false;
+    AddonNode under = read.root();
+    for (int level = 1; level < depth; ++level) {
+        if (under.childCount() != 1)
+            return false;
+        under = under.child(0);
+    }
+    if (under.childCount() != int(nodes.size()))
+        return false;
+    for (int row = 0; row < under.childCount(); ++row) {
+        if (!sameSubtree(under.child(row), nodes[size_t(row)]))
+            return false;
+    }
+    return true;
+}
+
 InPlaceEdit::InPlaceEdit(const QByteArray &bytes, AddonStructure &structure)
     : m_bytes(bytes)
     , m_structure(structure)
     , m_ranges(scanElementRanges(bytes))
+    , m_rootType(structure.rootType())
+    , m_rootVersion(structure.rootVersion())
 {
     if (!m_ranges)
         fail(QCoreApplication::translate("InPlaceEdit", "the file's elements were not found"));
@@ -717,7 +981,7 @@ void InPlaceEdit::recordChanged(const QModelIndex &topLeft, const QModelIndex &b
     }
 }
 
-std::optional<QByteArray> InPlaceEdit::editedBytes(QString *reason) const
+std::optional<QByteArray> InPlaceEdit::editedBytes(QString *reason, Check *checked) const
 {
     if (!m_failure.isEmpty()) {
         *reason = cannot(m_failure);
@@ -730,5 +994,5 @@ std::optional<QByteArray> InPlaceEdit::editedBytes(QString *reason) const
         return std::nullopt;
     }
     InPlaceEditor editor(*this, *encoding);
-    return editor.run(reason);
+    return editor.run(reason, checked);
 }

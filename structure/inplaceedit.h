@@ -19,8 +19,9 @@ class AddonStructure;
 // are rewritten, added or taken out, and every other byte stays as it was (declaration, encoding,
 // byte-order mark, line ends, indentation, comments, other programs' entries, text after the
 // document element). Made from the bytes of a file and the structure the reader read from them,
-// before the change: from then on it follows what the structure reports of its changes, and
-// editedBytes() gives the bytes with them.
+// before the change (the structure must be exactly what the strict reader read from those bytes:
+// the check of the edited bytes relies on it): from then on it follows what the structure reports
+// of its changes, and editedBytes() gives the bytes with them.
 //
 // What it edits: a value replaces the element's text (<Path/> becomes <Path>...</Path>); a new
 // setting goes after the entry's last child, a new entry after the last top-level node, each in
@@ -35,10 +36,23 @@ public:
     InPlaceEdit(const InPlaceEdit &) = delete;
     InPlaceEdit &operator=(const InPlaceEdit &) = delete;
 
+    // How the edited bytes were found to read as the structure.
+    enum class Check {
+        // Only what the change wrote read again, in the file's context (see InPlaceEditor::
+        // provenLocally); the whole file where that does not prove it.
+        Local,
+        // The whole edited file read again.
+        Whole,
+    };
+
     // The bytes with the changes made to the structure since this was made. They are checked
     // before they are given: read with the strict reader, they give exactly the structure's tree
     // and header. Empty optional, with the reason, when the change cannot be made in place.
-    std::optional<QByteArray> editedBytes(QString *reason) const;
+    // checked, when given, receives which check decided.
+    std::optional<QByteArray> editedBytes(QString *reason, Check *checked = nullptr) const;
+
+    // For tests: Whole reads every edited file whole, so that both checks can be compared.
+    void setCheck(Check check) { m_check = check; }
 
 private:
     struct Edit
@@ -70,6 +84,10 @@ private:
     QSet<quint32> m_changedEntries;
     bool m_topLevelInserted = false;
     QList<QMetaObject::Connection> m_connections;
+    // The header as read, which the local check needs unchanged.
+    QString m_rootType;
+    QString m_rootVersion;
+    Check m_check = Check::Local;
 
     friend class InPlaceEditor;
 };

@@ -4,6 +4,7 @@
 #include "xmlnames.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace markup {
@@ -11,6 +12,21 @@ namespace markup {
 using launchformat::isXmlSpace;
 
 namespace {
+
+// Characters below 0x80 that character data keeps as they are without a second look: all but
+// the controls other than white space, '&', '<', ']' and '"'.
+constexpr std::array<bool, 0x80> PlainAscii = [] {
+    std::array<bool, 0x80> plain {};
+    for (char16_t c = 0; c < 0x80; ++c)
+        plain[c] = (c >= 0x20 && c != u'&' && c != u'<' && c != u']' && c != u'"')
+            || launchformat::isXmlSpace(c);
+    return plain;
+}();
+
+bool isPlainCharacter(char16_t c)
+{
+    return c < 0x80 ? PlainAscii[c] : c < 0xD800;
+}
 
 bool hasColon(QStringView name)
 {
@@ -165,10 +181,10 @@ qsizetype copyCharacterData(
         if (out && upTo > copied)
             out->append(text.sliced(copied, upTo - copied));
     };
+    const char16_t *characters = text.utf16();
     for (qsizetype i = 0; i < text.size();) {
-        const char16_t c = text[i].unicode();
-        if ((c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u']' && c != u'"')
-            || launchformat::isXmlSpace(c)) {
+        const char16_t c = characters[i];
+        if (isPlainCharacter(c)) {
             ++i;
             continue;
         }

@@ -86,6 +86,7 @@ class tst_AddonTree : public QObject
 private slots:
     void manyChangesKeepEveryNodeAndString();
     void handlesOfOtherNodesStayGood();
+    void nodeCountFollowsEveryChange();
 };
 
 // Nodes are added, changed, taken out into trees of their own and put back anywhere, with more
@@ -199,6 +200,29 @@ void tst_AddonTree::handlesOfOtherNodesStayGood()
     QCOMPARE(tree.node(again).value(), QString());
     QVERIFY(!tree.node(AddonTree::NoNode));
     QVERIFY(!tree.root().parent());
+}
+
+// The count the reader's limit is checked against: every node below the root, whatever was added,
+// taken out or put back, without a walk.
+void tst_AddonTree::nodeCountFollowsEveryChange()
+{
+    AddonTree tree;
+    QCOMPARE(tree.nodeCount(), 0);
+    const AddonTree::NodeId entry = tree.appendChild(AddonTree::RootId, QStringLiteral("Entry"));
+    tree.appendChild(entry, QStringLiteral("Name"), QStringLiteral("A"));
+    tree.appendChild(entry, QStringLiteral("Path"), QStringLiteral("C:\\a.exe"));
+    tree.appendChild(AddonTree::RootId, QStringLiteral("#comment"), QStringLiteral(" c "));
+    QCOMPARE(tree.nodeCount(), 4);
+
+    AddonTree taken = tree.takeSubtree(entry);
+    QCOMPARE(tree.nodeCount(), 1);
+    QCOMPARE(taken.nodeCount(), 3);
+    // A freed number used again counts once.
+    tree.appendChild(AddonTree::RootId, QStringLiteral("Descr"));
+    QCOMPARE(tree.nodeCount(), 2);
+    tree.insertTree(AddonTree::RootId, 0, std::move(taken));
+    QCOMPARE(tree.nodeCount(), 5);
+    QCOMPARE(taken.nodeCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_AddonTree)

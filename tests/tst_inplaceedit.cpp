@@ -28,6 +28,10 @@ private slots:
     void refusesWhatCannotBeMadeInPlace_data();
     void refusesWhatCannotBeMadeInPlace();
     void createdFileHasDeclarationAndDefaultList();
+    void localCheckDecidesAsTheWholeOne_data();
+    void localCheckDecidesAsTheWholeOne();
+    void localCheckAgreesOnMutatedFiles_data();
+    void localCheckAgreesOnMutatedFiles();
 };
 
 static const QString DataDir = QStringLiteral(TEST_DATA_DIR);
@@ -512,6 +516,250 @@ void tst_InPlaceEdit::createdFileHasDeclarationAndDefaultList()
     AddonStructure reread;
     QVERIFY(read(bytes, reread));
     QCOMPARE(dumpTree(reread), dumpTree(structure));
+}
+
+// Changes beyond those of the console program, made on the structure directly.
+enum class Edit {
+    AddNew,
+    Disable,
+    SetPath,
+    Remove,
+    BlankName, // a new entry whose Name is only blanks: it would read as no value
+    BlankPath, // the same for an existing setting
+    // A new entry named with "]]>", a carriage return, a reference and letters beyond ASCII.
+    NameWithMarkup,
+    BadElementName, // a new top-level element whose name is no XML name
+    ValueOfAnEntry, // a text for an entry that holds settings
+    HeaderAndNew, // the document element's type changed beside a new entry
+};
+Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(InPlaceEdit::Check)
+
+static void edit(AddonStructure &structure, Edit what)
+{
+    const QModelIndex first = addonentries::entries(structure).value(0);
+    switch (what) {
+    case Edit::AddNew:
+        apply(structure, LaunchMode::Exe, Change::AddNew, QStringLiteral("New"));
+        break;
+    case Edit::Disable:
+        apply(structure, LaunchMode::Exe, Change::Disable, QStringLiteral("A"));
+        break;
+    case Edit::SetPath:
+        apply(structure, LaunchMode::Exe, Change::SetPath, QStringLiteral("A"));
+        break;
+    case Edit::Remove:
+        apply(structure, LaunchMode::Exe, Change::Remove, QStringLiteral("A"));
+        break;
+    case Edit::BlankName:
+        apply(structure, LaunchMode::Exe, Change::AddNew, QStringLiteral("  \t "));
+        break;
+    case Edit::BlankPath:
+        structure.setValue(
+            addonentries::setting(structure, first, launchformat::Path), QStringLiteral("   "));
+        break;
+    case Edit::NameWithMarkup:
+        apply(structure, LaunchMode::Exe, Change::AddNew,
+            QStringLiteral("a]]>b\r&amp; \u00D6lm\u00FChle \u2708"));
+        break;
+    case Edit::BadElementName: {
+        AddonTree tree;
+        tree.appendChild(AddonTree::RootId, QStringLiteral("1st"));
+        structure.insertSubtree({}, structure.rowCount(), std::move(tree));
+        break;
+    }
+    case Edit::ValueOfAnEntry:
+        structure.setValue(first, QStringLiteral("text"));
+        break;
+    case Edit::HeaderAndNew:
+        structure.setRootType(QStringLiteral("Other"));
+        apply(structure, LaunchMode::Exe, Change::AddNew, QStringLiteral("New"));
+        break;
+    }
+}
+
+struct Outcome
+{
+    std::optional<QByteArray> bytes;
+    QString error;
+    InPlaceEdit::Check checked = InPlaceEdit::Check::Whole;
+};
+
+static Outcome editedWith(const QByteArray &original, Edit what, InPlaceEdit::Check check)
+{
+    AddonStructure structure;
+    Outcome outcome;
+    if (!read(original, structure)) {
+        outcome.error = QStringLiteral("the original does not read");
+        return outcome;
+    }
+    InPlaceEdit inPlace(original, structure);
+    inPlace.setCheck(check);
+    edit(structure, what);
+    outcome.bytes = inPlace.editedBytes(&outcome.error, &outcome.checked);
+    return outcome;
+}
+
+// The check that reads again only what a change wrote takes exactly what reading the whole
+// edited file takes: the same bytes, the same refusals with the same reasons. Where it cannot
+// show it, the whole file is read.
+void tst_InPlaceEdit::localCheckDecidesAsTheWholeOne_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<InPlaceEdit::Check>("decidedBy");
+
+    using Check = InPlaceEdit::Check;
+    const QByteArray root = "<SimBase.Document Type=\"Launch\" version=\"1,0\">";
+    const QByteArray end = "</SimBase.Document>\n";
+    const QByteArray a = "\n  <Launch.Addon>\n    <Name>A</Name>\n    <Path>C:\\a.exe</Path>\n"
+                         "  </Launch.Addon>";
+    const QByteArray b = "\n  <Launch.Addon><Name>B</Name></Launch.Addon>";
+    const QByteArray plain = root + a + b + "\n" + end;
+
+    QTest::newRow("a new entry behind the last one")
+        << plain << Edit::AddNew << true << Check::Local;
+    QTest::newRow("a setting's value") << plain << Edit::SetPath << true << Check::Local;
+    QTest::newRow("a setting after an entry's last one")
+        << plain << Edit::Disable << true << Check::Local;
+    QTest::newRow("an entry among blanks taken out")
+        << plain << Edit::Remove << true << Check::Local;
+    QTest::newRow("a value with ]]>, a carriage return and an ampersand")
+        << plain << Edit::NameWithMarkup << true << Check::Local;
+    QTest::newRow("a new entry into a document element of blanks")
+        << root + "\n" + end << Edit::AddNew << true << Check::Local;
+    QTest::newRow("a new entry into an empty-element document element") << QByteArray(
+        "<SimBase.Document Type=\"Launch\"/>") << Edit::AddNew << true << Check::Local;
+    QTest::newRow("a value the encoding holds only as a reference")
+        << "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n" + plain << Edit::NameWithMarkup << true
+        << Check::Local;
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xFF\xFE") + encoded(QString::fromLatin1(plain), QStringConverter::Utf16LE)
+        << Edit::AddNew << true << Check::Local;
+
+    // Read again, these would read differently: refused by both, with the whole file's reason.
+    QTest::newRow("a new Name of blanks only") << plain << Edit::BlankName << false << Check::Whole;
+    QTest::newRow("a value of blanks only") << plain << Edit::BlankPath << false << Check::Whole;
+    QTest::newRow("an element name that is none")
+        << plain << Edit::BadElementName << false << Check::Whole;
+    QTest::newRow("a text for an entry with settings")
+        << plain << Edit::ValueOfAnEntry << false << Check::Whole;
+    QTest::newRow("the header changed beside a new entry")
+        << plain << Edit::HeaderAndNew << false << Check::Whole;
+    QTest::newRow("a new entry behind a stray text, which it would run into")
+        << root + a + "stray\n" + end << Edit::AddNew << false << Check::Whole;
+    QTest::newRow("an entry taken out between two texts, which would run together")
+        << root + "one" + a + "two" + b + end << Edit::Remove << false << Check::Whole;
+    QTest::newRow("an entry taken out behind a text, whose blanks would go with it")
+        << root + "x" + a + "\n" + end << Edit::Remove << false << Check::Whole;
+    QTest::newRow("a setting behind an entry's text, which the line break would join")
+        << root + "\n  <Launch.Addon>\n    <Name>A</Name>\n    tail</Launch.Addon>\n" + end
+        << Edit::Disable << false << Check::Whole;
+
+    // Beside a neighbour's comment, instruction or text the whole file is read: written.
+    QTest::newRow("a new entry behind a comment")
+        << root + a + "\n  <!-- last -->\n" + end << Edit::AddNew << true << Check::Whole;
+    QTest::newRow("an entry taken out before a comment")
+        << root + a + "\n  <!-- B -->" + b + "\n" + end << Edit::Remove << true << Check::Whole;
+    QTest::newRow("an entry taken out after an instruction")
+        << root + "\n  <?note keep?>" + a + "\n" + end << Edit::Remove << true << Check::Whole;
+    QTest::newRow("a setting behind an entry's text")
+        << root + "\n  <Launch.Addon><Name>A</Name>tail</Launch.Addon>\n" + end << Edit::Disable
+        << true << Check::Whole;
+}
+
+void tst_InPlaceEdit::localCheckDecidesAsTheWholeOne()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(Edit, edit);
+    QFETCH(bool, written);
+    QFETCH(InPlaceEdit::Check, decidedBy);
+
+    const Outcome whole = editedWith(original, edit, InPlaceEdit::Check::Whole);
+    const Outcome local = editedWith(original, edit, InPlaceEdit::Check::Local);
+    QCOMPARE(bool(whole.bytes), written);
+    QCOMPARE(bool(local.bytes), written);
+    QCOMPARE(local.bytes, whole.bytes);
+    QCOMPARE(local.error, whole.error);
+    QCOMPARE(local.checked, decidedBy);
+}
+
+// Every launch file of the tests, each with something beside one of its tags after another (a
+// comment, an instruction, a CDATA section, a text, a reference, blanks), and each change: the
+// local check takes and refuses what the whole one does.
+void tst_InPlaceEdit::localCheckAgreesOnMutatedFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &file : launchFiles())
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+void tst_InPlaceEdit::localCheckAgreesOnMutatedFiles()
+{
+    QFETCH(QString, file);
+    const QByteArray original = readBytes(DataDir + u'/' + file);
+    const QStringConverter::Encoding encoding = markerEncoding(original);
+    const QByteArray tagEnd = encoded(QStringLiteral(">"), encoding);
+    const int width = int(tagEnd.size());
+    std::vector<QByteArray> variants { original };
+    const QStringList insertions { QStringLiteral("<!--c-->"), QStringLiteral("<?p q?>"),
+        QStringLiteral("<![CDATA[c]]>"), QStringLiteral("x"), QStringLiteral("&amp;"),
+        QStringLiteral(" \n") };
+    int tags = 0;
+    for (qsizetype at = original.indexOf(tagEnd); at >= 0 && tags < 40;
+         at = original.indexOf(tagEnd, at + width)) {
+        if (at % width != 0)
+            continue;
+        ++tags;
+        for (const QString &text : insertions)
+            variants.push_back(
+                original.left(at + width) + encoded(text, encoding) + original.mid(at + width));
+    }
+
+    const Edit edits[] = { Edit::AddNew, Edit::Disable, Edit::SetPath, Edit::Remove };
+    int compared = 0;
+    int local = 0;
+    for (const QByteArray &variant : variants) {
+        AddonStructure structure;
+        if (!loadTreeFromXml(variant, structure, nullptr))
+            continue; // not well-formed there
+        const QString name = addonentries::settingValue(
+            structure, addonentries::entries(structure).value(0), launchformat::Name);
+        for (const Edit what : edits) {
+            AddonStructure one;
+            AddonStructure other;
+            QVERIFY(loadTreeFromXml(variant, one, nullptr));
+            QVERIFY(loadTreeFromXml(variant, other, nullptr));
+            InPlaceEdit localEdit(variant, one);
+            InPlaceEdit wholeEdit(variant, other);
+            wholeEdit.setCheck(InPlaceEdit::Check::Whole);
+            const auto change = [&](AddonStructure &s) {
+                if (what == Edit::AddNew)
+                    edit(s, what);
+                else
+                    apply(s, LaunchMode::Exe,
+                        what == Edit::Disable       ? Change::Disable
+                            : what == Edit::SetPath ? Change::SetPath
+                                                    : Change::Remove,
+                        name);
+            };
+            change(one);
+            change(other);
+            QString localError;
+            QString wholeError;
+            InPlaceEdit::Check checked = InPlaceEdit::Check::Whole;
+            const std::optional<QByteArray> byLocal = localEdit.editedBytes(&localError, &checked);
+            const std::optional<QByteArray> byWhole = wholeEdit.editedBytes(&wholeError);
+            QCOMPARE(byLocal, byWhole);
+            QCOMPARE(localError, wholeError);
+            ++compared;
+            local += checked == InPlaceEdit::Check::Local ? 1 : 0;
+        }
+    }
+    // The variants are mostly well-formed, and most changes stand apart from what was put in.
+    QVERIFY2(compared > 100, qPrintable(QString::number(compared)));
+    QVERIFY2(local * 2 > compared, qPrintable(QStringLiteral("%1 of %2").arg(local).arg(compared)));
 }
 
 QTEST_GUILESS_MAIN(tst_InPlaceEdit)

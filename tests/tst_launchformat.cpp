@@ -24,6 +24,8 @@ private slots:
     void addFillsTheWholeTemplate();
     void listedAboveAsTheWindowMarks_data();
     void listedAboveAsTheWindowMarks();
+    void entriesOfTheSameFile_data();
+    void entriesOfTheSameFile();
 };
 
 void tst_LaunchFormat::sameLabel_data()
@@ -257,6 +259,16 @@ void tst_LaunchFormat::listedAboveAsTheWindowMarks_data()
         << QStringList { "", "" } << QList<bool> { false, false };
     QTest::newRow("an entry without a Path between") << QStringList { "C:\\a.exe", QString(),
         "C:\\a.exe" } << QList<bool> { false, false, true };
+    // Letters beyond ASCII in either case are the same letter, as Unicode folds one letter.
+    QTest::newRow("Latin letters beyond ASCII")
+        << QStringList { "C:\\Ärger\\Öl Þ.exe", "c:\\äRGER\\öl þ.EXE", "C:\\ÿ.exe", "C:\\Ÿ.exe" }
+        << QList<bool> { false, true, false, true };
+    QTest::newRow("micro sign and mu") << QStringList { "C:\\µ.exe", "C:\\μ.exe", "C:\\Μ.exe" }
+                                       << QList<bool> { false, true, true };
+    QTest::newRow("signs that are no letters")
+        << QStringList { "C:\\×.exe", "C:\\÷.exe" } << QList<bool> { false, false };
+    QTest::newRow("sharp s is no ss")
+        << QStringList { "C:\\Straße.exe", "C:\\STRASSE.exe" } << QList<bool> { false, false };
 }
 
 // The console program's "also listed above" and the window's mark are one answer.
@@ -278,6 +290,55 @@ void tst_LaunchFormat::listedAboveAsTheWindowMarks()
     for (const QModelIndex &entry : addonentries::entries(s))
         marked << (s.data(entry, Qt::DecorationRole).toString() == u"twice");
     QCOMPARE(marked, listed);
+}
+
+void tst_LaunchFormat::entriesOfTheSameFile_data()
+{
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("another file") << "C:\\Tools\\a.exe"
+                                  << "C:\\Tools\\b.exe" << false;
+    QTest::newRow("another folder") << "C:\\Tools\\a.exe"
+                                    << "C:\\Tool\\a.exe" << false;
+    QTest::newRow("a longer name") << "C:\\Tools\\xa.exe"
+                                   << "C:\\Tools\\a.exe" << false;
+    QTest::newRow("other case and slashes") << "c:/tools/A.EXE"
+                                            << "C:\\Tools\\a.exe" << true;
+    QTest::newRow("umlauts in other case") << "C:\\\u00D6lm\u00FChle\\Starter.EXE"
+                                           << "c:/\u00F6LM\u00DCHLE/starter.exe" << true;
+    QTest::newRow("umlauts that differ") << "C:\\\u00D6lm\u00FChle\\Starter.exe"
+                                         << "C:\\\u00D6lmuhle\\Starter.exe" << false;
+    QTest::newRow("the Kelvin sign folds to k") << "C:\\\u212A.exe"
+                                                << "C:\\k.exe" << true;
+    QTest::newRow("and k to what it folds to") << "C:\\K.exe"
+                                               << "C:\\\u212A.exe" << true;
+    QTest::newRow("a .. part resolved") << "C:\\Tools\\..\\a.exe"
+                                        << "C:\\a.exe" << true;
+    QTest::newRow("a . part resolved") << "./a.exe"
+                                       << "a.exe" << true;
+    QTest::newRow("names ending alike") << "C:\\Ölmühle\\a.exe"
+                                        << "C:\\Marnoch\\a.exe" << false;
+}
+
+// add's "started twice" and --match-path: an entry's Path names the file asked for as Windows
+// names files, exactly when both have the same key.
+void tst_LaunchFormat::entriesOfTheSameFile()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, asked);
+    QFETCH(bool, same);
+
+    QCOMPARE(windowsPathKey(listed) == windowsPathKey(asked), same);
+    AddonStructure s;
+    const QModelIndex other = s.appendAddonEntry(LaunchMode::Exe);
+    s.setValue(
+        addonentries::setting(s, other, launchformat::Path), QStringLiteral("C:\\other.exe"));
+    const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
+    s.setValue(addonentries::setting(s, entry, launchformat::Path), listed);
+    QCOMPARE(addonentries::entriesWithPath(s, asked),
+        same ? QModelIndexList { entry } : QModelIndexList {});
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFormat)
