@@ -523,15 +523,28 @@ private:
                 piece.thrown = std::current_exception();
             }
         };
-        std::vector<std::unique_ptr<QThread>> threads;
+        // Every thread has ended before the pieces go, whatever ends this.
+        struct Threads
+        {
+            std::vector<std::unique_ptr<QThread>> running;
+            ~Threads()
+            {
+                for (const std::unique_ptr<QThread> &thread : running)
+                    thread->wait();
+            }
+        } threads;
         for (size_t i = 1; i < all.size(); ++i) {
-            threads.emplace_back(QThread::create(run, std::ref(all[i])));
-            threads.back()->start();
+            threads.running.emplace_back(QThread::create(run, std::ref(all[i])));
+            threads.running.back()->start();
         }
-        run(all[0]);
-        for (const std::unique_ptr<QThread> &thread : threads)
+        // The first piece goes straight into this writer's own room.
+        Piece &first = all.front();
+        if (!addChildRange(root, 0, 0, first.to, false, &first.afterText, reason))
+            return false;
+        for (const std::unique_ptr<QThread> &thread : threads.running)
             thread->wait();
-        for (Piece &piece : all) {
+        for (size_t i = 1; i < all.size(); ++i) {
+            Piece &piece = all[i];
             // A thread the system did not start leaves its piece to this one.
             if (!piece.ran)
                 run(piece);
