@@ -24,7 +24,7 @@ FileCheck::State BackgroundFileCheck::fileState(const QString &path)
     const auto answer = m_answers.constFind(path);
     if (answer != m_answers.cend())
         return *answer;
-    // What lookUpFile would answer without a look at the disk needs no thread.
+    // What lookUpFiles would answer without a look at the disk needs no thread.
     if (!isDrivePath(path)) {
         m_answers.insert(path, State::NotKnown);
         return State::NotKnown;
@@ -59,13 +59,14 @@ void BackgroundFileCheck::startLookUps()
         return;
     const platform::System &system = m_system;
     m_pool.start([this, &system, paths] {
+        // In one go, so that the folders the paths share are read once.
+        const QList<State> states = lookUpFiles(system, paths, &m_stopping);
+        if (m_stopping)
+            return;
         Answers answers;
         answers.reserve(paths.size());
-        for (const QString &path : paths) {
-            if (m_stopping)
-                return;
-            answers.append({ path, lookUpFile(system, path) });
-        }
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            answers.append({ paths.at(i), states.at(i) });
         // Delivered on the window's thread; dropped when the check is gone by then.
         QMetaObject::invokeMethod(
             this, [this, answers] { receive(answers); }, Qt::QueuedConnection);

@@ -16,8 +16,9 @@ namespace platform {
 class System;
 }
 
-// Tells whether entries' files exist (as lookUpFile decides it), from a cache per path. A path not
-// in the cache is looked up on a thread of its own, so that a slow disk never holds up the window.
+// Tells whether entries' files exist (as lookUpFiles decides it), from a cache per path. The paths
+// not in the cache are looked up together on a thread of their own, so that a slow disk never
+// holds up the window.
 // refresh() looks up every path known so far once more (files come and go while the window is in
 // the background) and reports the ones whose answer changed.
 class BackgroundFileCheck : public FileCheck

@@ -1,7 +1,8 @@
 // The console program as an installer and a script wait for it: `add`, `enable` and `list` as
 // whole processes on a generated launch file, each beside xmlstarlet doing the same on the same
 // file (adding an entry of two settings in place; setting the last disabled entry's Disabled to
-// False in place; printing every entry's Name and Path).
+// False in place; printing every entry's Name and Path). list also looks up every entry's
+// program in a Wine prefix that holds some of them.
 #include "filebytes.h"
 #include "launchfiledata.h"
 
@@ -44,14 +45,35 @@ QProcessEnvironment ownHome()
     return environment;
 }
 
-bool run(const QString &program, const QStringList &arguments)
+// The same home with a Wine prefix whose drive C: holds the generated entries' makers' folders
+// and some of their programs (installGeneratedPrograms), so that list looks files up as it would
+// in a real installation rather than stopping at a drive that is not there.
+QProcessEnvironment homeWithPrograms(int entries)
+{
+    static QTemporaryDir home;
+    static std::map<int, int> installed; // programs of each prefix
+    const QString prefix = home.filePath(QStringLiteral("prefix-%1").arg(entries));
+    if (installed.find(entries) == installed.end())
+        installed.emplace(entries, installGeneratedPrograms(prefix, entries));
+    QProcessEnvironment environment = ownHome();
+    environment.insert(QStringLiteral("WINEPREFIX"), prefix);
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // English answers
+    return environment;
+}
+
+bool run(const QString &program, const QStringList &arguments,
+    const QProcessEnvironment &environment = ownHome(), QByteArray *output = nullptr)
 {
     QProcess process;
-    process.setProcessEnvironment(ownHome());
-    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessEnvironment(environment);
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
-    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    const bool done = process.waitForFinished(600000)
+        && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return done;
 }
 
 QString console()
@@ -140,9 +162,20 @@ void BM_ConsoleEnableFloor(benchmark::State &state)
 
 void BM_ConsoleList(benchmark::State &state)
 {
-    const QString file = launchFilePath(int(state.range(0)));
+    const int entries = int(state.range(0));
+    const QString file = launchFilePath(entries);
+    const QProcessEnvironment environment = homeWithPrograms(entries);
+    const QStringList arguments { QStringLiteral("--file"), file, QStringLiteral("list") };
+    // The programs that are there are found, the others not: the look-ups went through the prefix.
+    QByteArray listed;
+    if (!run(console(), arguments, environment, &listed)
+        || listed.count("\tfile found") != (entries + 49) / 50
+        || listed.count("\tfile not found") != entries - (entries + 49) / 50) {
+        state.SkipWithError("list did not find the installed programs");
+        return;
+    }
     for (auto _ : state) {
-        if (!run(console(), { QStringLiteral("--file"), file, QStringLiteral("list") }))
+        if (!run(console(), arguments, environment))
             state.SkipWithError("the command failed");
     }
     state.counters["entries"] = double(state.range(0));

@@ -2,6 +2,8 @@
 #define LAUNCHFILEDATA_H
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 // A launch file of the given number of add-on entries in the simulator's layout: the four header
@@ -58,6 +60,38 @@ inline QByteArray generatedLaunchFile(int entries)
     }
     text += QStringLiteral("</SimBase.Document>\r\n\r\n");
     return text.toUtf8();
+}
+
+// A Wine prefix for the generated file, as a large installation has it: drive C: (through its
+// dosdevices link) holds the makers' folders, and the programs of every 50th entry are installed.
+// Every entry has a program folder of its own; the others are not there. The disk spells some
+// names in another case than the file: one maker's folder, and the last folder of every 200th
+// entry, so that the look-ups match names without regard to case. Returns the number of programs
+// installed.
+inline int installGeneratedPrograms(const QString &prefix, int entries)
+{
+    const auto makerFolder = [](int entry) {
+        const QString maker = QString::fromUtf8(generated::makers[entry % 5]);
+        return entry % 5 == 4 ? maker.toLower() : maker;
+    };
+    const QString files = prefix + QStringLiteral("/drive_c/Program Files (x86)/");
+    QDir().mkpath(prefix + QStringLiteral("/dosdevices"));
+    QFile::link(QStringLiteral("../drive_c"), prefix + QStringLiteral("/dosdevices/c:"));
+    for (int maker = 0; maker < 5; ++maker)
+        QDir().mkpath(files + makerFolder(maker));
+    int installed = 0;
+    for (int i = 0; i < entries; i += 50) {
+        const QString kind = QString::fromUtf8(generated::kinds[(i / 5) % 5]);
+        const QString folder = files + makerFolder(i) + u'/' + kind + u' ' + QString::number(i)
+            + u'/'
+            + (i % 200 == 0 ? QStringLiteral("ZUBEHÖR FÜR FLÜGE")
+                            : QStringLiteral("Zubehör für Flüge"));
+        QDir().mkpath(folder);
+        QFile program(folder + u'/' + kind + QStringLiteral(" Starter.exe"));
+        if (program.open(QIODevice::WriteOnly))
+            ++installed;
+    }
+    return installed;
 }
 
 #endif // LAUNCHFILEDATA_H

@@ -509,6 +509,12 @@ int Run::list()
     // Entries that start a file an entry above them starts already, as the window marks them.
     const QList<bool> listedAbove = addonentries::listedAbove(m_structure);
     const bool wholeListDisabled = m_structure.isWholeListDisabled();
+    QStringList paths;
+    paths.reserve(entries.size());
+    for (const QModelIndex &entry : entries)
+        paths << addonentries::settingValue(m_structure, entry, launchformat::Path);
+    // All at once: the folders that entries share are read once.
+    const QList<FileCheck::State> files = lookUpFiles(*m_target.system, paths, nullptr);
     if (m_request.json) {
         QJsonArray array;
         for (int i = 0; i < entries.size(); ++i) {
@@ -518,9 +524,7 @@ int Run::list()
             QJsonObject object;
             object.insert(QStringLiteral("number"), i + 1);
             object.insert(QStringLiteral("enabled"), !addonentries::isDisabled(m_structure, entry));
-            object.insert(QStringLiteral("fileExists"),
-                fileStateJson(lookUpFile(*m_target.system,
-                    addonentries::settingValue(m_structure, entry, launchformat::Path))));
+            object.insert(QStringLiteral("fileExists"), fileStateJson(files.at(i)));
             object.insert(QStringLiteral("listedAbove"), listedAbove.at(i));
             object.insert(QStringLiteral("elements"), elementJson(m_structure, entry).toObject());
             array.append(object);
@@ -531,13 +535,13 @@ int Run::list()
     }
     for (int i = 0; i < entries.size(); ++i) {
         const QModelIndex &entry = entries.at(i);
-        const QString path = addonentries::settingValue(m_structure, entry, launchformat::Path);
+        const QString &path = paths.at(i);
         m_out << QString::number(i + 1) << '\t'
               << shown(addonentries::settingValue(m_structure, entry, launchformat::Name)) << '\t'
               << (addonentries::isDisabled(m_structure, entry)
                          ? QCoreApplication::translate("cli", "disabled")
                          : QCoreApplication::translate("cli", "enabled"))
-              << '\t' << shown(path) << '\t' << fileStateText(lookUpFile(*m_target.system, path));
+              << '\t' << shown(path) << '\t' << fileStateText(files.at(i));
         if (listedAbove.at(i))
             m_out << '\t' << QCoreApplication::translate("cli", "also listed above: started twice");
         m_out << '\n';

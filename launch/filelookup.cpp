@@ -11,12 +11,23 @@ bool isDrivePath(const QString &windowsPath)
     return isLetter && (windowsPath.at(2) == u'\\' || windowsPath.at(2) == u'/');
 }
 
-FileCheck::State lookUpFile(const platform::System &system, const QString &windowsPath)
+QList<FileCheck::State> lookUpFiles(
+    const platform::System &system, const QStringList &windowsPaths, const std::atomic<bool> *stop)
 {
-    if (!isDrivePath(windowsPath))
-        return FileCheck::State::NotKnown;
-    if (system.isNetworkPath(windowsPath))
-        return FileCheck::State::NotKnown;
-    return system.fileExists(system.localPath(windowsPath)) ? FileCheck::State::Present
-                                                            : FileCheck::State::Missing;
+    QList<FileCheck::State> states(windowsPaths.size(), FileCheck::State::NotKnown);
+    QStringList asked; // the paths whose file is looked up
+    std::vector<qsizetype> places; // and where their answers go
+    for (qsizetype i = 0; i < windowsPaths.size(); ++i) {
+        const QString &path = windowsPaths.at(i);
+        if (isDrivePath(path) && !system.isNetworkPath(path)) {
+            asked << path;
+            places.push_back(i);
+        }
+    }
+    const std::vector<bool> found = system.filesExist(asked, stop);
+    if (found.size() < places.size())
+        states.resize(qsizetype(places.at(found.size()))); // stopped before this one
+    for (std::size_t i = 0; i < found.size(); ++i)
+        states[places.at(i)] = found.at(i) ? FileCheck::State::Present : FileCheck::State::Missing;
+    return states;
 }

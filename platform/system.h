@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,6 +41,21 @@ public:
     virtual QString windowsPath(const QString &localPath) const = 0;
     // True when a file (not a folder) is at the local path.
     virtual bool fileExists(const QString &localPath) const = 0;
+    // For each Windows path, whether a file (not a folder) is at its local path, as
+    // fileExists(localPath(path)) answers; made for many paths at once. Stops early once stop (if
+    // given) is set from another thread: the answers are then those of the first paths only.
+    virtual std::vector<bool> filesExist(
+        const QStringList &windowsPaths, const std::atomic<bool> *stop) const
+    {
+        std::vector<bool> found;
+        found.reserve(std::size_t(windowsPaths.size()));
+        for (const QString &path : windowsPaths) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                break;
+            found.push_back(fileExists(localPath(path)));
+        }
+        return found;
+    }
     // True when a folder is at the local path.
     virtual bool folderExists(const QString &localPath) const = 0;
     // True for a Windows path on the network, whose file may take long to answer: a network path

@@ -20,6 +20,28 @@ bool switchesWholeListOff(const AddonNode &node)
         && node.parent().childByLabel(launchformat::Disabled) == node && isTrue(node.value());
 }
 
+// QString::toCaseFolded() for a text of Latin-1 characters, without looking each one up in
+// Unicode's tables (most paths are such a text); false for any other text. Latin-1 folds A-Z and
+// À-Þ but × to the letter 32 further on; µ folds to the Greek μ, outside Latin-1, and is left to
+// Qt like every character beyond.
+bool foldLatin1(const QString &text, QString &folded)
+{
+    const qsizetype size = text.size();
+    const QChar *in = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i].unicode() >= 0x100 || in[i].unicode() == 0xb5)
+            return false;
+    }
+    folded = QString(size, Qt::Uninitialized);
+    QChar *out = folded.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i].unicode();
+        const bool upper = (c >= u'A' && c <= u'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7);
+        out[i] = QChar(upper ? char16_t(c + 32) : c);
+    }
+    return true;
+}
+
 } // namespace
 
 // The settings of an add-on entry that its row shows; the last child of each name counts.
@@ -469,5 +491,8 @@ QString windowsPathKey(const QString &path)
         }
         key = kept.join(u'\\');
     }
+    QString folded;
+    if (foldLatin1(key, folded))
+        return folded;
     return std::move(key).toCaseFolded(); // in place: no second copy
 }

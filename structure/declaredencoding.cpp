@@ -300,6 +300,7 @@ std::optional<RepairText> decodeForRepair(const QByteArray &bytes)
         && (declared.isEmpty() || declared.compare("utf-8", Qt::CaseInsensitive) == 0
             || declared.compare("utf8", Qt::CaseInsensitive) == 0)) {
         decodeUtf8Leniently(bytes, decoded);
+        decoded.asciiAsInBytes = true;
         return decoded;
     }
     QStringDecoder decoder = detected == QStringConverter::Utf8

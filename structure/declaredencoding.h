@@ -56,6 +56,9 @@ struct RepairText
     // single-byte encodings that the program decodes itself).
     bool prefixesChecked = true;
     qsizetype firstError = -1; // where the first byte that the encoding does not define went
+    // Read as UTF-8: the text holds the bytes' ASCII characters in their order, and its other
+    // characters come from bytes above 0x7F. What looks only at ASCII markup may look at the bytes.
+    bool asciiAsInBytes = false;
 };
 std::optional<RepairText> decodeForRepair(const QByteArray &bytes);
 

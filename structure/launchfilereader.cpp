@@ -409,24 +409,20 @@ QString tooManyElementsReason()
         .arg(MaxLaunchFileElements);
 }
 
-bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
-    QString *reason, ReadFailure *failure)
+namespace {
+
+bool readInto(const QByteArray &bytes, const Input &input, AddonStructure &structure,
+    QString *rootName, QString *reason, ReadFailure *failure)
 {
-    const auto failed = [failure](bool beyondLimits) {
-        if (failure)
-            *failure = beyondLimits ? ReadFailure::BeyondLimits : ReadFailure::Malformed;
-        return false;
-    };
-    Input input;
-    bool beyondLimits = false;
-    if (!prepare(bytes, &input, reason, &beyondLimits))
-        return failed(beyondLimits);
     Reader reader;
     reader.reserveTexts(input.asText ? input.text.size() : bytes.size());
     QBuffer buffer;
     feed(reader, bytes, input, buffer);
-    if (!reader.read(reason))
-        return failed(reader.beyondLimits);
+    if (!reader.read(reason)) {
+        if (failure)
+            *failure = reader.beyondLimits ? ReadFailure::BeyondLimits : ReadFailure::Malformed;
+        return false;
+    }
 
     // A root without these attributes keeps the header the program starts with.
     if (reader.hasType)
@@ -439,6 +435,27 @@ bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString
     if (failure)
         *failure = ReadFailure::None;
     return true;
+}
+
+} // namespace
+
+bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
+    QString *reason, ReadFailure *failure)
+{
+    Input input;
+    bool beyondLimits = false;
+    if (!prepare(bytes, &input, reason, &beyondLimits)) {
+        if (failure)
+            *failure = beyondLimits ? ReadFailure::BeyondLimits : ReadFailure::Malformed;
+        return false;
+    }
+    return readInto(bytes, input, structure, rootName, reason, failure);
+}
+
+bool loadTreeFromCheckedXml(const QByteArray &utf8, AddonStructure &structure, QString *rootName)
+{
+    // What prepare() makes of such bytes: the reader decodes them from the device.
+    return readInto(utf8, Input(), structure, rootName, nullptr, nullptr);
 }
 
 bool xmlReadsAs(const QByteArray &bytes, const AddonStructure &structure, QString *reason)

@@ -38,6 +38,11 @@ enum class ReadFailure { None, Malformed, BeyondLimits };
 bool loadTreeFromXml(const QByteArray &bytes, AddonStructure &structure, QString *rootName,
     QString *reason = nullptr, ReadFailure *failure = nullptr);
 
+// The same for bytes that need no look before the XML reader reads them: UTF-8 that begins with
+// the document element's start tag (no declaration, no byte-order mark) and holds nothing that
+// the markup limits refuse, as the recovery writes its repaired document. No reason is kept.
+bool loadTreeFromCheckedXml(const QByteArray &utf8, AddonStructure &structure, QString *rootName);
+
 // Whether the bytes read, by the same rules and limits, to exactly the structure's tree and header
 // (as loadTreeFromXml() would leave them in a new structure), compared node by node as they are
 // read: no tree is built. When they do not, reason holds the reader's reason or where they first

@@ -6,10 +6,11 @@
 #include "launchformat.h"
 #include "markuplimits.h"
 #include "markupscanner.h"
+#include "xmlnames.h"
 
 #include <QHash>
 #include <QSet>
-#include <QStringBuilder>
+#include <QStringEncoder>
 
 #include <limits>
 #include <optional>
@@ -78,7 +79,7 @@ enum class Closing : unsigned char {
     PassedOver, // an end tag of an element around it came first: its own end tag is missing
 };
 
-// The tokens the first pass read, twelve bytes each, so that the second pass reads them again
+// The tokens the first pass read, eight bytes each, so that the second pass reads them again
 // without scanning the text again. Only what the second pass uses is kept: a start tag's Type
 // and version are read again where they are wanted.
 class Tokens
@@ -96,16 +97,16 @@ public:
     {
         Stored stored;
         stored.begin = quint32(token.begin);
-        stored.kind = quint8(token.kind);
-        stored.flags
-            = quint8((token.selfClosing ? SelfClosing : 0) | (token.malformed ? Malformed : 0)
-                | (token.cutOff ? CutOff : 0) | (plainText ? PlainText : 0));
+        stored.kindAndFlags = quint8(quint8(token.kind) | (token.selfClosing ? SelfClosing : 0)
+            | (token.malformed ? Malformed : 0) | (token.cutOff ? CutOff : 0)
+            | (plainText ? PlainText : 0));
         if (!token.name.isNull()) {
-            stored.flags |= Named;
-            stored.nameLength = quint32(token.name.size());
-            // An end tag's name may stand after any number of blanks: found again there.
-            stored.nameOffset = quint16(
-                std::min<qsizetype>(token.name.data() - m_text.data() - token.begin, Far));
+            stored.kindAndFlags |= Named;
+            // A longer name is measured again, and an end tag's name that stands after many
+            // blanks is found again.
+            stored.nameLength = quint16(std::min<qsizetype>(token.name.size(), FarName));
+            stored.nameOffset = quint8(
+                std::min<qsizetype>(token.name.data() - m_text.data() - token.begin, FarOffset));
         }
         m_tokens.push_back(stored);
         m_end = token.end;
@@ -117,43 +118,49 @@ public:
     {
         const Stored &stored = m_tokens[i];
         Token token;
-        token.kind = Kind(stored.kind);
+        token.kind = Kind(stored.kindAndFlags & KindBits);
         token.begin = stored.begin;
         token.end = i + 1 < m_tokens.size() ? qsizetype(m_tokens[i + 1].begin) : m_end;
-        token.selfClosing = stored.flags & SelfClosing;
-        token.malformed = stored.flags & Malformed;
-        token.cutOff = stored.flags & CutOff;
-        *plainText = stored.flags & PlainText;
-        if (stored.flags & Named) {
+        token.selfClosing = stored.kindAndFlags & SelfClosing;
+        token.malformed = stored.kindAndFlags & Malformed;
+        token.cutOff = stored.kindAndFlags & CutOff;
+        *plainText = stored.kindAndFlags & PlainText;
+        if (stored.kindAndFlags & Named) {
             qsizetype name = token.begin + stored.nameOffset;
-            if (stored.nameOffset == Far) {
+            if (stored.nameOffset == FarOffset) {
+                Q_ASSERT(token.kind == Kind::EndTag);
                 name = token.begin + 2;
                 while (isXmlSpace(m_text[name].unicode()))
                     ++name;
             }
-            token.name = m_text.sliced(name, stored.nameLength);
+            const qsizetype length
+                = stored.nameLength == FarName ? xmlNameLength(m_text, name) : stored.nameLength;
+            token.name = m_text.sliced(name, length);
         }
         return token;
     }
 
 private:
-    enum Flag : quint8 {
-        SelfClosing = 1,
-        Malformed = 2,
-        CutOff = 4,
-        PlainText = 8,
-        Named = 16,
+    // The kind in the low three bits, the marks above them.
+    enum Bits : quint8 {
+        KindBits = 0x07,
+        SelfClosing = 0x08,
+        Malformed = 0x10,
+        CutOff = 0x20,
+        PlainText = 0x40,
+        Named = 0x80,
     };
-    static constexpr quint16 Far = 0xFFFF;
+    static_assert(int(Kind::End) <= KindBits);
+    static constexpr quint16 FarName = 0xFFFF;
+    static constexpr quint8 FarOffset = 0xFF;
     struct Stored
     {
         quint32 begin = 0;
-        quint32 nameLength = 0;
-        quint16 nameOffset = 0;
-        quint8 kind = 0;
-        quint8 flags = 0;
+        quint16 nameLength = 0;
+        quint8 nameOffset = 0; // from begin
+        quint8 kindAndFlags = 0;
     };
-    static_assert(sizeof(Stored) == 12);
+    static_assert(sizeof(Stored) == 8);
 
     QStringView m_text;
     std::vector<Stored> m_tokens;
@@ -310,6 +317,62 @@ Pairing pairTags(QStringView text, bool prefixesChecked, NameKinds &names)
 // Second pass: writes the repaired document, which the XML reader then reads. A file without
 // damage is written so that it reads to exactly the nodes it reads to as it stands.
 
+// The repaired document, written as UTF-8 while it is made, so that it is the XML reader's input
+// as it stands. Its room grows in large steps, the bytes after size() being room only.
+class Utf8Output
+{
+public:
+    void reserve(qsizetype bytes) { makeRoom(bytes); }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    // Drops what was written from size on.
+    void truncate(qsizetype size) { m_size = std::min(m_size, size); }
+
+    Utf8Output &operator+=(QStringView text)
+    {
+        makeRoom(3 * text.size()); // the most UTF-8 that UTF-16 takes
+        char *out = m_bytes.data() + m_size;
+        const char16_t *in = text.utf16();
+        const qsizetype length = text.size();
+        // Markup and most character data are ASCII: copied as they are.
+        qsizetype i = 0;
+        for (; i < length && in[i] < 0x80; ++i)
+            out[i] = char(in[i]);
+        char *end = out + i;
+        if (i < length)
+            end = m_encoder.appendToBuffer(end, text.sliced(i));
+        m_size = end - m_bytes.constData();
+        return *this;
+    }
+    Utf8Output &operator+=(char16_t c) { return *this += QStringView(&c, 1); }
+
+    // Text before all that was written.
+    void prepend(QStringView text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        m_bytes.insert(0, bytes);
+        m_size += bytes.size();
+    }
+
+    QByteArray take()
+    {
+        m_bytes.resize(m_size);
+        m_size = 0;
+        return std::move(m_bytes);
+    }
+
+private:
+    void makeRoom(qsizetype more)
+    {
+        if (m_bytes.size() - m_size < more)
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_size + more));
+    }
+
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+    QStringEncoder m_encoder { QStringEncoder::Utf8 };
+};
+
 // Character data waiting to be written: a run of the text as it stands, until a second piece or
 // an escape makes it a copy of its own.
 class PendingText
@@ -348,8 +411,10 @@ private:
 class Repair
 {
 public:
-    Repair(QStringView text, bool prefixesChecked, const Pairing &pairing, NameKinds &names)
+    Repair(QStringView text, qsizetype sizeEstimate, bool prefixesChecked, const Pairing &pairing,
+        NameKinds &names)
         : m_text(text)
+        , m_sizeEstimate(sizeEstimate)
         , m_prefixesChecked(prefixesChecked)
         , m_pairing(pairing)
         , m_names(names)
@@ -411,15 +476,16 @@ private:
     }
     void openGroup(qsizetype begin);
     void closeGroup();
-    QString &out() { return m_out; }
+    Utf8Output &out() { return m_out; }
 
     QStringView m_text;
+    const qsizetype m_sizeEstimate; // of the document in bytes
     const bool m_prefixesChecked;
     const Pairing &m_pairing;
     NameKinds &m_names;
     const bool m_damaged;
     qsizetype m_firstDamage;
-    QString m_out;
+    Utf8Output m_out;
     std::vector<Open> m_open;
     // The character data of the innermost open element since its last child, not yet written, and
     // where its first non-blank character stands. Only the innermost element holds any: a child's
@@ -447,8 +513,8 @@ private:
 
 void Repair::run()
 {
-    // The repaired document is about as long as the text it comes from.
-    m_out.reserve(m_text.size() + 64);
+    // The repaired document is about as long as the file it comes from.
+    m_out.reserve(m_sizeEstimate + 64);
     qsizetype startNumber = 0;
     qsizetype endNumber = 0;
     const Tokens &tokens = m_pairing.tokens;
@@ -483,13 +549,11 @@ void Repair::run()
 QByteArray Repair::takeDocument()
 {
     if (!m_rootTagWritten)
-        m_out.insert(0, rootFound ? m_rootTag : u'<' + RootName + u'>');
+        m_out.prepend(rootFound ? m_rootTag : u'<' + RootName + u'>');
     m_out += u"</";
     m_out += rootFound ? rootName : RootName;
     m_out += u'>';
-    QByteArray document = m_out.toUtf8();
-    m_out = QString();
-    return document;
+    return m_out.take();
 }
 
 void Repair::startTag(const Token &token, qsizetype number)
@@ -652,7 +716,9 @@ void Repair::openElement(const Token &token, qsizetype number, bool dropped)
     foundElement = true;
     if (kind.vocabulary)
         foundVocabulary = true;
-    m_out += u'<' % element.name % u'>';
+    m_out += u'<';
+    m_out += element.name;
+    m_out += u'>';
     m_open.push_back(std::move(element));
     if (token.selfClosing)
         close(Ending::EndTag);
@@ -686,7 +752,9 @@ void Repair::close(Ending ending)
         m_pending.clear();
     }
     flushPending(ending == Ending::NextTag && !element.hasChild);
-    m_out += u"</" % element.name % u'>';
+    m_out += u"</";
+    m_out += element.name;
+    m_out += u'>';
     if (!keep || element.dropped)
         m_out.truncate(element.outStart);
     const bool kept = keep && !element.dropped;
@@ -739,7 +807,9 @@ void Repair::text(const Token &token, bool plainText)
                 damage(token.begin + firstNonBlank(run));
             return;
         }
-        copyCharacterData(run, &m_out, false, false);
+        QString copy;
+        copyCharacterData(run, &copy, false, false);
+        m_out += copy;
         return;
     }
     if (m_pendingBegin < 0 && !isXmlSpace(run))
@@ -833,8 +903,10 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     // Positions are kept in 32 bits: a launch file is far smaller (MaxLaunchFileSize).
     if (text.size() > qsizetype(std::numeric_limits<quint32>::max()))
         return false;
-    // What the reader refuses for its limits stays refused.
-    if (!withinMarkupLimits(text, nullptr))
+    // What the reader refuses for its limits stays refused. The limits look at ASCII markup only:
+    // in UTF-8 the bytes show it as the text does, and are half as many to look at.
+    if (decoded->asciiAsInBytes ? !withinMarkupLimits(QLatin1StringView(bytes), nullptr)
+                                : !withinMarkupLimits(text, nullptr))
         return false;
 
     NameKinds names;
@@ -842,7 +914,7 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     if (decoded->firstError >= 0)
         pairing.damage(decoded->firstError);
 
-    Repair repair(text, decoded->prefixesChecked, pairing, names);
+    Repair repair(text, bytes.size(), decoded->prefixesChecked, pairing, names);
     repair.run();
     if (repair.tooManyNodes) {
         if (recovery)
@@ -858,9 +930,12 @@ bool recoverTreeFromXml(const QByteArray &bytes, AddonStructure &structure, Reco
     const QByteArray document = repair.takeDocument();
     decoded.reset(); // the text is not needed any more: its memory goes before the tree's comes
 
-    // The XML reader makes the nodes, as in a normal read.
+    // The XML reader makes the nodes, as in a normal read. The repaired document starts with its
+    // document element's start tag, and the text it came from is within the markup limits:
+    // so is the document (elements without attributes but for the document element's two,
+    // character data escaped, comments, CDATA sections and instructions as they stood).
     QString rootName;
-    if (!loadTreeFromXml(document, structure, &rootName))
+    if (!loadTreeFromCheckedXml(document, structure, &rootName))
         return false;
 
     // Entries that name an add-on: an entry with neither Name nor Path brings nothing back.

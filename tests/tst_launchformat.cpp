@@ -259,6 +259,16 @@ void tst_LaunchFormat::listedAboveAsTheWindowMarks_data()
         << QStringList { "", "" } << QList<bool> { false, false };
     QTest::newRow("an entry without a Path between") << QStringList { "C:\\a.exe", QString(),
         "C:\\a.exe" } << QList<bool> { false, false, true };
+    // Letters beyond ASCII in either case are the same letter, as Unicode folds one letter.
+    QTest::newRow("Latin letters beyond ASCII")
+        << QStringList { "C:\\Ärger\\Öl Þ.exe", "c:\\äRGER\\öl þ.EXE", "C:\\ÿ.exe", "C:\\Ÿ.exe" }
+        << QList<bool> { false, true, false, true };
+    QTest::newRow("micro sign and mu") << QStringList { "C:\\µ.exe", "C:\\μ.exe", "C:\\Μ.exe" }
+                                       << QList<bool> { false, true, true };
+    QTest::newRow("signs that are no letters")
+        << QStringList { "C:\\×.exe", "C:\\÷.exe" } << QList<bool> { false, false };
+    QTest::newRow("sharp s is no ss")
+        << QStringList { "C:\\Straße.exe", "C:\\STRASSE.exe" } << QList<bool> { false, false };
 }
 
 // The console program's "also listed above" and the window's mark are one answer.

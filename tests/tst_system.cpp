@@ -1,5 +1,7 @@
 #include "system.h"
 
+#include "environmentguard.h"
+
 #include <QtTest>
 
 // The system the build was made for, on files that a test can make anywhere: whether a file or a
@@ -13,6 +15,8 @@ private slots:
     void exists_data();
     void exists();
     void windowsPathOutsideThePrefix();
+    void filesExistInOneGo_data();
+    void filesExistInOneGo();
 
 private:
     QTemporaryDir m_dir;
@@ -68,6 +72,51 @@ void tst_System::windowsPathOutsideThePrefix()
     const QString expected = QStringLiteral("Z:") + QString(local).replace(u'/', u'\\');
 #endif
     QCOMPARE(system->windowsPath(local), expected);
+}
+
+// Many files looked up at once are found as each one alone is: through the prefix's Z: drive
+// under Wine, on the disk itself on Windows. Each row is one batch.
+void tst_System::filesExistInOneGo_data()
+{
+    QTest::addColumn<QStringList>("paths"); // below the temporary folder
+    QTest::addColumn<QString>("found"); // per path: F for a file, - for none
+
+    QTest::newRow("one folder") << QStringList { "Flight Simulator/exe.xml",
+        "Flight Simulator/dll.xml", "Flight Simulator/EXE.XML", "Flight Simulator/Ångström",
+        "Flight Simulator/exe.xml" }
+                                << "F-F-F";
+    QTest::newRow("folders and what lies below a file") << QStringList { "Flight Simulator",
+        "Flight Simulator/", "Flight Simulator/exe.xml/x", "Missing/exe.xml",
+        "flight simulator/ÅNGSTRÖM/../exe.xml" } << "----F";
+}
+
+void tst_System::filesExistInOneGo()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QString, found);
+
+#ifndef Q_OS_WIN
+    // Wine's own drive for the root folder.
+    const EnvironmentGuard guard { "WINEPREFIX" };
+    const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/dosdevices")));
+    QFile::link(QStringLiteral("/"), prefix + QStringLiteral("/dosdevices/z:"));
+    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+#endif
+    const auto system = platform::createSystem();
+    QStringList windowsPaths;
+    QString alone;
+    for (const QString &path : paths) {
+        windowsPaths << system->windowsPath(QDir::toNativeSeparators(m_dir.filePath(path)));
+        alone += system->fileExists(system->localPath(windowsPaths.last())) ? u'F' : u'-';
+    }
+    QCOMPARE(alone, found);
+    QString together;
+    for (const bool file : system->filesExist(windowsPaths, nullptr))
+        together += file ? u'F' : u'-';
+    QCOMPARE(together, found);
+    const std::atomic<bool> stopped { true };
+    QVERIFY(system->filesExist(windowsPaths, &stopped).empty());
 }
 
 QTEST_GUILESS_MAIN(tst_System)

@@ -62,6 +62,9 @@ private slots:
     void windowsPath_data();
     void windowsPath();
     void fileAndFolderExist();
+    void filesExistInOneGo_data();
+    void filesExistInOneGo();
+    void filesExistStopsWhenAsked();
 
     void fromEnvironmentLocale_data();
     void fromEnvironmentLocale();
@@ -74,6 +77,7 @@ private:
     QString m_registryPrefix; // the user.reg and system.reg of tests/data/registry
     QString m_linkedPrefix; // drives as Wine makes them, with c: pointing away from drive_c
     QString m_plainPrefix; // drive_c and no dosdevices
+    QString m_awkwardPrefix; // links, names that differ only by case, folders named like files
 };
 
 void tst_WineSystem::initTestCase()
@@ -105,6 +109,34 @@ void tst_WineSystem::initTestCase()
 
     m_plainPrefix = root + QStringLiteral("/plain");
     makeFolder(m_plainPrefix + QStringLiteral("/drive_c/users/x"));
+
+    const QString awkward = root + QStringLiteral("/awkward");
+    m_awkwardPrefix = awkward;
+    const auto makeFile = [](const QString &path) {
+        makeFolder(QFileInfo(path).path());
+        writeBytes(path, "MZ");
+    };
+    makeFolder(awkward + QStringLiteral("/dosdevices"));
+    makeLink(QStringLiteral("../drive_c"), awkward + QStringLiteral("/dosdevices/c:"));
+    makeLink(QStringLiteral("../ddrive"), awkward + QStringLiteral("/dosdevices/d:"));
+    makeLink(QStringLiteral("../nowhere"), awkward + QStringLiteral("/dosdevices/e:"));
+    makeLink(QStringLiteral("/"), awkward + QStringLiteral("/dosdevices/z:"));
+    const QString tools = awkward + QStringLiteral("/drive_c/Program Files");
+    makeFile(tools + QStringLiteral("/Tool/tool.exe"));
+    makeFolder(tools + QStringLiteral("/Tool/Sub"));
+    makeFolder(tools + QStringLiteral("/Tool/Folder.exe"));
+    makeLink(QStringLiteral("tool.exe"), tools + QStringLiteral("/Tool/link.exe"));
+    makeLink(QStringLiteral("gone.exe"), tools + QStringLiteral("/Tool/dangling.exe"));
+    makeFile(tools + QStringLiteral("/tool/other.exe"));
+    makeFolder(tools + QStringLiteral("/TOOL"));
+    makeFile(awkward + QStringLiteral("/ddrive/Games/Bridge.exe"));
+    makeLink(QStringLiteral("../ddrive/Games"), awkward + QStringLiteral("/drive_c/Linked"));
+    makeFile(awkward + QStringLiteral("/drive_c/Ärger/Öl.exe"));
+    makeFile(awkward + QStringLiteral("/drive_c/Straße/x.exe"));
+    makeFile(awkward + QStringLiteral("/drive_c/Kelvin/k.exe"));
+    makeFile(awkward + QStringLiteral("/drive_c/") + QString::fromUcs4(U"\U00010400.exe"));
+    for (int i = 0; i < 150; ++i)
+        makeFile(awkward + QStringLiteral("/drive_c/many/d%1/f.exe").arg(i));
 }
 
 void tst_WineSystem::keyExists_data()
@@ -496,6 +528,113 @@ void tst_WineSystem::fileAndFolderExist()
         QVERIFY(!system.folderExists(missing));
     }
     QVERIFY(bridge.remove());
+}
+
+// Files looked up many at once, sharing what was read of their folders, are found as each one
+// alone is. Each row is one batch: earlier paths leave behind what later ones read again.
+void tst_WineSystem::filesExistInOneGo_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("found"); // per path: F for a file, - for none
+
+    const QString awkward = m_awkwardPrefix;
+    const QString awkwardOnZ = "Z:" + QString(awkward).replace(u'/', u'\\');
+    QTest::newRow("names that differ only by case lead into other folders")
+        << awkward
+        << QStringList { R"(C:\Program Files\Tool\tool.exe)", R"(C:\PROGRAM FILES\tool\TOOL.EXE)",
+               R"(C:\Program Files\tool\other.exe)", R"(C:\Program Files\TOOL\tool.exe)",
+               R"(C:\program files\tOOL\tool.exe)", R"(C:\program files\TOol\other.exe)",
+               R"(C:\Program Files\TOOL\..\Tool\TOOL.exe)", R"(c:\program files\tool\OTHER.exe)" }
+        << "F-F---FF";
+    QTest::newRow("drive links") << awkward
+                                 << QStringList { R"(D:\Games\Bridge.exe)",
+                                        R"(d:\GAMES\bridge.EXE)", R"(E:\Bridge.exe)", R"(E:\)",
+                                        R"(G:\Games\Bridge.exe)", R"(C:\Linked\Bridge.exe)",
+                                        R"(C:\linked\BRIDGE.exe)",
+                                        awkwardOnZ + R"(\ddrive\Games\Bridge.exe)",
+                                        awkwardOnZ + R"(\DDRIVE\GAMES\BRIDGE.EXE)" }
+                                 << "FF---FFFF";
+    QTest::newRow("links, folders and what lies below a file")
+        << awkward
+        << QStringList { R"(C:\Program Files\Tool\link.exe)", R"(C:\Program Files\Tool\LINK.EXE)",
+               R"(C:\Program Files\Tool\dangling.exe)", R"(C:\Program Files\Tool\Folder.exe)",
+               R"(C:\Program Files\Tool\Sub)", R"(C:\Program Files\Tool\tool.exe\)",
+               R"(C:\Program Files\Tool\tool.exe\x.exe)", R"(C:\Program Files\Tool)",
+               R"(C:\Program Files\Tool\tool.exe)" }
+        << "FF------F";
+    QTest::newRow(".. and . as Windows resolves them")
+        << awkward
+        << QStringList { R"(C:\..\..\Program Files\Tool\tool.exe)",
+               R"(C:\Program Files\.\Sub\..\Tool\.\tool.exe)",
+               R"(C:\Program Files\Tool\Sub\..\..\..\..\Program Files\Tool\tool.exe)",
+               R"(D:\..\Games\Bridge.exe)", R"(D:\Games\..\..\ddrive\Games\Bridge.exe)" }
+        << "FFFF-";
+    QTest::newRow("missing folders")
+        << awkward
+        << QStringList { R"(C:\Missing\a.exe)", R"(C:\missing\A.EXE)", R"(C:\Missing\Deeper\a.exe)",
+               R"(C:\Program Files\Missing\tool.exe)", R"(C:\Program Files\Tool\missing.exe)" }
+        << "-----";
+    QTest::newRow("names beyond ASCII")
+        << awkward
+        << QStringList { R"(C:\äRGER\öL.EXE)", R"(C:\ÄRGER\Öl.exe)", R"(C:\STRAßE\X.EXE)",
+               R"(C:\STRASSE\x.exe)", QString::fromUcs4(U"C:\\\u212Aelvin\\K.exe"),
+               QString::fromUcs4(U"C:\\\U00010428.EXE"), QString::fromUcs4(U"C:\\\U00010400.exe"),
+               QString::fromUcs4(U"C:\\\U00010401.exe") }
+        << "FFF-FFF-";
+    QTest::newRow("paths that are not on a drive")
+        << awkward
+        << QStringList { R"(Program Files\Tool\tool.exe)", R"(\\server\share\tool.exe)", "",
+               R"(\Program Files\Tool\tool.exe)" }
+        << "---F";
+    QStringList many;
+    QString manyFound;
+    for (int i = 0; i < 150; ++i) {
+        many << QStringLiteral(R"(C:\many\d%1\f.exe)").arg(i)
+             << QStringLiteral(R"(C:\MANY\D%1\F.EXE)").arg(149 - i)
+             << QStringLiteral(R"(C:\many\d%1\g.exe)").arg(i);
+        manyFound += QStringLiteral("FF-");
+    }
+    QTest::newRow("more folders than are held open at once") << awkward << many << manyFound;
+    const QString missing = m_dir.filePath(QStringLiteral("none"));
+    QTest::newRow("missing prefix")
+        << missing << QStringList { R"(C:\Program Files\Tool\tool.exe)", R"(C:\a.exe)" } << "--";
+}
+
+void tst_WineSystem::filesExistInOneGo()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, found);
+
+    const WineSystem system(prefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
+    const auto shown = [](const std::vector<bool> &files) {
+        QString text;
+        for (const bool file : files)
+            text += file ? u'F' : u'-';
+        return text;
+    };
+    std::vector<bool> alone;
+    for (const QString &path : paths)
+        alone.push_back(system.fileExists(system.localPath(path)));
+    QCOMPARE(shown(alone), found);
+    QCOMPARE(shown(system.filesExist(paths, nullptr)), found);
+    // In the other order other paths read the folders first.
+    const QStringList reversed(paths.crbegin(), paths.crend());
+    QString reversedFound = found;
+    std::reverse(reversedFound.begin(), reversedFound.end());
+    QCOMPARE(shown(system.filesExist(reversed, nullptr)), reversedFound);
+}
+
+// Once the window that asked is gone, the rest of the paths are not looked up.
+void tst_WineSystem::filesExistStopsWhenAsked()
+{
+    const WineSystem system(m_awkwardPrefix, QStringLiteral("C"), QStringLiteral("/opt/app"));
+    const QStringList paths { R"(C:\Program Files\Tool\tool.exe)", R"(D:\Games\Bridge.exe)" };
+    const std::atomic<bool> stopped { true };
+    QCOMPARE(system.filesExist(paths, &stopped).size(), std::size_t(0));
+    const std::atomic<bool> going { false };
+    QVERIFY(system.filesExist(paths, &going) == std::vector<bool>({ true, true }));
 }
 
 void tst_WineSystem::fromEnvironmentLocale_data()

@@ -1,5 +1,6 @@
 #include "winesystem.h"
 
+#include "casematch.h"
 #include "protonprefix.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -79,77 +81,9 @@ public:
         return FileIdentity(status.st_dev, status.st_ino);
     }
 
-    // Whether something of that name is inside (a link counts when its target is there).
-    bool contains(const QString &name) const
-    {
-        struct stat status;
-        return isOpen() && ::fstatat(m_fd, QFile::encodeName(name).constData(), &status, 0) == 0;
-    }
-
-    // The entry whose name equals name without regard to case; of several, the first in the
-    // order of their code units.
-    std::optional<QString> entryLike(QStringView name) const
-    {
-        if (!isOpen())
-            return std::nullopt;
-        const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
-        if (!dir) {
-            if (fd >= 0)
-                ::close(fd);
-            return std::nullopt;
-        }
-        std::optional<QString> found;
-        while (const dirent *entry = ::readdir(dir)) {
-            const QString entryName = QFile::decodeName(entry->d_name);
-            if (entryName == u"." || entryName == u"..")
-                continue;
-            if (entryName.compare(name, Qt::CaseInsensitive) == 0 && (!found || entryName < *found))
-                found = entryName;
-        }
-        ::closedir(dir);
-        return found;
-    }
-
 private:
     int m_fd;
 };
-
-// Wine finds files without regard to case, so a Windows path may name a folder in another
-// spelling than the one on disk. Follows the path from base as long as its folders exist and
-// takes their spelling from the disk; the part after the first missing name stays as given.
-// path is empty or starts with a slash.
-QString matchCase(const QString &base, const QString &path)
-{
-    QString reached = base;
-    OpenFolder folder(base.isEmpty() ? QStringLiteral("/") : base);
-    qsizetype done = 0; // path up to here is in reached
-    while (folder.isOpen() && done < path.size()) {
-        qsizetype end = path.indexOf(u'/', done + 1);
-        if (end < 0)
-            end = path.size();
-        const QStringView name = QStringView(path).sliced(done + 1, end - done - 1);
-        if (name == u"." || name == u"..")
-            break;
-        if (!name.isEmpty()) {
-            QString spelt = name.toString();
-            if (!folder.contains(spelt)) {
-                const std::optional<QString> found = folder.entryLike(name);
-                if (!found)
-                    break;
-                spelt = *found;
-            }
-            reached += u'/' + spelt;
-            // Below anything but a folder nothing more is found.
-            folder = OpenFolder(folder, spelt);
-        } else {
-            reached += u'/';
-        }
-        done = end;
-    }
-    reached += QStringView(path).sliced(done);
-    return reached;
-}
 
 // The path below a root with "." and ".." resolved as Windows resolves them before it looks at
 // the disk: ".." at the root stays at the root. Empty names (doubled separators) are dropped; a
@@ -177,6 +111,24 @@ QString resolveDots(QStringView path)
     if (path.endsWith(u'/'))
         resolved += u'/';
     return resolved;
+}
+
+// The names in the folder; nothing when it cannot be read.
+std::optional<std::vector<QString>> namesIn(const QString &folder)
+{
+    std::vector<QString> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    while (const dirent *entry = ::readdir(dir))
+        names.push_back(QFile::decodeName(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
+
+bool isFileAt(const QString &localPath)
+{
+    return !localPath.isEmpty() && QFileInfo(localPath).isFile();
 }
 
 QString executableFolder()
@@ -287,15 +239,50 @@ QString WineSystem::driveFolder(QChar letter) const
     return link;
 }
 
-QString WineSystem::localPath(const QString &windowsPath) const
+// One batch of look-ups: the drives' folders, and what was read of the disk's folders, are kept
+// for all the paths of the batch.
+class WineSystem::Lookups
+{
+public:
+    explicit Lookups(const WineSystem &system)
+        : m_system(system)
+    { }
+
+    // What localPath() answers, and whether a file is there.
+    CaseMatch::Match map(const QString &windowsPath);
+
+private:
+    const QString &drive(QChar letter);
+
+    const WineSystem &m_system;
+    CaseMatch m_match;
+    std::array<std::optional<QString>, 26> m_drives; // from a to z, once asked
+};
+
+// The drive's folder without a trailing slash: the root folder is the empty path.
+const QString &WineSystem::Lookups::drive(QChar letter)
+{
+    std::optional<QString> &drive = m_drives.at(std::size_t(letter.unicode() - u'a'));
+    if (!drive) {
+        drive = m_system.driveFolder(letter);
+        if (drive->endsWith(u'/'))
+            drive->chop(1); // z: is the root folder
+    }
+    return *drive;
+}
+
+CaseMatch::Match WineSystem::Lookups::map(const QString &windowsPath)
 {
     QString path = untilNul(windowsPath);
     path.replace(u'\\', u'/');
     // Windows opens no path longer than its limit, so such a path names no file there: the disk
     // is not asked how its folders are spelt.
     const bool openable = path.size() <= MaxPathLength;
-    const auto mapped = [openable](const QString &base, const QString &below) {
-        return openable ? matchCase(base, below) : base + below;
+    const auto mapped = [this, openable](const QString &base, const QString &below) {
+        if (openable)
+            return m_match.follow(base, below);
+        const QString local = base + below;
+        return CaseMatch::Match { local, isFileAt(local) };
     };
 
     // A network path (and the device forms \\?\ and \\.\) is looked for where Wine looks for
@@ -316,7 +303,7 @@ QString WineSystem::localPath(const QString &windowsPath) const
         }
         const QString share = resolveDots(names.first(shareEnd));
         const QString rest = count > 2 ? resolveDots(names.sliced(shareEnd)) : QString();
-        const QString unc = m_prefix + QStringLiteral("/dosdevices/unc");
+        const QString unc = m_system.m_prefix + QStringLiteral("/dosdevices/unc");
         return mapped(unc, (share == u"/" ? QString() : share) + rest);
     }
 
@@ -330,13 +317,28 @@ QString WineSystem::localPath(const QString &windowsPath) const
         letter = u'c';
         rest = path;
     } else {
-        return path; // relative to the working folder, as on Windows
+        return { path, isFileAt(path) }; // relative to the working folder, as on Windows
     }
+    return mapped(drive(letter), resolveDots(rest));
+}
 
-    QString drive = driveFolder(letter);
-    if (drive.endsWith(u'/'))
-        drive.chop(1); // z: is the root folder
-    return mapped(drive, resolveDots(rest));
+QString WineSystem::localPath(const QString &windowsPath) const
+{
+    return Lookups(*this).map(windowsPath).path;
+}
+
+std::vector<bool> WineSystem::filesExist(
+    const QStringList &windowsPaths, const std::atomic<bool> *stop) const
+{
+    Lookups lookups(*this);
+    std::vector<bool> found;
+    found.reserve(std::size_t(windowsPaths.size()));
+    for (const QString &path : windowsPaths) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
+        found.push_back(lookups.map(path).isFile);
+    }
+    return found;
 }
 
 // The folder a drive letter stands for, as the reverse mapping knows it: the target of its
@@ -369,7 +371,16 @@ QString WineSystem::windowsPath(const QString &localPath) const
     };
     std::vector<Drive> drives;
     if (!m_prefix.isEmpty()) {
+        // Only a letter with a link in dosdevices (and C:, which has drive_c without one) has a
+        // drive: the folder is read once instead of following 26 links that are mostly not there.
+        // A folder that may be searched but not read still has its links followed.
+        const std::optional<std::vector<QString>> links
+            = namesIn(m_prefix + QStringLiteral("/dosdevices"));
         for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
+            const QString link = QChar(letter) + QStringLiteral(":");
+            if (letter != u'c' && links
+                && std::find(links->cbegin(), links->cend(), link) == links->cend())
+                continue;
             const QString root = driveRoot(QChar(letter));
             if (!root.isEmpty())
                 drives.push_back({ QChar(letter).toUpper(), root, OpenFolder(root).identity() });
@@ -431,7 +442,7 @@ QString WineSystem::windowsPath(const QString &localPath) const
 
 bool WineSystem::fileExists(const QString &localPath) const
 {
-    return !localPath.isEmpty() && QFileInfo(localPath).isFile();
+    return isFileAt(localPath);
 }
 
 bool WineSystem::folderExists(const QString &localPath) const

@@ -51,12 +51,17 @@ public:
     // relative path counts from the current folder. The work grows with the path's length.
     QString windowsPath(const QString &localPath) const override;
     bool fileExists(const QString &localPath) const override;
+    // Each folder on the way is read once for the whole list, each drive's link once.
+    std::vector<bool> filesExist(
+        const QStringList &windowsPaths, const std::atomic<bool> *stop) const override;
     bool folderExists(const QString &localPath) const override;
     std::vector<const System *> launchSystems() const override;
 
     QString prefix() const { return m_prefix; }
 
 private:
+    class Lookups;
+
     const WineRegistry &registry(RootKey root) const;
     QString driveFolder(QChar letter) const;
     QString driveRoot(QChar letter) const;
