@@ -94,9 +94,8 @@ public:
     // in a power cut is told by a digest.
     bool replaceUnsynced(const QString &path, QString *reason);
     // Puts a copy of this complete file, whose bytes are bytes, at path without bringing it to
-    // the disk, as writeCopyOf() and replaceUnsynced() do; a regular file of one name there (the
-    // program's own copy from before) is written over in place. Only for a copy whose loss or
-    // damage in a power cut is told by a digest.
+    // the disk, as writeCopyOf() and replaceUnsynced() do. Only for a copy whose loss or damage
+    // in a power cut is told by a digest.
     bool putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const;
 
     // The file's state as it is now (see FileIdentity); settled is never true on Windows.

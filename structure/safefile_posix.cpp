@@ -369,30 +369,6 @@ bool NewFile::writeCopyOf(const NewFile &source, const QByteArray &bytes, QStrin
     return writeAllAt(d->fd, bytes.constData() + copied, bytes.size() - copied, copied, reason);
 }
 
-bool NewFile::putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const
-{
-    // The program's own file of one name is written over in place: the system reuses its room
-    // instead of freeing the old file and finding room for a new one. A link there, or a file
-    // that has another name too, is never written through.
-    const int fd = ::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
-        const qint64 copied = copyBySystem(d->fd, d->synced, folderOf(d->path), fd, bytes.size());
-        const bool written
-            = writeAllAt(fd, bytes.constData() + copied, bytes.size() - copied, copied, reason);
-        const bool cut = written && ::ftruncate(fd, off_t(bytes.size())) == 0;
-        if (written && !cut)
-            *reason = systemReason(errno);
-        ::close(fd);
-        return cut;
-    }
-    if (fd >= 0)
-        ::close(fd);
-    NewFile copy;
-    return copy.create(path, reason) && copy.writeCopyOf(*this, bytes, reason)
-        && copy.replaceUnsynced(path, reason);
-}
-
 void NewFile::setPermissionsOf(const QString &path)
 {
     struct stat info;
