@@ -34,15 +34,6 @@ bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason)
         && file.replace(path, reason);
 }
 
-bool NewFile::putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const
-{
-    // A new file each time, not the copy before written over: a reader that opens the copy
-    // meanwhile (to put that version back, say) gets one whole copy or the other, never a mix.
-    NewFile copy;
-    return copy.create(path, reason) && copy.writeCopyOf(*this, bytes, reason)
-        && copy.replaceUnsynced(path, reason);
-}
-
 std::optional<QByteArray> digestOfFile(const QString &path, QString *reason)
 {
     OldFile file;
