@@ -199,6 +199,16 @@ void BM_ConsoleListFloor(benchmark::State &state)
     state.counters["entries"] = double(state.range(0));
 }
 
+// What no console program made with Qt does in less: a program that starts Qt Core and ends,
+// beside xmlstarlet's add to the smallest file.
+void BM_QtConsoleStart(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!run(QStringLiteral(QT_CONSOLE_START), {}))
+            state.SkipWithError("the program failed");
+    }
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(8)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -209,6 +219,7 @@ BENCHMARK(BM_ConsoleAddFloor)->Apply(sizes);
 BENCHMARK(BM_ConsoleEnable)->Apply(sizes);
 BENCHMARK(BM_ConsoleEnableFloor)->Apply(sizes);
 BENCHMARK(BM_ConsoleList)->Apply(sizes);
+BENCHMARK(BM_QtConsoleStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsoleListFloor)->Apply(sizes);
 
 } // namespace

@@ -80,8 +80,8 @@ void BM_Parse(benchmark::State &state)
 
 // The recovery of a damaged file: the same file cut before its last end tag, all its entries
 // brought back. Beside the strict parse of the whole file. Its memory is counted once, against
-// the size of the cut file: the most the recovery took beyond the bytes it was given (the tree it
-// leaves included), and what the tree alone keeps.
+// the size of the cut file: the most the recovery took beyond the bytes it was given, the tree it
+// leaves included.
 void BM_Recover(benchmark::State &state)
 {
     QByteArray bytes = readBytes(launchFilePath(int(state.range(0))));
@@ -95,8 +95,6 @@ void BM_Recover(benchmark::State &state)
         state.counters["file_MB"] = double(bytes.size()) / (1 << 20);
         state.counters["peak_bytes_per_file_byte"]
             = double(memory.peakSinceStart()) / double(bytes.size());
-        state.counters["tree_bytes_per_file_byte"]
-            = double(memory.allocatedSinceStart()) / double(bytes.size());
     }
     for (auto _ : state) {
         auto structure = std::make_unique<AddonStructure>();

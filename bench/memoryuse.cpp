@@ -6,11 +6,9 @@
 
 namespace {
 
-// In the heap, and in the blocks of their own that large allocations get (a tree's node arrays).
 qint64 allocatedBytes()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
+    return qint64(mallinfo2().uordblks);
 }
 
 // The process's resident memory now ("VmRSS") or at its highest since the highest was last

@@ -13,7 +13,8 @@ public:
     // the work's own memory shows as resident, and the highest resident memory starts anew.
     MemoryUse();
 
-    // Bytes handed out now beyond those handed out at the start.
+    // Bytes handed out from the heap now beyond those at the start (large blocks that the C
+    // library maps on their own are not among them).
     qint64 allocatedSinceStart() const;
     // The highest resident memory since the start, beyond the resident memory at the start.
     qint64 peakSinceStart() const;

@@ -102,6 +102,11 @@ for label, bench, target in [
         p, f = ms(f"BM_{bench}/{n}"), ms(f"BM_{bench}Floor/{n}")
         rows.append((label, f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
                      target.get(n, "")))
+# What any Qt console program takes to start and end, beside xmlstarlet's whole add: the part of
+# the console rows at 8 entries that no work of the program's own can take away.
+p, f = ms("BM_QtConsoleStart"), ms("BM_ConsoleAddFloor/8")
+rows.append(("a Qt console program that starts and ends | xmlstarlet ed -L adding one", "8",
+             fmt_ms(p), fmt_ms(f), ratio(p, f), ""))
 for n in SIZES:
     p, f = counter(f"BM_StartUp/{n}", "peak_MB"), counter(f"BM_StartUpFloor/{n}", "peak_MB")
     rows.append(("peak memory at start-up | bare QTreeWidget window",

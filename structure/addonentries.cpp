@@ -38,10 +38,10 @@ bool isEntry(const AddonStructure &structure, const QModelIndex &node)
 QModelIndexList entries(const AddonStructure &structure)
 {
     QModelIndexList found;
-    for (int row = 0; row < structure.rowCount(); ++row) {
-        const QModelIndex node = structure.index(row, 0);
-        if (isEntry(structure, node))
-            found << node;
+    const AddonNode root = structure.root();
+    for (int row = 0; row < root.childCount(); ++row) {
+        if (launchformat::isEntry(root.child(row)))
+            found << structure.index(row, 0);
     }
     return found;
 }
@@ -53,8 +53,10 @@ namespace {
 // capitals in lower case), since the key folds each character on its own. True otherwise.
 bool mayHaveKey(QStringView path, QStringView key)
 {
-    if (path.startsWith(u'.') || path.contains(u"\\.") || path.contains(u"/."))
-        return true;
+    for (qsizetype at = 0; at < path.size(); ++at) {
+        if (path.at(at) == u'.' && (at == 0 || path.at(at - 1) == u'\\' || path.at(at - 1) == u'/'))
+            return true;
+    }
     qsizetype inKey = key.size();
     for (qsizetype at = path.size() - 1; at >= 0 && path.at(at).unicode() < 0x80; --at) {
         char16_t c = path.at(at).unicode();
@@ -73,11 +75,15 @@ bool mayHaveKey(QStringView path, QStringView key)
 QModelIndexList entriesNamed(const AddonStructure &structure, const QString &name)
 {
     QModelIndexList found;
-    for (const QModelIndex &entry : entries(structure)) {
+    const AddonNode root = structure.root();
+    for (int row = 0; row < root.childCount(); ++row) {
+        const AddonNode entry = root.child(row);
+        if (!launchformat::isEntry(entry))
+            continue;
         // The value as it stands in the tree: no copy for each entry.
-        const AddonNode setting = structure.nodeOf(entry).childByLabel(launchformat::Name);
+        const AddonNode setting = entry.childByLabel(launchformat::Name);
         if (setting && setting.value().compare(name, Qt::CaseInsensitive) == 0)
-            found << entry;
+            found << structure.index(row, 0);
     }
     return found;
 }
@@ -151,11 +157,15 @@ QModelIndexList entriesWithPath(const AddonStructure &structure, const QString &
     if (path.isEmpty())
         return found;
     const QString key = windowsPathKey(path);
-    for (const QModelIndex &entry : entries(structure)) {
-        const AddonNode setting = structure.nodeOf(entry).childByLabel(launchformat::Path);
+    const AddonNode root = structure.root();
+    for (int row = 0; row < root.childCount(); ++row) {
+        const AddonNode entry = root.child(row);
+        if (!launchformat::isEntry(entry))
+            continue;
+        const AddonNode setting = entry.childByLabel(launchformat::Path);
         if (setting && mayHaveKey(setting.value(), key)
             && windowsPathKey(setting.value().toString()) == key)
-            found << entry;
+            found << structure.index(row, 0);
     }
     return found;
 }

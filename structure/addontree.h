@@ -91,6 +91,9 @@ public:
     // Adds a node at row (0 to the parent's child count) and returns it.
     NodeId insertChild(NodeId parent, int row, const QString &label, QStringView value = {});
     void setValue(NodeId node, QStringView value);
+    // Room for that many more code units of labels and values, so that a reader that knows about
+    // how much text comes does not move what it stored so far as the buffer grows.
+    void reserveTexts(qsizetype units) { m_texts.reserve(m_texts.size() + size_t(units)); }
 
     // Moves the node with its subtree out into a tree of its own, as its one top-level node.
     AddonTree takeSubtree(NodeId node);

@@ -101,8 +101,14 @@ void LaunchFileLock::writeOwner()
 {
     // Only for the message of a run that waits in vain: the lock does not depend on it.
     const QByteArray owner = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(m_handle->fd, 0) == 0)
-        (void)!::pwrite(m_handle->fd, owner.constData(), size_t(owner.size()), 0);
+    // Written over the last owner's number, and cut only where that was longer: emptying the file
+    // first gives its block back to the file system, which then takes a new one, at a journal
+    // commit's cost each run.
+    if (::pwrite(m_handle->fd, owner.constData(), size_t(owner.size()), 0) != owner.size())
+        return;
+    struct stat status;
+    if (::fstat(m_handle->fd, &status) == 0 && status.st_size > owner.size())
+        (void)!::ftruncate(m_handle->fd, owner.size());
 }
 
 qint64 LaunchFileLock::readOwner() const

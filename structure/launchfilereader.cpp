@@ -69,6 +69,8 @@ public:
     void setDevice(QIODevice *device) { m_xml.setDevice(device); }
     // Text handed over as a string is read as it is; its declaration's encoding is not looked at.
     void setText(const QString &text) { m_xml.addData(text); }
+    // The values and names of a file are fewer code units than the file has.
+    void reserveTexts(qsizetype units) { m_tree.reserveTexts(units); }
 
     bool read(QString *reason);
 
@@ -413,6 +415,7 @@ bool readInto(const QByteArray &bytes, const Input &input, AddonStructure &struc
     QString *rootName, QString *reason, ReadFailure *failure)
 {
     Reader reader;
+    reader.reserveTexts(input.asText ? input.text.size() : bytes.size());
     QBuffer buffer;
     feed(reader, bytes, input, buffer);
     if (!reader.read(reason)) {

@@ -7,10 +7,13 @@
 
 #include <QCoreApplication>
 #include <QStringEncoder>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -300,6 +303,11 @@ private:
 // The room below which a buffer handed in is sized by a walk of the tree.
 constexpr qsizetype MinReusedBuffer = 64 * 1024;
 
+// Top-level children below which a file is formatted on one thread, and the most threads: the
+// threads' start and the join cost less than the formatting only beyond a few megabytes.
+constexpr int MinPiece = 2000;
+constexpr int MaxPieces = 4;
+
 // Bytes the node's subtree takes in the file when every character is one byte and nothing needs
 // a reference: an estimate that is close for the files met in use.
 qsizetype estimatedSize(const AddonNode &node, int level)
@@ -321,8 +329,9 @@ public:
         : m_structure(structure)
     { }
 
-    // Writes into the room of buffer.
-    bool write(QByteArray &&buffer, QString *reason)
+    // Writes into the room of buffer, the document element's children in that many pieces at
+    // once (0: as many as the file's size calls for).
+    bool write(QByteArray &&buffer, int pieces, QString *reason)
     {
         for (const QString &attribute : { m_structure.rootType(), m_structure.rootVersion() }) {
             if (!canBeCarried(attribute))
@@ -343,6 +352,7 @@ public:
             // Some room for references and characters beyond ASCII.
             estimate += estimate / 16;
         }
+        const qsizetype room = std::max(estimate, buffer.size());
         m_out.start(std::move(buffer), estimate);
 
         m_out.ascii("<SimBase.Document Type=\"");
@@ -350,7 +360,7 @@ public:
         m_out.ascii("\" version=\"");
         m_out.text(m_structure.rootVersion(), attributeReferences);
         m_out.ascii("\">");
-        if (!addChildren(root, 0, false, reason))
+        if (!addTopLevel(root, pieces, room, reason))
             return false;
         m_out.ascii("</SimBase.Document>");
         m_out.crLf();
@@ -426,26 +436,127 @@ private:
     bool addChildren(const AddonNode &node, int level, bool firstOnThisLine, QString *reason)
     {
         bool afterText = false;
-        const int childCount = node.childCount();
-        for (int row = 0; row < childCount; ++row) {
+        if (!addChildRange(node, level, 0, node.childCount(), firstOnThisLine, &afterText, reason))
+            return false;
+        if (!afterText) {
+            m_out.crLf();
+            m_out.blanks(2 * level);
+        }
+        return true;
+    }
+
+    // Whether the child written last before the given row is a text: empty texts are not written.
+    static bool textBefore(const AddonNode &node, int row)
+    {
+        while (row-- > 0) {
+            const AddonNode child = node.child(row);
+            if (nodeKind(child.label()) != NodeKind::Text || child.childCount() != 0)
+                return false;
+            if (!child.value().isEmpty())
+                return true;
+        }
+        return false;
+    }
+
+    // The children from one row up to another, as addChildren() writes them; afterText tells
+    // whether the child written last, before them and then among them, is a text.
+    bool addChildRange(const AddonNode &node, int level, int from, int to, bool firstOnThisLine,
+        bool *afterText, QString *reason)
+    {
+        for (int row = from; row < to; ++row) {
             const AddonNode child = node.child(row);
             const bool isText
                 = nodeKind(child.label()) == NodeKind::Text && child.childCount() == 0;
             // An empty text is nothing in the file, and takes no place in its layout either.
             if (isText && child.value().isEmpty())
                 continue;
-            if (!(row == 0 && firstOnThisLine) && !isText && !afterText) {
+            if (!(row == 0 && firstOnThisLine) && !isText && !*afterText) {
                 m_out.crLf();
                 m_out.blanks(2 * (level + 1));
             }
             if (!addTreeNodeToXml(child, level + 1, reason))
                 return false;
-            afterText = isText;
+            *afterText = isText;
         }
-        if (!afterText) {
+        return true;
+    }
+
+    // The document element's children: for a large file, in pieces formatted at once on threads
+    // of their own, each as the whole would format it, then joined in order. A failure is the
+    // first in the file's order, as a single pass meets it.
+    bool addTopLevel(const AddonNode &root, int pieces, qsizetype room, QString *reason)
+    {
+        const int count = root.childCount();
+        if (pieces <= 0)
+            pieces = std::min({ MaxPieces, QThread::idealThreadCount(), count / MinPiece });
+        pieces = std::min(pieces, count);
+        if (pieces < 2)
+            return addChildren(root, 0, false, reason);
+        struct Piece
+        {
+            int from = 0;
+            int to = 0;
+            bool afterText = false;
+            bool ran = false;
+            bool written = false;
+            QString reason;
+            std::exception_ptr thrown;
+            QByteArray bytes;
+        };
+        std::vector<Piece> all;
+        all.resize(size_t(pieces));
+        for (int i = 0; i < pieces; ++i) {
+            all[size_t(i)].from = int(qint64(count) * i / pieces);
+            all[size_t(i)].to = int(qint64(count) * (i + 1) / pieces);
+        }
+        const qsizetype pieceRoom = room / pieces + room / (8 * pieces) + 4096;
+        const auto run = [this, &root, pieceRoom](Piece &piece) {
+            piece.ran = true;
+            try {
+                Writer writer(m_structure);
+                writer.m_out.start(QByteArray(), pieceRoom);
+                piece.afterText = textBefore(root, piece.from);
+                piece.written = writer.addChildRange(
+                    root, 0, piece.from, piece.to, false, &piece.afterText, &piece.reason);
+                piece.bytes = writer.m_out.take();
+            } catch (...) {
+                piece.thrown = std::current_exception();
+            }
+        };
+        // Every thread has ended before the pieces go, whatever ends this.
+        struct Threads
+        {
+            std::vector<std::unique_ptr<QThread>> running;
+            ~Threads()
+            {
+                for (const std::unique_ptr<QThread> &thread : running)
+                    thread->wait();
+            }
+        } threads;
+        for (size_t i = 1; i < all.size(); ++i) {
+            threads.running.emplace_back(QThread::create(run, std::ref(all[i])));
+            threads.running.back()->start();
+        }
+        // The first piece goes straight into this writer's own room.
+        Piece &first = all.front();
+        if (!addChildRange(root, 0, 0, first.to, false, &first.afterText, reason))
+            return false;
+        for (const std::unique_ptr<QThread> &thread : threads.running)
+            thread->wait();
+        for (size_t i = 1; i < all.size(); ++i) {
+            Piece &piece = all[i];
+            // A thread the system did not start leaves its piece to this one.
+            if (!piece.ran)
+                run(piece);
+            if (piece.thrown)
+                std::rethrow_exception(piece.thrown);
+            if (!piece.written)
+                return fail(reason, piece.reason);
+            m_out.ascii(piece.bytes.constData(), piece.bytes.size());
+            piece.bytes = QByteArray();
+        }
+        if (!all.back().afterText)
             m_out.crLf();
-            m_out.blanks(2 * level);
-        }
         return true;
     }
 
@@ -541,10 +652,11 @@ private:
 
 } // namespace
 
-bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QString *reason)
+bool saveTreeToXmlInto(
+    const AddonStructure &structure, QByteArray *buffer, QString *reason, int pieces)
 {
     Writer writer(structure);
-    if (!writer.write(std::move(*buffer), reason)) {
+    if (!writer.write(std::move(*buffer), pieces, reason)) {
         *buffer = writer.giveBuffer();
         buffer->clear();
         return false;

@@ -13,8 +13,11 @@ class AddonStructure;
 // file could not be read back; bytes are then as they were.
 bool saveTreeToXml(const AddonStructure &structure, QByteArray *bytes, QString *reason);
 // The same into the room that buffer holds, whatever it held: a buffer kept from one save to the
-// next is neither mapped nor sized anew. On failure it holds nothing.
-bool saveTreeToXmlInto(const AddonStructure &structure, QByteArray *buffer, QString *reason);
+// next is neither mapped nor sized anew. On failure it holds nothing. A large file is formatted
+// in pieces on threads of their own, as many as pieces (0: as many as its size calls for); the
+// bytes are the same however many.
+bool saveTreeToXmlInto(
+    const AddonStructure &structure, QByteArray *buffer, QString *reason, int pieces = 0);
 
 // The same for a file the console program creates, with an XML declaration first
 // (<?xml version="1.0" encoding="UTF-8"?> and CR LF): installers that take the document element

@@ -7,6 +7,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace markup {
 
 using launchformat::isXmlSpace;
@@ -26,6 +30,34 @@ constexpr std::array<bool, 0x80> PlainAscii = [] {
 bool isPlainCharacter(char16_t c)
 {
     return c < 0x80 ? PlainAscii[c] : c < 0xD800;
+}
+
+// Where the run of such characters from position from on ends. Eight characters at a time where
+// the processor has the instructions for it: most character data is such a run.
+qsizetype endOfPlainRun(const char16_t *text, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const auto all = [](char16_t c) { return _mm_set1_epi16(short(c)); };
+    // c - 0x20 < 0xD800 - 0x20 without sign, as a signed comparison of the values moved by 0x8000.
+    const __m128i low = all(0x20);
+    const __m128i bias = all(0x8000);
+    const __m128i limit = all((0xD800 - 0x20) ^ 0x8000);
+    for (; i + 8 <= size; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        __m128i plain = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(c, low), bias), limit);
+        for (const char16_t special : { u'&', u'<', u']', u'"' })
+            plain = _mm_andnot_si128(_mm_cmpeq_epi16(c, all(special)), plain);
+        for (const char16_t space : { u'\t', u'\n', u'\r' })
+            plain = _mm_or_si128(plain, _mm_cmpeq_epi16(c, all(space)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF)
+            return i + qsizetype(__builtin_ctz(~mask)) / 2;
+    }
+#endif
+    while (i < size && isPlainCharacter(text[i]))
+        ++i;
+    return i;
 }
 
 bool hasColon(QStringView name)
@@ -185,7 +217,7 @@ qsizetype copyCharacterData(
     for (qsizetype i = 0; i < text.size();) {
         const char16_t c = characters[i];
         if (isPlainCharacter(c)) {
-            ++i;
+            i = endOfPlainRun(characters, i + 1, text.size());
             continue;
         }
         if (c == u'&') {

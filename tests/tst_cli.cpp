@@ -225,6 +225,7 @@ private slots:
     void addOfAFileListedUnderAnotherName_data();
     void addOfAFileListedUnderAnotherName();
     void lockHeldByAnotherRun();
+    void lockNamesItsHolderOverALongerNumber();
     void lockFileInTheWay_data();
     void lockFileInTheWay();
     void lockOfAKilledRunIsFreeAtOnce();
@@ -712,6 +713,33 @@ void tst_Cli::lockHeldByAnotherRun()
         runCli(withFile({ "--file", path, "disable", "Alpha" }, path), *m_system, m_dataFolder, 200)
             .exitCode,
         0);
+}
+
+// The lock file keeps the number of the last run that held it: a holder with a shorter number
+// is named all the same.
+void tst_Cli::lockNamesItsHolderOverALongerNumber()
+{
+    const QString path = QDir(m_folder).filePath("exe.xml");
+    writeBytes(path, Base);
+    const QString lockFolder = QDir(m_dataFolder).filePath("locks");
+    QString error;
+    {
+        LaunchFileLock earlier(lockFolder, path);
+        QVERIFY2(earlier.lock(0, &error), qPrintable(error));
+    }
+    const QStringList lockFiles = QDir(lockFolder).entryList(QDir::Files);
+    QCOMPARE(lockFiles.size(), 1);
+    const QString lockFile = QDir(lockFolder).filePath(lockFiles.first());
+    writeBytes(lockFile, "98765432109876543\n");
+
+    LaunchFileLock held(lockFolder, path);
+    QVERIFY2(held.lock(0, &error), qPrintable(error));
+    const Result result = runCli(
+        withFile({ "--file", path, "disable", "Alpha" }, path), *m_system, m_dataFolder, 100);
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(
+        result.err.contains(QStringLiteral("(process %1)").arg(QCoreApplication::applicationPid())),
+        qPrintable(result.err));
 }
 
 void tst_Cli::lockFileInTheWay_data()

@@ -69,6 +69,8 @@ private slots:
     void refusesWhatCannotBeReadBack();
     void formatIntoTheRoomOfAnEarlierOne_data();
     void formatIntoTheRoomOfAnEarlierOne();
+    void formatInPiecesAsInOne_data();
+    void formatInPiecesAsInOne();
     void writesMarkupNodes_data();
     void writesMarkupNodes();
     void markupRoundTrip_data();
@@ -320,6 +322,64 @@ void tst_LaunchFile::refusesWhatCannotBeReadBack()
     QVERIFY(!saveTreeToXml(s, &bytes, &error));
     QCOMPARE(bytes, QByteArray("untouched"));
     QVERIFY2(error.contains(u'"' + named + u'"'), qPrintable(error));
+}
+
+void tst_LaunchFile::formatInPiecesAsInOne_data()
+{
+    QTest::addColumn<QStringList>("tree"); // top-level nodes, as buildFromDump takes them
+    QTest::addColumn<bool>("written");
+
+    const auto repeated = [](const QStringList &nodes, int times) {
+        QStringList tree;
+        for (int i = 0; i < times; ++i) {
+            for (const QString &node : nodes)
+                tree << QString(node).replace(QLatin1String("%n"), QString::number(i));
+        }
+        return tree;
+    };
+    QTest::newRow("entries") << repeated(
+        { "Launch.Addon=", "  Name=Kestrow %n", "  Path=C:\\Zubehör\\%n.exe" }, 150)
+                             << true;
+    // Wherever a piece begins, a text before it, written or empty, keeps its line.
+    QTest::newRow("texts between the entries")
+        << repeated({ "Launch.Addon=", "  Name=%n", "#text=between %n", "#text=" }, 150) << true;
+    QTest::newRow("texts only") << repeated({ "#text=t%n" }, 150) << true;
+    QTest::newRow("comments, instructions and a text at the end")
+        << repeated({ "#comment= note %n ", "?pi=data %n", "Descr=d&<%n>" }, 100)
+            + QStringList { "#text=end" }
+        << true;
+    // The first failure in the file's order is the one told, as a single pass tells it.
+    QStringList twoFaults = repeated({ "Launch.Addon=", "  Name=%n" }, 300);
+    twoFaults[301] = QStringLiteral("  Name=\u0001").replace(QLatin1String("\u0001"), QChar(1));
+    twoFaults[500] = QStringLiteral("bad name=");
+    QTest::newRow("two faults in different pieces") << twoFaults << false;
+    QStringList lastFault = repeated({ "Launch.Addon=", "  Name=%n" }, 300);
+    lastFault.last() = QStringLiteral("  Name=\u0001").replace(QLatin1String("\u0001"), QChar(1));
+    QTest::newRow("a fault in the last piece") << lastFault << false;
+}
+
+// A large file's document element is formatted in pieces at once: the bytes, and the reason of a
+// failure, are those of a single pass, however many the pieces.
+void tst_LaunchFile::formatInPiecesAsInOne()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(bool, written);
+
+    AddonStructure s;
+    buildFromDump(s, tree);
+    QVERIFY(s.rowCount() >= 100);
+    QByteArray whole;
+    QString wholeReason;
+    QCOMPARE(saveTreeToXmlInto(s, &whole, &wholeReason, 1), written);
+    QCOMPARE(whole.isEmpty(), !written);
+    QCOMPARE(wholeReason.isEmpty(), written);
+    for (const int pieces : { 2, 3, 4, 7, 64, s.rowCount() }) {
+        QByteArray bytes;
+        QString reason;
+        QCOMPARE(saveTreeToXmlInto(s, &bytes, &reason, pieces), written);
+        QVERIFY2(sameBytes(bytes, whole), qPrintable(QString::number(pieces)));
+        QCOMPARE(reason, wholeReason);
+    }
 }
 
 void tst_LaunchFile::formatIntoTheRoomOfAnEarlierOne_data()

@@ -254,6 +254,15 @@ void tst_LaunchFileRecovery::damageKinds_data()
         << decl + Root + Header + QByteArray(a).replace("<Name>", "<a:b>x</a:b><Name>")
             + QByteArray(b).replace("  </Launch.Addon>\n", "") + End
         << HeaderTree + alpha + beta << 2 << 9;
+    // However many blanks stand before its name, an end tag is told by that name.
+    QTest::newRow("blanks before a stray </Launch.Addon>: it still ends the entry it stands for")
+        << decl + Root + Header
+            + QByteArray(a)
+                  .replace("  <Launch.Addon>\n", "")
+                  .replace("</Launch.Addon>", "</" + QByteArray(300, ' ') + "Launch.Addon>")
+            + "  <CommandLine>-x</CommandLine>\n" + b + End
+        << HeaderTree + alpha + QStringList { "Launch.Addon=", "  CommandLine=-x" } + beta << 2
+        << 7;
     QTest::newRow("root attributes in other order, a blank before >, the end tag missing")
         << decl + "<SimBase.Document version=\"1,0\" Type=\"SimConnect\" >\n" + a
         << QStringList { "SimBase.Document  Type=SimConnect  Version=1,0" } + alpha << 1 << 7;
