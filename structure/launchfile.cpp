@@ -460,20 +460,29 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     // the disk, and is complete before the new file gets a name.
     FileHistory::WrittenCopy copy;
     {
-        std::unique_ptr<QThread> copying;
+        // The thread has ended before this block does, whatever ends it.
+        struct Copying
+        {
+            std::unique_ptr<QThread> thread;
+            ~Copying()
+            {
+                if (thread)
+                    thread->wait();
+            }
+        } copying;
         if (m_history.isEnabled()) {
-            copying.reset(QThread::create([&] {
+            copying.thread.reset(QThread::create([&] {
                 try {
                     copy.make(m_history, m_path, file, bytes);
                 } catch (...) {
                     // The record writes the copy itself.
                 }
             }));
-            copying->start();
+            copying.thread->start();
         }
         const bool synced = file.sync(&cause);
-        if (copying)
-            copying->wait();
+        if (copying.thread)
+            copying.thread->wait();
         if (!synced) {
             *reason = couldNotWrite(m_path, cause);
             return false;
