@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
@@ -212,4 +213,57 @@ private:
 void reportFirstPaint(QWidget *viewport, qint64 t0)
 {
     viewport->installEventFilter(new FirstPaint(viewport, t0));
+}
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+namespace {
+
+class AfterLastRows : public QObject
+{
+public:
+    AfterLastRows(QAbstractScrollArea *view, std::function<void()> then)
+        : QObject(view)
+        , m_view(view)
+        , m_then(std::move(then))
+    { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view->viewport() || event->type() != QEvent::Paint)
+            return false;
+        ++m_paints;
+        if (m_paints == 1) {
+            QTimer::singleShot(0, this, [this] {
+                m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+                m_view->viewport()->update();
+            });
+        } else if (m_paints == 2) {
+            QTimer::singleShot(0, this, m_then);
+        }
+        return false;
+    }
+
+private:
+    QAbstractScrollArea *m_view;
+    std::function<void()> m_then;
+    int m_paints = 0;
+};
+
+} // namespace
+
+void afterLastRowsPainted(QAbstractScrollArea *view, std::function<void()> then)
+{
+    view->viewport()->installEventFilter(new AfterLastRows(view, std::move(then)));
+}
+
+void printMoment()
+{
+    std::printf("%lld\n", monotonicNs());
+    std::fflush(stdout);
 }

@@ -3,6 +3,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QAbstractScrollArea;
 class QCheckBox;
 class QLineEdit;
 class QTreeWidget;
@@ -44,5 +47,15 @@ qint64 peakMemoryKb();
 // Once the tree's viewport has painted for the first time, prints "<ms> <peak kB>" and ends the
 // process at once, without tearing anything down.
 void reportFirstPaint(QWidget *viewport, qint64 t0);
+
+// Nanoseconds on CLOCK_MONOTONIC, the clock both processes of a measure read.
+qint64 monotonicNs();
+
+// Once the view has painted its first rows, shows its last ones (as a user who scrolls down
+// before closing), and once those have painted calls then.
+void afterLastRowsPainted(QAbstractScrollArea *view, std::function<void()> then);
+
+// Prints monotonicNs() on a line of its own: the moment from which the parent process times.
+void printMoment();
 
 #endif // BAREWINDOW_H

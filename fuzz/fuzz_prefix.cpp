@@ -8,7 +8,7 @@
 // - the first line, the Shell Folders values and the library folders are mapped both ways in a
 //   small prefix made for the run: a Windows path stays inside its drive's folder (".." stops at
 //   the drive's root) and comes back as the same Windows path; a local path always maps to a
-//   drive letter's path.
+//   drive letter's path; files looked up together with others are found as each one alone.
 #include "wine/keyvalues.h"
 #include "wine/protonprefix.h"
 #include "wine/wineregistry.h"
@@ -45,6 +45,10 @@ struct Prefix
             if (!root.mkpath(QString::fromLatin1(path)))
                 std::abort();
         }
+        QFile tool(root.filePath(QStringLiteral("drive_c/Program Files/Some Tool/Tool.exe")));
+        if (!tool.open(QIODevice::WriteOnly))
+            std::abort();
+        tool.close();
         if (!QFile::link(
                 QStringLiteral("../drive_c"), root.filePath(QStringLiteral("dosdevices/c:")))
             || !QFile::link(
@@ -101,8 +105,24 @@ void checkLocalPath(const QString &local)
         std::abort();
 }
 
+// Looked up together, each path's file is found as when it is looked up alone.
+void checkLookedUpTogether(const QStringList &paths)
+{
+    const std::vector<bool> together = prefix->system->filesExist(paths, nullptr);
+    if (together.size() != std::size_t(paths.size()))
+        std::abort();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        if (together.at(std::size_t(i))
+            != prefix->system->fileExists(prefix->system->localPath(path)))
+            std::abort();
+    }
+}
+
 void checkWindowsPath(const QString &windows)
 {
+    checkLookedUpTogether({ windows, QStringLiteral(R"(C:\Program Files\Some Tool\tool.exe)"),
+        windows.toUpper(), windows + QStringLiteral(R"(\..\Tool.exe)"), windows });
     const QString local = prefix->system->localPath(windows);
     // A path ends at its first NUL.
     QString path = windows.left(windows.indexOf(QChar(u'\0')));

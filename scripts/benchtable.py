@@ -82,6 +82,13 @@ for label, bench, target in [
                          f"{file_mb:.1f} MB" if file_mb else "–",
                          f"{per_byte:.2f}×" if per_byte is not None else "–",
                          "≤ 10×" if n >= 10000 else ""))
+# What a user waits for after closing the window (its question answered No) until the process has
+# ended, beside the bare window's own end; the target is the time itself.
+for n in (10000, 100000):
+    p, f = ms(f"BM_EndAfterClose/{n}"), ms(f"BM_EndAfterCloseFloor/{n}")
+    rows.append(("end of the process after the window's close | bare QTreeWidget window closed",
+                 f"{n:,}".replace(",", " "), fmt_ms(p), fmt_ms(f), ratio(p, f),
+                 "≤ 500 ms" if n == 100000 else ""))
 # The console program as whole processes, beside xmlstarlet on the same file.
 for label, bench, target in [
     ("console `add` of an entry, a whole process | xmlstarlet ed -L adding one", "ConsoleAdd",

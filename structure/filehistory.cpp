@@ -293,7 +293,7 @@ bool FileHistory::keepVersion(
 }
 
 bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes, QString *reason,
-    const safefile::NewFile *source, const QByteArray &digest)
+    const QByteArray &digest, WrittenCopy *made)
 {
     if (!isEnabled())
         return true;
@@ -323,13 +323,28 @@ bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes
     // The copy is not synced: the bytes are safe in the file itself, and lastWritten() checks the
     // copy against the digest before it takes it.
     const QString copyPath = QDir(folder).filePath(u"written"_s + dotSuffixOf(filePath));
-    if (source)
-        return source->putCopyAt(copyPath, bytes, &cause) || failed(copyPath, cause);
+    // A new file each time, never the copy before written over: a reader of that copy (to put
+    // it back, say) gets one whole copy or the other, never a mix.
+    if (made && made->m_made)
+        return made->m_file.replaceUnsynced(copyPath, &cause) || failed(copyPath, cause);
     safefile::NewFile copy;
     if (!copy.create(copyPath, &cause) || !copy.write(bytes, &cause)
         || !copy.replaceUnsynced(copyPath, &cause))
         return failed(copyPath, cause);
     return true;
+}
+
+void FileHistory::WrittenCopy::make(const FileHistory &history, const QString &filePath,
+    const safefile::NewFile &source, const QByteArray &bytes)
+{
+    // Where the folder is not there yet, or anything fails, the record writes the copy itself.
+    QString ignored;
+    const QString copyPath
+        = QDir(history.folderFor(filePath)).filePath(u"written"_s + dotSuffixOf(filePath));
+    m_made = history.isEnabled() && m_file.create(copyPath, &ignored)
+        && m_file.writeCopyOf(source, bytes, &ignored);
+    if (!m_made)
+        m_file.discard();
 }
 
 std::optional<FileHistory::Written> FileHistory::lastWritten(const QString &filePath) const

@@ -57,14 +57,29 @@ public:
         QByteArray digest; // BytesDigest
         QDateTime time;
     };
+    // The copy of the bytes a save writes, made while the save brings its new file to the disk
+    // (on another thread: it touches nothing but itself and the file's history folder).
+    class WrittenCopy
+    {
+    public:
+        // Copies source, the save's new file that holds bytes and has no name yet, into a new
+        // file of the history folder of filePath.
+        void make(const FileHistory &history, const QString &filePath,
+            const safefile::NewFile &source, const QByteArray &bytes);
+
+    private:
+        friend class FileHistory;
+        safefile::NewFile m_file;
+        bool m_made = false;
+    };
     // Records the bytes a save has just written to the file: their digest (given, or taken of
-    // them), brought to the disk, then their copy, which is not: the copy is a second one of bytes
-    // the file itself holds safe, and one lost or cut short in a power cut no longer matches the
-    // digest, so that lastWritten() takes it for none. With source (the file just written, still
-    // open), the system copies it where it can. Returns false with the path and the system's
-    // reason when the record could not be written (the save itself stands).
+    // them), brought to the disk, then their copy (made beforehand, or now), which is not: the
+    // copy is a second one of bytes the file itself holds safe, and one lost or cut short in a
+    // power cut no longer matches the digest, so that lastWritten() takes it for none. Returns
+    // false with the path and the system's reason when the record could not be written (the
+    // save itself stands).
     bool recordWritten(const QString &filePath, const QByteArray &bytes, QString *reason,
-        const safefile::NewFile *source = nullptr, const QByteArray &digest = {});
+        const QByteArray &digest = {}, WrittenCopy *copy = nullptr);
     // The last record; nothing when there is none or it cannot be read.
     std::optional<Written> lastWritten(const QString &filePath) const;
 

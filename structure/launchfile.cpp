@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -451,9 +453,37 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
         return false;
     }
     file.setPermissionsOf(target);
-    if (!file.sync(&cause)) {
-        *reason = couldNotWrite(m_path, cause);
-        return false;
+    // The history's copy of what is saved is made on another thread while the new file goes to
+    // the disk, and is complete before the new file gets a name.
+    FileHistory::WrittenCopy copy;
+    {
+        // The thread has ended before this block does, whatever ends it.
+        struct Copying
+        {
+            std::unique_ptr<QThread> thread;
+            ~Copying()
+            {
+                if (thread)
+                    thread->wait();
+            }
+        } copying;
+        if (m_history.isEnabled()) {
+            copying.thread.reset(QThread::create([&] {
+                try {
+                    copy.make(m_history, m_path, file, bytes);
+                } catch (...) {
+                    // The record writes the copy itself.
+                }
+            }));
+            copying.thread->start();
+        }
+        const bool synced = file.sync(&cause);
+        if (copying.thread)
+            copying.thread->wait();
+        if (!synced) {
+            *reason = couldNotWrite(m_path, cause);
+            return false;
+        }
     }
     // The new file's state while no other program can reach it yet (it has no name, or a new
     // one of its own): the next save knows it by that state.
@@ -503,11 +533,11 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     }
     // What this program wrote, for telling at the next start what another program changed since.
     // Recorded after the replaced file went into the history, so that the record is never older
-    // than the version it replaced: the versions are listed by their times. Its copy is made by
-    // the system from the new file, and not synced: the user's bytes are safe in the file itself.
+    // than the version it replaced: the versions are listed by their times. Its copy, made while
+    // the new file was synced, is not synced: the user's bytes are safe in the file itself.
     try {
         QString unrecorded;
-        if (!m_history.recordWritten(m_path, bytes, &unrecorded, &file, present->newDigest))
+        if (!m_history.recordWritten(m_path, bytes, &unrecorded, present->newDigest, &copy))
             addNotice(kept, unrecorded);
     } catch (const std::exception &thrown) {
         addNotice(kept,

@@ -87,17 +87,13 @@ public:
 
     // Writes bytes, which the complete file source holds too: where the system can, as a copy
     // the system makes of source itself (sharing its blocks where the file system can), else as
-    // they are. What source holds when it is no longer the bytes is never copied.
+    // they are. Only a source that has no name yet is copied: no other program can have written
+    // it. It may be brought to the disk meanwhile on another thread.
     bool writeCopyOf(const NewFile &source, const QByteArray &bytes, QString *reason);
     // Puts the complete file in place of whatever holds the name, as replace() does, but without
     // bringing it to the disk: only for a copy of bytes kept safe elsewhere whose loss or damage
     // in a power cut is told by a digest.
     bool replaceUnsynced(const QString &path, QString *reason);
-    // Puts a copy of this complete file, whose bytes are bytes, at path without bringing it to
-    // the disk, as writeCopyOf() and replaceUnsynced() do; a regular file of one name there (the
-    // program's own copy from before) is written over in place. Only for a copy whose loss or
-    // damage in a power cut is told by a digest.
-    bool putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const;
 
     // The file's state as it is now (see FileIdentity); settled is never true on Windows.
     FileIdentity identity() const;

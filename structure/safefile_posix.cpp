@@ -192,8 +192,6 @@ struct NewFile::Private
     QByteArray name;
     bool modeSet = false;
     mode_t mode = 0;
-    // The file's state once synced, before anything else could reach it.
-    FileIdentity synced;
 
     // Gives the file a new temporary name beside path, in one step that fails on any existing
     // name; the file then has that name (and keeps it until renamed).
@@ -298,7 +296,6 @@ bool NewFile::sync(QString *reason)
         *reason = systemReason(errno);
         return false;
     }
-    d->synced = identityOfOpen(d->fd, folderOf(d->path)).value_or(FileIdentity {});
     return true;
 }
 
@@ -311,14 +308,10 @@ namespace {
 
 // Copies the first size bytes of the file from into the file to, from their starts, as far as the
 // system can do it within itself (sharing the blocks where the file system can: btrfs, XFS), so
-// that no byte passes through the program. Only while from's state tells any write to it since
-// synced: the count copied, 0 where from changed meanwhile or the system cannot copy.
-qint64 copyBySystem(
-    int from, const FileIdentity &synced, const QByteArray &folder, int to, qint64 size)
+// that no byte passes through the program: the count copied.
+qint64 copyBySystem(int from, int to, qint64 size)
 {
 #ifdef __linux__
-    if (from < 0 || !synced.settled || synced.size != size)
-        return 0;
     loff_t in = 0;
     loff_t out = 0;
     qint64 copied = 0;
@@ -330,12 +323,9 @@ qint64 copyBySystem(
             break;
         copied += got;
     }
-    const std::optional<FileIdentity> now = identityOfOpen(from, folder);
-    return now && now->unchangedSince(synced) ? copied : 0;
+    return copied;
 #else
     Q_UNUSED(from);
-    Q_UNUSED(synced);
-    Q_UNUSED(folder);
     Q_UNUSED(to);
     Q_UNUSED(size);
     return 0;
@@ -363,34 +353,12 @@ bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *reaso
 
 bool NewFile::writeCopyOf(const NewFile &source, const QByteArray &bytes, QString *reason)
 {
+    // Only a source without a name is known to hold the bytes: no other program can reach it.
     // What the system did not copy is written from where it stopped.
-    const qint64 copied = copyBySystem(
-        source.d->fd, source.d->synced, folderOf(source.d->path), d->fd, bytes.size());
+    const qint64 copied = source.d->fd >= 0 && source.d->name.isEmpty()
+        ? copyBySystem(source.d->fd, d->fd, bytes.size())
+        : 0;
     return writeAllAt(d->fd, bytes.constData() + copied, bytes.size() - copied, copied, reason);
-}
-
-bool NewFile::putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const
-{
-    // The program's own file of one name is written over in place: the system reuses its room
-    // instead of freeing the old file and finding room for a new one. A link there, or a file
-    // that has another name too, is never written through.
-    const int fd = ::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
-        const qint64 copied = copyBySystem(d->fd, d->synced, folderOf(d->path), fd, bytes.size());
-        const bool written
-            = writeAllAt(fd, bytes.constData() + copied, bytes.size() - copied, copied, reason);
-        const bool cut = written && ::ftruncate(fd, off_t(bytes.size())) == 0;
-        if (written && !cut)
-            *reason = systemReason(errno);
-        ::close(fd);
-        return cut;
-    }
-    if (fd >= 0)
-        ::close(fd);
-    NewFile copy;
-    return copy.create(path, reason) && copy.writeCopyOf(*this, bytes, reason)
-        && copy.replaceUnsynced(path, reason);
 }
 
 void NewFile::setPermissionsOf(const QString &path)

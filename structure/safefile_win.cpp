@@ -178,13 +178,6 @@ bool NewFile::replaceUnsynced(const QString &path, QString *reason)
     return true;
 }
 
-bool NewFile::putCopyAt(const QString &path, const QByteArray &bytes, QString *reason) const
-{
-    NewFile copy;
-    return copy.create(path, reason) && copy.writeCopyOf(*this, bytes, reason)
-        && copy.replaceUnsynced(path, reason);
-}
-
 FileIdentity NewFile::identity() const
 {
     // Never settled: what the program compares on Windows it reads.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -26,6 +27,33 @@ public:
     mutable std::atomic<int> asked { 0 };
 };
 
+// A disk that tells how many paths each look-up took at once.
+class BatchSystem : public FakeSystem
+{
+public:
+    using FakeSystem::FakeSystem;
+
+    std::vector<bool> filesExist(
+        const QStringList &windowsPaths, const std::atomic<bool> *stop) const override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_batches << int(windowsPaths.size());
+        }
+        return FakeSystem::filesExist(windowsPaths, stop);
+    }
+
+    QList<int> batches() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_batches;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable QList<int> m_batches;
+};
+
 } // namespace
 
 // The marks' look-ups of entries' files, on a thread of their own.
@@ -37,6 +65,7 @@ private slots:
     void answersEveryPathAsked_data();
     void answersEveryPathAsked();
     void endsWithTheWindow();
+    void pathsAskedTogetherAreLookedUpTogether();
 };
 
 void tst_BackgroundFileCheck::answersEveryPathAsked_data()
@@ -86,6 +115,23 @@ void tst_BackgroundFileCheck::endsWithTheWindow()
     QVERIFY2(afterClose < Paths / 2, qPrintable(QString::number(afterClose)));
     QTest::qWait(20);
     QCOMPARE(system.asked.load(), afterClose);
+}
+
+// The rows painted together are looked up in one go, so that the folders they share are read
+// once; so are all the paths known when the window comes back to the front.
+void tst_BackgroundFileCheck::pathsAskedTogetherAreLookedUpTogether()
+{
+    BatchSystem system(QDir::tempPath());
+    BackgroundFileCheck check(system);
+    QStringList answered;
+    connect(&check, &FileCheck::answered, this, [&](const QStringList &p) { answered << p; });
+    for (int i = 0; i < 20; ++i)
+        check.fileState(QStringLiteral("C:\\Add-ons\\%1\\run.exe").arg(i));
+    check.fileState(QStringLiteral("run.exe")); // never looked up
+    QTRY_COMPARE(answered.size(), 20);
+    QCOMPARE(system.batches(), QList<int> { 20 });
+    check.refresh();
+    QTRY_COMPARE(system.batches(), (QList<int> { 20, 20 }));
 }
 
 QTEST_GUILESS_MAIN(tst_BackgroundFileCheck)

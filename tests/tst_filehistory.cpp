@@ -366,26 +366,37 @@ void tst_FileHistory::recordsWhatWasSaved()
 void tst_FileHistory::recordCopiesTheFileJustWritten_data()
 {
     QTest::addColumn<QString>("write"); // what another program does to the file before the record
+    QTest::addColumn<bool>("folder"); // whether the history folder is there before the save
 
-    QTest::newRow("nothing") << "";
-    QTest::newRow("writes the same size in place") << "in place";
-    QTest::newRow("writes another size in place") << "longer";
+    for (const bool folder : { true, false }) {
+        const char *const where = folder ? "" : ", no history folder yet";
+        QTest::addRow("nothing%s", where) << "" << folder;
+        QTest::addRow("writes the same size in place%s", where) << "in place" << folder;
+        QTest::addRow("writes another size in place%s", where) << "longer" << folder;
+    }
 }
 
-// The record's copy is made from the file the save put in place, and holds the bytes saved even
-// when another program wrote that file in the meantime.
+// The record's copy is made from the save's new file before that file has a name, and holds the
+// bytes saved even when another program writes the file once it is in place; without the
+// history's folder, the record makes the folder and writes the copy itself.
 void tst_FileHistory::recordCopiesTheFileJustWritten()
 {
     QFETCH(QString, write);
+    QFETCH(bool, folder);
 
     QTemporaryDir dir;
     const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
     FileHistory history(dir.filePath(QStringLiteral("history")));
+    if (folder)
+        QVERIFY(QDir().mkpath(history.folderFor(launchPath)));
     const QByteArray bytes = "<SimBase.Document><Descr>saved</Descr></SimBase.Document>\r\n";
     QString error;
     safefile::NewFile file;
+    QVERIFY2(file.create(launchPath, &error) && file.write(bytes, &error), qPrintable(error));
+    FileHistory::WrittenCopy copy;
+    copy.make(history, launchPath, file, bytes);
     QString replaced;
-    QVERIFY2(file.create(launchPath, &error) && file.write(bytes, &error) && file.sync(&error)
+    QVERIFY2(file.sync(&error)
             && file.replaceKeepingOld(
                 launchPath, &replaced, &error, [](bool, QString *) { return true; }),
         qPrintable(error));
@@ -403,12 +414,16 @@ void tst_FileHistory::recordCopiesTheFileJustWritten()
         QCOMPARE(readBytes(launchPath), other);
     }
 
-    QVERIFY2(history.recordWritten(launchPath, bytes, &error, &file, BytesDigest::of(bytes)),
+    QVERIFY2(history.recordWritten(launchPath, bytes, &error, BytesDigest::of(bytes), &copy),
         qPrintable(error));
     const std::optional<FileHistory::Written> written = history.lastWritten(launchPath);
     QVERIFY(written);
     QCOMPARE(readBytes(written->copyPath), bytes);
     QCOMPARE(written->digest, BytesDigest::of(bytes));
+    // Nothing but the record and its copy in the folder.
+    QCOMPARE(QDir(history.folderFor(launchPath))
+                 .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+        QStringList({ "written.txt", "written.xml" }));
 }
 
 void tst_FileHistory::standardRootIsTheProgramsOwn()

@@ -162,6 +162,7 @@ private slots:
     void stampsTellEveryWrite();
     void savedFileIsNotReadAgain_data();
     void savedFileIsNotReadAgain();
+    void savedCopyBeingReadStaysWhole();
 
     void hostileLaunchFile_data();
     void hostileLaunchFile();
@@ -464,7 +465,7 @@ void tst_LaunchFileSafety::historyNeverGoesThroughALink_data()
     QTest::newRow("the history root is a link to another folder") << "root" << false;
     QTest::newRow("path.txt is a link to another file") << "path.txt" << true;
     QTest::newRow("a link under the name the version takes") << "version" << true;
-    // The copy of what was saved is written over in place when it is the program's own file.
+    // The copy of what was saved replaces whatever holds its name.
     QTest::newRow("written.xml is a link to another file") << "written.xml" << true;
     QTest::newRow("written.xml is a second name of another file") << "written.xml hard" << true;
 }
@@ -705,6 +706,36 @@ void tst_LaunchFileSafety::savedFileIsNotReadAgain()
     QCOMPARE(readBytes(launchPath), format(s));
     if (history)
         QCOMPARE(readBytes(file.history().versions(launchPath).value(0)), saved);
+}
+
+// The copy of what was saved, open for reading elsewhere (to be put back, say) while the next
+// save records its own: it reads to its end as the copy it was, never mixed with the next.
+void tst_LaunchFileSafety::savedCopyBeingReadStaysWhole()
+{
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    writeBytes(launchPath, launchFileWith(2));
+    LaunchFile file(launchPath);
+    file.setWritesBackup(false);
+    file.setHistory(FileHistory(path(QStringLiteral("history"))));
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    fill(s, 300);
+    QString error;
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    const QByteArray first = readBytes(launchPath);
+    const std::optional<FileHistory::Written> written = file.history().lastWritten(launchPath);
+    QVERIFY(written);
+    QFile reader(written->copyPath);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    QByteArray read = reader.read(first.size() / 2);
+
+    fill(s, 301);
+    QVERIFY2(file.save(s, &error), qPrintable(error));
+    const QByteArray second = readBytes(launchPath);
+    QVERIFY(second != first);
+    read += reader.readAll();
+    QVERIFY(read == first);
+    QCOMPARE(readBytes(file.history().lastWritten(launchPath)->copyPath), second);
 }
 
 void tst_LaunchFileSafety::hostileLaunchFile_data()
