@@ -376,6 +376,9 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
         && (!version.isStarted() || version.isLinked())
         && present->identity.unchangedSince(m_written)) {
         present->digest = m_digest;
+        // No write has begun since (each would have been stamped anew): the check after the
+        // exchange may trust this state too.
+        present->identity.settled = true;
         return true;
     }
     BytesDigest hash;
