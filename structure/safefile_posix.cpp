@@ -178,6 +178,28 @@ std::optional<FileIdentity> identityOfOpen(int fd, const QByteArray &folder)
     return identity;
 }
 
+// Writes all of data at the offset at, or at the file's position where at is negative.
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *reason)
+{
+    while (size > 0) {
+        const size_t count = size_t(qMin<qint64>(size, 1 << 30));
+        const ssize_t written
+            = at < 0 ? ::write(fd, data, count) : ::pwrite(fd, data, count, off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // A write cut short sets no error; the next one names it (a full device, say).
+            *reason = systemReason(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += written;
+        size -= written;
+        if (at >= 0)
+            at += written;
+    }
+    return true;
+}
+
 // An anonymous file can be given a name only through /proc.
 bool canNameAnonymousFiles()
 {
@@ -274,19 +296,7 @@ bool NewFile::isOpen() const
 
 bool NewFile::write(const char *data, qint64 size, QString *reason)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(d->fd, data, size_t(qMin<qint64>(size, 1 << 30)));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            // A write cut short sets no error; the next one names it (a full device, say).
-            *reason = systemReason(written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
+    return writeAllAt(d->fd, data, size, -1, reason);
 }
 
 bool NewFile::sync(QString *reason)
@@ -333,23 +343,6 @@ qint64 copyBySystem(int from, int to, qint64 size)
     Q_UNUSED(size);
     return 0;
 #endif
-}
-
-bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *reason)
-{
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), off_t(at));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *reason = systemReason(written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= written;
-        at += written;
-    }
-    return true;
 }
 
 } // namespace
