@@ -91,8 +91,8 @@ qint64 nanoseconds(const timespec &time)
 
 // Whether the system stamps every write that follows a look at a file's times with a time of its
 // own, however soon it comes ("multigrain" time stamps: Linux 6.13 on, for the local file systems
-// below), so that the state the program saw tells any later write. Shown once per device by
-// writes into a nameless file in folder, each right after a look: a file system that stamps the
+// below), so that the state the program saw tells any write begun after it. Shown once per device
+// by writes into a nameless file in folder, each right after a look: a file system that stamps the
 // clock's tick, or rounds the time, gives some of them the time before.
 bool stampsEveryWrite(dev_t device, const QByteArray &folder)
 {
