@@ -326,5 +326,17 @@ std::optional<RepairText> decodeForRepair(const QByteArray &bytes)
     decoded.text = decoder.decode(bytes);
     if (decoder.hasError())
         decoded.firstError = std::max<qsizetype>(0, decoded.text.indexOf(QChar(0xFFFD)));
+    // The XML reader is handed such a file decoded, and then takes a prefix nothing declares, as
+    // in the encodings above; it reads the bytes itself where a byte-order mark or a declaration
+    // of another Unicode encoding than the first bytes show stands.
+    if (detected == QStringConverter::Utf8) {
+        const std::optional<QStringConverter::Encoding> named
+            = QStringConverter::encodingForName(declared.constData());
+        decoded.prefixesChecked = bytes.startsWith("\xEF\xBB\xBF")
+            || (named && *named != QStringConverter::Latin1 && *named != QStringConverter::System);
+    } else {
+        const QString named = declaredEncoding(QStringView(decoded.text));
+        decoded.prefixesChecked = !named.isEmpty() && !sameUnicode(named, detected);
+    }
     return decoded;
 }

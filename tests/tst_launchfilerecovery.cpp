@@ -30,6 +30,8 @@ private slots:
     void realDamagedFiles();
     void soundFilesReadAsTheReaderReadsThem_data();
     void soundFilesReadAsTheReaderReadsThem();
+    void undeclaredPrefixAsTheReaderTakesIt_data();
+    void undeclaredPrefixAsTheReaderTakesIt();
     void everyCutOfASoundFile_data();
     void everyCutOfASoundFile();
     void repairedFileIsWrittenInTheLayout();
@@ -476,6 +478,44 @@ void tst_LaunchFileRecovery::soundFilesReadAsTheReaderReadsThem()
     QVERIFY(recovery.rootFound);
     QCOMPARE(recovered(s, recovery), strict);
     QCOMPARE(recovery.damagedLine, 0);
+}
+
+void tst_LaunchFileRecovery::undeclaredPrefixAsTheReaderTakesIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QString document = QStringLiteral("<SimBase.Document z:y=\"\">r</SimBase.Document>");
+    const auto declared = [&document](const char *encoding) {
+        return "<?xml version=\"1.0\" encoding=\"" + QByteArray(encoding) + "\"?>"
+            + document.toLatin1();
+    };
+    // The reader refuses a prefix nothing declares in what it decodes itself, and takes it in
+    // what it is handed decoded.
+    QTest::newRow("UTF-8") << document.toUtf8();
+    QTest::newRow("Windows-1252") << declared("Windows-1252");
+    QTest::newRow("Windows-1251") << declared("Windows-1251");
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE).encode(document);
+}
+
+// A file the reader reads is recovered as it is read, undamaged; one it refuses is not.
+void tst_LaunchFileRecovery::undeclaredPrefixAsTheReaderTakesIt()
+{
+    QFETCH(QByteArray, bytes);
+
+    bool ok = false;
+    const QStringList strict = readStrictly(bytes, &ok);
+    AddonStructure s;
+    Recovery recovery;
+    const bool found = recoverTreeFromXml(bytes, s, &recovery);
+    if (!ok) {
+        // Without a decoder for the encoding (as in a Qt without ICU) nothing is recovered.
+        QVERIFY(!found || recovery.damagedLine > 0);
+        return;
+    }
+    QVERIFY(found);
+    QCOMPARE(recovery.damagedLine, 0);
+    QCOMPARE(recovered(s, recovery), strict);
 }
 
 void tst_LaunchFileRecovery::everyCutOfASoundFile_data()
