@@ -3,8 +3,13 @@
 //   with a reason or writes as a file that reads back to the same structure;
 // - are read by the recovery as the reader reads them when the reader takes them (same tree and
 //   header, no damaged line), and otherwise either give nothing back or a structure that the
-//   writer writes as a file that reads back to the same structure.
+//   writer writes as a file that reads back to the same structure;
+// - when the reader takes them, give the console program's changes made in their own bytes
+//   (a new entry, the first entry disabled, taken out) exactly as with the edited bytes read
+//   again whole: the check that reads only what a change wrote takes and refuses the same.
+#include "addonentries.h"
 #include "addonstructure.h"
+#include "inplaceedit.h"
 #include "launchfilereader.h"
 #include "launchfilerecovery.h"
 #include "launchfilewriter.h"
@@ -89,6 +94,38 @@ void checkWrittenAndReadBack(const AddonStructure &first)
         std::abort();
 }
 
+// The same change made in the bytes, checked locally and checked whole: the same outcome.
+void checkInPlaceChecks(const QByteArray &bytes)
+{
+    for (int change = 0; change < 3; ++change) {
+        std::optional<QByteArray> edited[2];
+        QString reasons[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            AddonStructure structure;
+            if (!loadTreeFromXml(bytes, structure, nullptr))
+                std::abort();
+            InPlaceEdit edit(bytes, structure);
+            if (whole)
+                edit.setCheck(InPlaceEdit::Check::Whole);
+            const QModelIndexList entries = addonentries::entries(structure);
+            if (change == 0) {
+                addonentries::Settings settings;
+                settings.set(launchformat::Name, QStringLiteral("Dial Bridge"));
+                settings.set(launchformat::Path, QStringLiteral("C:\\Dial Bridge\\bridge.exe"));
+                addonentries::addOrUpdate(structure, LaunchMode::Exe, settings);
+            } else if (!entries.isEmpty()) {
+                if (change == 1)
+                    addonentries::setDisabled(structure, { entries.first() }, true);
+                else
+                    addonentries::remove(structure, { entries.first() });
+            }
+            edited[whole] = edit.editedBytes(&reasons[whole]);
+        }
+        if (edited[0] != edited[1] || reasons[0] != reasons[1])
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -98,8 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     AddonStructure strict;
     QString rootName;
     const bool read = loadTreeFromXml(bytes, strict, &rootName);
-    if (read)
+    if (read) {
         checkWrittenAndReadBack(strict);
+        checkInPlaceChecks(bytes);
+    }
 
     AddonStructure recovered;
     Recovery recovery;

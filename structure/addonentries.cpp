@@ -80,9 +80,11 @@ QModelIndexList entriesNamed(const AddonStructure &structure, const QString &nam
         const AddonNode entry = root.child(row);
         if (!launchformat::isEntry(entry))
             continue;
-        // The value as it stands in the tree: no copy for each entry.
+        // The value as it stands in the tree: no copy for each entry. Letter case is compared
+        // one code unit against one, so a Name of another length is another Name.
         const AddonNode setting = entry.childByLabel(launchformat::Name);
-        if (setting && setting.value().compare(name, Qt::CaseInsensitive) == 0)
+        if (setting && setting.value().size() == name.size()
+            && setting.value().compare(name, Qt::CaseInsensitive) == 0)
             found << structure.index(row, 0);
     }
     return found;

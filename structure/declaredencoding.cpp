@@ -234,6 +234,21 @@ DeclaredDecoding decodeDeclaredEncoding(const QByteArray &bytes)
     return decoded(std::move(text));
 }
 
+bool sameUnicode(const QString &name, QStringConverter::Encoding detected)
+{
+    const std::optional<QStringConverter::Encoding> named
+        = QStringConverter::encodingForName(name.toLatin1().constData());
+    if (!named)
+        return false;
+    if (*named == detected)
+        return true;
+    if (*named == QStringConverter::Utf16)
+        return detected == QStringConverter::Utf16LE || detected == QStringConverter::Utf16BE;
+    if (*named == QStringConverter::Utf32)
+        return detected == QStringConverter::Utf32LE || detected == QStringConverter::Utf32BE;
+    return false;
+}
+
 std::optional<std::array<char16_t, 256>> singleByteCharacters(const QByteArray &name)
 {
     const std::optional<SingleByte> encoding = singleByteEncoding(name);

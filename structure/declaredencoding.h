@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 
 #include <array>
 #include <optional>
@@ -19,6 +20,11 @@ QString declaredEncoding(QStringView text);
 // The same at the start of the bytes, read as ASCII: a file with a byte-order mark or in UTF-16
 // shows its declaration only once decoded.
 QByteArray declaredEncoding(const QByteArray &bytes);
+
+// Whether a declared encoding name stands for the Unicode encoding the first bytes show, in the
+// same byte order and width, as the XML reader takes it: "UTF-16" and "UTF-32" follow the
+// byte-order mark.
+bool sameUnicode(const QString &name, QStringConverter::Encoding detected);
 
 // The bytes decoded as the text of one of the encodings above, when the declaration names one,
 // or as UTF-16 in the byte order the declaration's first characters show, when there is no

@@ -141,23 +141,6 @@ private:
     bool m_unitByUnit = false;
 };
 
-// Whether a declared name is the Unicode encoding the first bytes show, as the reader takes it:
-// "UTF-16" and "UTF-32" follow the byte-order mark.
-bool namesDetected(const QString &name, QStringConverter::Encoding detected)
-{
-    const std::optional<QStringConverter::Encoding> named
-        = QStringConverter::encodingForName(name.toLatin1().constData());
-    if (!named)
-        return false;
-    if (*named == detected)
-        return true;
-    if (*named == QStringConverter::Utf16)
-        return detected == QStringConverter::Utf16LE || detected == QStringConverter::Utf16BE;
-    if (*named == QStringConverter::Utf32)
-        return detected == QStringConverter::Utf32LE || detected == QStringConverter::Utf32BE;
-    return false;
-}
-
 std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *reason)
 {
     FileEncoding encoding;
@@ -187,13 +170,13 @@ std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *r
         const QString start
             = decoder.decode(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 4096)));
         const QString named = declaredEncoding(QStringView(start));
-        encoding.m_unitByUnit = named.isEmpty() || namesDetected(named, detected);
+        encoding.m_unitByUnit = named.isEmpty() || sameUnicode(named, detected);
         return encoding;
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         const QString named = declaredEncoding(
             QString::fromLatin1(bytes.mid(3, std::min<qsizetype>(bytes.size() - 3, 1026))));
-        encoding.m_unitByUnit = named.isEmpty() || namesDetected(named, QStringConverter::Utf8);
+        encoding.m_unitByUnit = named.isEmpty() || sameUnicode(named, QStringConverter::Utf8);
         return encoding;
     }
     if (declared.isEmpty()

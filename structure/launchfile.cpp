@@ -380,6 +380,9 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
         && present->identity.unchangedSince(m_written)) {
         present->digest = m_digest;
         present->size = m_size;
+        // No write has begun since (each would have been stamped anew): the check after the
+        // exchange may trust this state too.
+        present->identity.settled = true;
         return true;
     }
     BytesDigest hash;

@@ -284,22 +284,6 @@ bool isUnicode(QStringConverter::Encoding encoding)
     return encoding != QStringConverter::Latin1 && encoding != QStringConverter::System;
 }
 
-// The same byte order and width: "UTF-16" follows the byte-order mark, as the reader does.
-bool sameUnicode(const QString &name, QStringConverter::Encoding detected)
-{
-    const std::optional<QStringConverter::Encoding> named
-        = QStringConverter::encodingForName(name.toLatin1().constData());
-    if (!named)
-        return false;
-    if (*named == detected)
-        return true;
-    if (*named == QStringConverter::Utf16)
-        return detected == QStringConverter::Utf16LE || detected == QStringConverter::Utf16BE;
-    if (*named == QStringConverter::Utf32)
-        return detected == QStringConverter::Utf32LE || detected == QStringConverter::Utf32BE;
-    return false;
-}
-
 // Where the reader's own way cannot be followed exactly (a byte-order mark and a declaration that
 // disagree), it decodes the bytes itself, and both readings it may use are checked.
 bool withinLimitsOfEitherReading(

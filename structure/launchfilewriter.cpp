@@ -60,30 +60,37 @@ constexpr References noReferences {};
 
 enum class Content { Plain, NeedsReferences, NotCarried };
 
+#ifdef __SSE2__
+// The other reference of either table besides '&' and '<': '>' in text, '"' in attributes.
+__m128i thirdReference(const References &references)
+{
+    return _mm_set1_epi16(references['>'] ? '>' : '"');
+}
+
+// Whether the eight code units are all printable ASCII that needs no reference: from the blank up
+// to U+007F (signed, so everything above is below), but '&', '<' and third.
+inline bool allPlainAscii(__m128i units, __m128i third)
+{
+    const __m128i printable = _mm_and_si128(
+        _mm_cmpgt_epi16(units, _mm_set1_epi16(0x1F)), _mm_cmplt_epi16(units, _mm_set1_epi16(0x80)));
+    const __m128i referenced
+        = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')),
+                           _mm_cmpeq_epi16(units, _mm_set1_epi16('<'))),
+            _mm_cmpeq_epi16(units, third));
+    return _mm_movemask_epi8(_mm_andnot_si128(referenced, printable)) == 0xFFFF;
+}
+#endif
+
 // Skips the leading run of printable ASCII that needs no reference, eight characters at a time
 // where the processor allows: most of a launch file is such text.
 const char16_t *skipPlainAscii(
     const char16_t *in, const char16_t *const end, const References &references)
 {
 #ifdef __SSE2__
-    // Printable ASCII: from the blank up to U+007F (signed, so everything above is below).
-    const __m128i belowBlank = _mm_set1_epi16(0x1F);
-    const __m128i aboveAscii = _mm_set1_epi16(0x80);
-    const __m128i ampersand = _mm_set1_epi16('&');
-    const __m128i lessThan = _mm_set1_epi16('<');
-    // The other references of either table: '>' in text, '"' in attributes.
-    const __m128i third = _mm_set1_epi16(references['>'] ? '>' : '"');
-    while (end - in >= 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        const __m128i printable
-            = _mm_and_si128(_mm_cmpgt_epi16(units, belowBlank), _mm_cmplt_epi16(units, aboveAscii));
-        const __m128i referenced = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(units, ampersand), _mm_cmpeq_epi16(units, lessThan)),
-            _mm_cmpeq_epi16(units, third));
-        if (_mm_movemask_epi8(_mm_andnot_si128(referenced, printable)) != 0xFFFF)
-            break;
+    const __m128i third = thirdReference(references);
+    while (end - in >= 8
+        && allPlainAscii(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), third))
         in += 8;
-    }
 #endif
     while (in < end && *in >= 0x20 && *in < 0x80 && !references[*in])
         ++in;
@@ -187,23 +194,15 @@ public:
         const char16_t *in = text.utf16();
         const char16_t *const end = in + text.size();
         char *out = m_next;
+#ifdef __SSE2__
+        const __m128i third = thirdReference(references);
+#endif
         while (in < end) {
 #ifdef __SSE2__
             // Printable ASCII that needs no reference, eight characters at a time.
-            const __m128i belowBlank = _mm_set1_epi16(0x1F);
-            const __m128i aboveAscii = _mm_set1_epi16(0x80);
-            const __m128i ampersand = _mm_set1_epi16('&');
-            const __m128i lessThan = _mm_set1_epi16('<');
-            const __m128i third = _mm_set1_epi16(references['>'] ? '>' : '"');
             while (end - in >= 8) {
                 const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-                const __m128i printable = _mm_and_si128(
-                    _mm_cmpgt_epi16(units, belowBlank), _mm_cmplt_epi16(units, aboveAscii));
-                const __m128i referenced
-                    = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, ampersand),
-                                       _mm_cmpeq_epi16(units, lessThan)),
-                        _mm_cmpeq_epi16(units, third));
-                if (_mm_movemask_epi8(_mm_andnot_si128(referenced, printable)) != 0xFFFF)
+                if (!allPlainAscii(units, third))
                     break;
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
                 in += 8;

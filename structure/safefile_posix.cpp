@@ -156,8 +156,8 @@ bool stampsEveryWrite(dev_t device, const QByteArray &folder)
 #endif
 }
 
-// The state of the file in folder as the system gave it at the time now.
-FileIdentity identityOf(const struct stat &info, const timespec &now, const QByteArray &folder)
+// The state of the file as the system gave it at the time now.
+FileIdentity identityOf(const struct stat &info, const timespec &now)
 {
     FileIdentity identity;
     identity.device = quint64(info.st_dev);
@@ -165,11 +165,12 @@ FileIdentity identityOf(const struct stat &info, const timespec &now, const QByt
     identity.size = info.st_size;
     identity.written = nanoseconds(info.st_mtim);
     // The change time covers a write too, and cannot be set back.
-    identity.settled = nanoseconds(info.st_ctim) < nanoseconds(now) - SettledAfterNs
-        || stampsEveryWrite(info.st_dev, folder);
+    identity.settled = nanoseconds(info.st_ctim) < nanoseconds(now) - SettledAfterNs;
     return identity;
 }
 
+// The state of a new file in folder that no other program could reach yet: no write of another
+// program is in progress, so every later one is stamped anew where the system stamps every write.
 std::optional<FileIdentity> identityOfOpen(int fd, const QByteArray &folder)
 {
     timespec now {};
@@ -177,7 +178,9 @@ std::optional<FileIdentity> identityOfOpen(int fd, const QByteArray &folder)
     struct stat info;
     if (fd < 0 || ::fstat(fd, &info) != 0)
         return std::nullopt;
-    return identityOf(info, now, folder);
+    FileIdentity identity = identityOf(info, now);
+    identity.settled = identity.settled || stampsEveryWrite(info.st_dev, folder);
+    return identity;
 }
 
 // An anonymous file can be given a name only through /proc.
@@ -545,7 +548,8 @@ OldFile::Status OldFile::open(const QString &path, QString *reason)
         return Status::NotRegular;
     }
     d->size = info.st_size;
-    d->identity = identityOf(info, now, folderOf(QFileInfo(path).absoluteFilePath()));
+    // Not settled by the system's stamps: another program's write in progress was stamped before.
+    d->identity = identityOf(info, now);
     return Status::Opened;
 }
 

@@ -20,7 +20,9 @@
 #include <cstring>
 #include <new>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -162,6 +164,7 @@ private slots:
     void stampsTellEveryWrite();
     void savedFileIsNotReadAgain_data();
     void savedFileIsNotReadAgain();
+    void writeThroughAMappingDuringTheSaveIsKept();
     void savedCopyBeingReadStaysWhole();
 
     void hostileLaunchFile_data();
@@ -706,6 +709,42 @@ void tst_LaunchFileSafety::savedFileIsNotReadAgain()
     QCOMPARE(readBytes(launchPath), format(s));
     if (history)
         QCOMPARE(readBytes(file.history().versions(launchPath).value(0)), saved);
+}
+
+// Another program that writes through a shared mapping of the file stamps it at its first write
+// into a page, not at each one: a save that looked at the file after that stamp still finds what
+// the program wrote into the page during the save, as it finds a write in progress, and keeps it.
+void tst_LaunchFileSafety::writeThroughAMappingDuringTheSaveIsKept()
+{
+    const QString launchPath = path(QStringLiteral("exe.xml"));
+    const QByteArray original = launchFileWith(2);
+    writeBytes(launchPath, original);
+    LaunchFile file(launchPath);
+    file.setWritesBackup(false);
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+
+    const int fd = ::open(QFile::encodeName(launchPath).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    void *const mapped
+        = ::mmap(nullptr, size_t(original.size()), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    QVERIFY(mapped != MAP_FAILED);
+    char *const bytes = static_cast<char *>(mapped);
+    const qsizetype name = original.indexOf("<Name>") + 6;
+    QVERIFY(name > 6);
+    bytes[name] = 'X';
+    file.setBeforeReplacing([&] { bytes[name + 1] = 'Y'; });
+    s.appendAddonEntry(LaunchMode::Exe);
+    QString error;
+    QString notice;
+    const bool saved = file.save(s, &error, &notice);
+    const QByteArray written(bytes, original.size());
+    ::munmap(mapped, size_t(original.size()));
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(readBytes(launchPath), format(s));
+    QVERIFY2(notice.contains(QDir::toNativeSeparators(file.changedCopyPath())), qPrintable(notice));
+    QCOMPARE(readBytes(file.changedCopyPath()), written);
 }
 
 // The copy of what was saved, open for reading elsewhere (to be put back, say) while the next

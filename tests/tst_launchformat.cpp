@@ -26,6 +26,8 @@ private slots:
     void listedAboveAsTheWindowMarks();
     void entriesOfTheSameFile_data();
     void entriesOfTheSameFile();
+    void entriesOfTheName_data();
+    void entriesOfTheName();
 };
 
 void tst_LaunchFormat::sameLabel_data()
@@ -338,6 +340,47 @@ void tst_LaunchFormat::entriesOfTheSameFile()
     const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
     s.setValue(addonentries::setting(s, entry, launchformat::Path), listed);
     QCOMPARE(addonentries::entriesWithPath(s, asked),
+        same ? QModelIndexList { entry } : QModelIndexList {});
+}
+
+void tst_LaunchFormat::entriesOfTheName_data()
+{
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("as written") << "Dial Bridge"
+                                << "Dial Bridge" << true;
+    QTest::newRow("other case") << "Dial Bridge"
+                                << "dial BRIDGE" << true;
+    QTest::newRow("umlauts in other case") << "M\u00FCller"
+                                           << "M\u00DCLLER" << true;
+    QTest::newRow("the Kelvin sign as k") << "\u212A"
+                                          << "k" << true;
+    QTest::newRow("a longer name") << "Dial Bridge"
+                                   << "Dial Bridge 2" << false;
+    QTest::newRow("a shorter one") << "Dial Bridge"
+                                   << "Dial" << false;
+    QTest::newRow("sharp s is no ss") << "Stra\u00DFe"
+                                      << "STRASSE" << false;
+    QTest::newRow("another letter") << "Dial Bridge"
+                                    << "Dial Bridgf" << false;
+}
+
+// enable, disable, remove and add find the entries of a Name with letter case ignored.
+void tst_LaunchFormat::entriesOfTheName()
+{
+    QFETCH(QString, listed);
+    QFETCH(QString, asked);
+    QFETCH(bool, same);
+
+    QCOMPARE(listed.compare(asked, Qt::CaseInsensitive) == 0, same);
+    AddonStructure s;
+    const QModelIndex other = s.appendAddonEntry(LaunchMode::Exe);
+    s.setValue(addonentries::setting(s, other, launchformat::Name), QStringLiteral("Other"));
+    const QModelIndex entry = s.appendAddonEntry(LaunchMode::Exe);
+    s.setValue(addonentries::setting(s, entry, launchformat::Name), listed);
+    QCOMPARE(addonentries::entriesNamed(s, asked),
         same ? QModelIndexList { entry } : QModelIndexList {});
 }
 
