@@ -140,9 +140,10 @@ private:
 };
 
 // True where the system gives every write to a file that follows a look at its state a time of its
-// own, however soon it comes, so that the state seen tells any later write: local file systems
-// of Linux 6.13 on that keep times to the nanosecond, as shown by writes into a nameless file in
-// the folder. False on Windows.
+// own, however soon it comes, so that the state seen tells any write begun after the look (not
+// one in progress, nor one through a mapping into a page written before): local file systems of
+// Linux 6.13 on that keep times to the nanosecond, as shown by writes into a nameless file in the
+// folder. False on Windows.
 bool stampsEveryWrite(const QString &folder);
 
 // Writes the bytes over the program's own small file at path in place and brings them to the

@@ -91,8 +91,8 @@ qint64 nanoseconds(const timespec &time)
 
 // Whether the system stamps every write that follows a look at a file's times with a time of its
 // own, however soon it comes ("multigrain" time stamps: Linux 6.13 on, for the local file systems
-// below), so that the state the program saw tells any later write. Shown once per device by
-// writes into a nameless file in folder, each right after a look: a file system that stamps the
+// below), so that the state the program saw tells any write begun after it. Shown once per device
+// by writes into a nameless file in folder, each right after a look: a file system that stamps the
 // clock's tick, or rounds the time, gives some of them the time before.
 bool stampsEveryWrite(dev_t device, const QByteArray &folder)
 {
@@ -181,6 +181,28 @@ std::optional<FileIdentity> identityOfOpen(int fd, const QByteArray &folder)
     FileIdentity identity = identityOf(info, now);
     identity.settled = identity.settled || stampsEveryWrite(info.st_dev, folder);
     return identity;
+}
+
+// Writes all of data at the offset at, or at the file's position where at is negative.
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *reason)
+{
+    while (size > 0) {
+        const size_t count = size_t(qMin<qint64>(size, 1 << 30));
+        const ssize_t written
+            = at < 0 ? ::write(fd, data, count) : ::pwrite(fd, data, count, off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // A write cut short sets no error; the next one names it (a full device, say).
+            *reason = systemReason(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += written;
+        size -= written;
+        if (at >= 0)
+            at += written;
+    }
+    return true;
 }
 
 // An anonymous file can be given a name only through /proc.
@@ -279,19 +301,7 @@ bool NewFile::isOpen() const
 
 bool NewFile::write(const char *data, qint64 size, QString *reason)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(d->fd, data, size_t(qMin<qint64>(size, 1 << 30)));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            // A write cut short sets no error; the next one names it (a full device, say).
-            *reason = systemReason(written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
+    return writeAllAt(d->fd, data, size, -1, reason);
 }
 
 bool NewFile::sync(QString *reason)
@@ -338,23 +348,6 @@ qint64 copyBySystem(int from, int to, qint64 size)
     Q_UNUSED(size);
     return 0;
 #endif
-}
-
-bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *reason)
-{
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(qMin<qint64>(size, 1 << 30)), off_t(at));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *reason = systemReason(written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= written;
-        at += written;
-    }
-    return true;
 }
 
 } // namespace
