@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +20,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -309,7 +310,10 @@ struct LaunchFile::Present
     QByteArray digest;
     // The file's state as it was opened, to tell later whether it changed without reading it.
     safefile::FileIdentity identity;
-    // The digest of the bytes that replace it.
+    // How many bytes the digest is of.
+    qint64 size = 0;
+    // The digest of the bytes that replace it, taken while the new file goes to the disk unless
+    // it is needed before.
     QByteArray newDigest;
     // A copy started before the read, for a file known to need one, and why it failed.
     bool copyKnownDue = false;
@@ -322,7 +326,7 @@ struct LaunchFile::Present
 // of a file that was unreadable at start, and those another program wrote while the file was
 // open. They are kept under a new name before the structure replaces them, and so is a version
 // that another program writes while the save is under way. Each byte is hashed once: the old file
-// as it is read, the new bytes before they are written; what comes out of the exchange is read
+// as it is read, the new bytes while they go to the disk; what comes out of the exchange is read
 // again only where the system cannot tell that it is the file that was read.
 bool LaunchFile::saveBytes(const QByteArray &bytes, QString *reason, QString *kept)
 {
@@ -330,9 +334,8 @@ bool LaunchFile::saveBytes(const QByteArray &bytes, QString *reason, QString *ke
     if (!target)
         return false;
     Present present;
-    present.newDigest = digestOf(bytes);
     return readWhatIsOnDisk(*target, &present, reason)
-        && keepWhatWouldBeLost(*target, &present, reason, kept)
+        && keepWhatWouldBeLost(*target, bytes, &present, reason, kept)
         && putNewFileInPlace(*target, bytes, &present, reason, kept);
 }
 
@@ -376,6 +379,7 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
         && (!version.isStarted() || version.isLinked())
         && present->identity.unchangedSince(m_written)) {
         present->digest = m_digest;
+        present->size = m_size;
         // No write has begun since (each would have been stamped anew): the check after the
         // exchange may trust this state too.
         present->identity.settled = true;
@@ -393,6 +397,7 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
         if (got == 0)
             break;
         hash.add(block.constData(), got);
+        present->size += got;
         if (version.isStarted() && !version.isLinked())
             version.add(block.constData(), got);
         if (present->copy.isOpen() && present->copyFailure.isEmpty())
@@ -406,8 +411,8 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
 // holds the new bytes already. Only a file of the same size that turns out to have changed since
 // it was read is read again into its copy; should it change in between, the check after the
 // exchange finds it.
-bool LaunchFile::keepWhatWouldBeLost(
-    const QString &target, Present *present, QString *reason, QString *kept)
+bool LaunchFile::keepWhatWouldBeLost(const QString &target, const QByteArray &bytes,
+    Present *present, QString *reason, QString *kept)
 {
     if (!present->exists)
         return true;
@@ -434,8 +439,13 @@ bool LaunchFile::keepWhatWouldBeLost(
     }
     present->file.close();
     FileHistory::Version &version = present->version;
-    if (version.isStarted() && digest == present->newDigest)
-        version.drop();
+    // Bytes of another size are others: the new ones are hashed for this only when they might be
+    // the same.
+    if (version.isStarted() && present->size == bytes.size()) {
+        present->newDigest = digestOf(bytes);
+        if (digest == present->newDigest)
+            version.drop();
+    }
     // A version linked to the file is the file itself: it is kept once the new file has taken
     // its place, and only if it still holds the bytes that were read.
     if (version.isStarted() && !version.isLinked()
@@ -456,38 +466,46 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
         return false;
     }
     file.setPermissionsOf(target);
-    // The history's copy of what is saved is made on another thread while the new file goes to
-    // the disk, and is complete before the new file gets a name.
+    // The new bytes' digest and the history's copy of them are made on another thread while the
+    // new file goes to the disk; both are complete before the new file gets a name.
     FileHistory::WrittenCopy copy;
     {
+        const auto work = [&] {
+            try {
+                if (present->newDigest.isEmpty())
+                    present->newDigest = digestOf(bytes);
+                if (m_history.isEnabled())
+                    copy.make(m_history, m_path, file, bytes);
+            } catch (...) {
+                // The record writes the copy itself, and the digest is taken below.
+            }
+        };
         // The thread has ended before this block does, whatever ends it.
         struct Copying
         {
-            std::unique_ptr<QThread> thread;
+            std::thread thread;
             ~Copying()
             {
-                if (thread)
-                    thread->wait();
+                if (thread.joinable())
+                    thread.join();
             }
         } copying;
-        if (m_history.isEnabled()) {
-            copying.thread.reset(QThread::create([&] {
-                try {
-                    copy.make(m_history, m_path, file, bytes);
-                } catch (...) {
-                    // The record writes the copy itself.
-                }
-            }));
-            copying.thread->start();
+        try {
+            copying.thread = std::thread(work);
+        } catch (const std::system_error &) {
+            // No thread to be had: the work is done here, before the sync.
+            work();
         }
         const bool synced = file.sync(&cause);
-        if (copying.thread)
-            copying.thread->wait();
+        if (copying.thread.joinable())
+            copying.thread.join();
         if (!synced) {
             *reason = couldNotWrite(m_path, cause);
             return false;
         }
     }
+    if (present->newDigest.isEmpty())
+        present->newDigest = digestOf(bytes);
     // The new file's state while no other program can reach it yet (it has no name, or a new
     // one of its own): the next save knows it by that state.
     const safefile::FileIdentity written = file.identity();

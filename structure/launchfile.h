@@ -114,8 +114,8 @@ private:
     std::optional<QString> saveTarget(QString *reason) const;
     // The three steps of a save, in this order.
     bool readWhatIsOnDisk(const QString &target, Present *present, QString *reason);
-    bool keepWhatWouldBeLost(
-        const QString &target, Present *present, QString *reason, QString *kept);
+    bool keepWhatWouldBeLost(const QString &target, const QByteArray &bytes, Present *present,
+        QString *reason, QString *kept);
     bool putNewFileInPlace(const QString &target, const QByteArray &bytes, Present *present,
         QString *reason, QString *kept);
 

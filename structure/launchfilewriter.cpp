@@ -7,13 +7,14 @@
 
 #include <QCoreApplication>
 #include <QStringEncoder>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -487,7 +488,8 @@ private:
     {
         const int count = root.childCount();
         if (pieces <= 0)
-            pieces = std::min({ MaxPieces, QThread::idealThreadCount(), count / MinPiece });
+            pieces = std::min({ MaxPieces, int(std::max(1u, std::thread::hardware_concurrency())),
+                count / MinPiece });
         pieces = std::min(pieces, count);
         if (pieces < 2)
             return addChildren(root, 0, false, reason);
@@ -525,23 +527,28 @@ private:
         // Every thread has ended before the pieces go, whatever ends this.
         struct Threads
         {
-            std::vector<std::unique_ptr<QThread>> running;
+            std::vector<std::thread> running;
             ~Threads()
             {
-                for (const std::unique_ptr<QThread> &thread : running)
-                    thread->wait();
+                for (std::thread &thread : running)
+                    thread.join();
             }
         } threads;
+        threads.running.reserve(all.size());
         for (size_t i = 1; i < all.size(); ++i) {
-            threads.running.emplace_back(QThread::create(run, std::ref(all[i])));
-            threads.running.back()->start();
+            try {
+                threads.running.emplace_back(run, std::ref(all[i]));
+            } catch (const std::system_error &) {
+                // No thread to be had: this one formats that piece below.
+            }
         }
         // The first piece goes straight into this writer's own room.
         Piece &first = all.front();
         if (!addChildRange(root, 0, 0, first.to, false, &first.afterText, reason))
             return false;
-        for (const std::unique_ptr<QThread> &thread : threads.running)
-            thread->wait();
+        for (std::thread &thread : threads.running)
+            thread.join();
+        threads.running.clear();
         for (size_t i = 1; i < all.size(); ++i) {
             Piece &piece = all[i];
             // A thread the system did not start leaves its piece to this one.

@@ -132,9 +132,14 @@ bool stampsEveryWrite(dev_t device, const QByteArray &folder)
         struct stat seen;
         struct stat after;
         for (int round = 0; distinct && round < 8; ++round) {
-            distinct = ::write(fd, "x", 1) == 1 && ::fstat(fd, &seen) == 0
-                && ::write(fd, "x", 1) == 1 && ::fstat(fd, &after) == 0 && seen.st_dev == device
-                && nanoseconds(after.st_mtim) != nanoseconds(seen.st_mtim)
+            // A write that fails (a full disk, a file size limit) shows nothing either way.
+            if (::write(fd, "x", 1) != 1 || ::fstat(fd, &seen) != 0 || ::write(fd, "x", 1) != 1
+                || ::fstat(fd, &after) != 0 || seen.st_dev != device) {
+                probed = false;
+                distinct = false;
+                break;
+            }
+            distinct = nanoseconds(after.st_mtim) != nanoseconds(seen.st_mtim)
                 && nanoseconds(after.st_ctim) != nanoseconds(seen.st_ctim);
         }
         ::close(fd);

@@ -106,6 +106,8 @@ private slots:
     void writeToALongUnchangedFileIsKept();
     void writeRightAfterASaveIsKept_data();
     void writeRightAfterASaveIsKept();
+    void historyKeepsOnlyWhatTheSaveReplaces_data();
+    void historyKeepsOnlyWhatTheSaveReplaces();
     void saveKeepsTheFileAttributes_data();
     void saveKeepsTheFileAttributes();
 
@@ -1311,6 +1313,42 @@ void tst_LaunchFile::writeRightAfterASaveIsKept()
         QVERIFY(bytes == launchFileNaming("Original") || bytes == saved
             || (!duringTheSave && bytes == installed));
     }
+}
+
+void tst_LaunchFile::historyKeepsOnlyWhatTheSaveReplaces_data()
+{
+    QTest::addColumn<QByteArray>("next"); // what the second save writes, in place of "Second"
+    QTest::addColumn<bool>("kept"); // whether the history keeps what that save replaces
+
+    QTest::newRow("the same bytes") << QByteArray("Second") << false;
+    QTest::newRow("other bytes of the same size") << QByteArray("Secund") << true;
+    QTest::newRow("bytes of another size") << QByteArray("The second") << true;
+}
+
+// A save that writes the bytes the file holds already keeps no version of them; any other keeps
+// what it replaces, whatever its size.
+void tst_LaunchFile::historyKeepsOnlyWhatTheSaveReplaces()
+{
+    QFETCH(QByteArray, next);
+    QFETCH(bool, kept);
+
+    const QString path = m_dir->filePath(QStringLiteral("exe.xml"));
+    writeBytes(path, launchFileNaming("First"));
+    LaunchFile file(path);
+    file.setWritesBackup(false);
+    file.setHistory(FileHistory(m_dir->filePath(QStringLiteral("history"))));
+    AddonStructure s;
+    QCOMPARE(file.load(s).outcome, LoadReport::Outcome::Loaded);
+    QString error;
+    QVERIFY2(file.saveExactly(launchFileNaming("Second"), &error), qPrintable(error));
+    QCOMPARE(file.history().versions(path).size(), 1);
+    QVERIFY2(file.saveExactly(launchFileNaming(next), &error), qPrintable(error));
+    QCOMPARE(readBytes(path), launchFileNaming(next));
+    const QStringList versions = file.history().versions(path);
+    QCOMPARE(versions.size(), kept ? 2 : 1);
+    QCOMPARE(readBytes(versions.last()), launchFileNaming("First"));
+    if (kept)
+        QCOMPARE(readBytes(versions.first()), launchFileNaming("Second"));
 }
 
 // What a file has beside its bytes: on Windows its attributes, elsewhere its permission bits.
