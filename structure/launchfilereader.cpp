@@ -307,6 +307,19 @@ QString undefinedByteReason(QStringView decoded, const QString &encoding)
         .arg(encoding);
 }
 
+// The XML reader drops a NUL character that follows "]]" in character data, where it refuses
+// every other one: such a file would read as if the NUL were not there, and be saved without it.
+template <typename View, typename Unit> qsizetype hiddenNul(View text, const Unit (&pattern)[4])
+{
+    const qsizetype at = text.indexOf(View(pattern, 3));
+    return at < 0 ? -1 : text.first(at).count(Unit('\n')) + 1;
+}
+
+QString nulReason(qsizetype line)
+{
+    return QCoreApplication::translate("LaunchFile", "line %1 holds a NUL character").arg(line);
+}
+
 bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyondLimits)
 {
     const auto fail = [reason](const QString &why) {
@@ -314,6 +327,12 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
             *reason = why;
         return false;
     };
+    const auto withoutHiddenNul = [&fail](auto text, const auto &pattern) {
+        const qsizetype line = hiddenNul(text, pattern);
+        return line < 0 || fail(nulReason(line));
+    };
+    static constexpr char16_t TextPattern[4] = { u']', u']', 0, 0 };
+    static constexpr char BytesPattern[4] = { ']', ']', 0, 0 };
     // What the markup limits refuse is refused for good; a fault of the decoding is damage.
     const auto withinLimits = [beyondLimits](bool within) {
         *beyondLimits = !within;
@@ -326,7 +345,8 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
     if (own.outcome == DeclaredDecoding::Outcome::Decoded) {
         input->asText = true;
         input->text = std::move(own.text);
-        return withinLimits(withinMarkupLimits(input->text, reason));
+        return withoutHiddenNul(QStringView(input->text), TextPattern)
+            && withinLimits(withinMarkupLimits(input->text, reason));
     }
 
     // The byte-order mark or the layout of the first '<' shows UTF-16 or UTF-32; else the reader
@@ -344,7 +364,8 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
             return withinLimits(withinLimitsOfEitherReading(bytes, text, declared, reason));
         input->asText = true;
         input->text = std::move(text);
-        return withinLimits(withinMarkupLimits(input->text, reason));
+        return withoutHiddenNul(QStringView(input->text), TextPattern)
+            && withinLimits(withinMarkupLimits(input->text, reason));
     }
 
     const QLatin1StringView ascii(bytes.constData(), bytes.size());
@@ -356,7 +377,8 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
     const std::optional<QStringConverter::Encoding> named
         = QStringConverter::encodingForName(declared.toLatin1().constData());
     if (declared.isEmpty() || named == QStringConverter::Utf8)
-        return withinLimits(withinMarkupLimits(ascii, reason));
+        return withoutHiddenNul(QByteArrayView(bytes), BytesPattern)
+            && withinLimits(withinMarkupLimits(ascii, reason));
     QStringDecoder decoder(declared.toLatin1().constData());
     // An encoding this Qt cannot decode: the reader refuses it by name at the declaration.
     if (!decoder.isValid())
@@ -371,7 +393,8 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
         + QString(decoder.decode(QByteArrayView(bytes).sliced(afterDeclaration)));
     if (decoder.hasError())
         return fail(undefinedByteReason(input->text, declared));
-    return withinLimits(withinMarkupLimits(input->text, reason));
+    return withoutHiddenNul(QStringView(input->text), TextPattern)
+        && withinLimits(withinMarkupLimits(input->text, reason));
 }
 
 void feed(Reader &reader, const QByteArray &bytes, const Input &input, QBuffer &buffer)

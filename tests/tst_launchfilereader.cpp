@@ -389,6 +389,14 @@ void tst_LaunchFileReader::refuses_data()
     QTest::newRow("deeply nested, unclosed") << Root + QByteArray("<a>").repeated(100000);
     QTest::newRow("encoding that does not exist")
         << "<?xml version=\"1.0\" encoding=\"x-no-such\"?>" + Root + End;
+    // The XML reader itself would drop these NULs and read on.
+    const QByteArray hiddenNul = Root + "<Path>]]" + QByteArray(1, '\0') + "</Path>" + End;
+    QTest::newRow("a NUL after ]]") << hiddenNul;
+    QTest::newRow("a NUL after ]], Windows-1252")
+        << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + hiddenNul;
+    QTest::newRow("a NUL after ]], UTF-16 with its byte-order mark") << QByteArray("\xFF\xFE")
+            + QByteArray(reinterpret_cast<const char *>(QString::fromLatin1(hiddenNul).utf16()),
+                2 * hiddenNul.size());
 }
 
 void tst_LaunchFileReader::refuses()

@@ -244,6 +244,10 @@
         <translation>Zeile %1 enthält Bytes, die kein %2 sind</translation>
     </message>
     <message>
+        <source>line %1 holds a NUL character</source>
+        <translation>Zeile %1 enthält ein NUL-Zeichen</translation>
+    </message>
+    <message>
         <source>an element with more than %1 attributes</source>
         <translation>ein Element mit mehr als %1 Attributen</translation>
     </message>
