@@ -134,6 +134,11 @@ bool isFileAt(const QString &localPath)
     return !localPath.isEmpty() && QFileInfo(localPath).isFile();
 }
 
+QString withSlash(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
 QString executableFolder()
 {
     if (QCoreApplication::instance())
@@ -149,11 +154,8 @@ WineSystem::WineSystem(
     const QString &prefix, const QString &localeName, const QString &programFolder)
     : m_prefix(prefix.isEmpty() ? prefix : QDir::cleanPath(prefix))
     , m_localeName(localeName)
-    , m_programFolder(programFolder)
-{
-    if (!m_programFolder.isEmpty() && !m_programFolder.endsWith(u'/'))
-        m_programFolder += u'/';
-}
+    , m_programFolder(withSlash(programFolder))
+{ }
 
 std::unique_ptr<WineSystem> WineSystem::fromEnvironment()
 {
@@ -165,7 +167,8 @@ std::unique_ptr<WineSystem> WineSystem::fromEnvironment()
             break;
     }
     const QString named = qEnvironmentVariable("WINEPREFIX");
-    auto system = std::make_unique<WineSystem>(named, localeName, executableFolder());
+    auto system = std::make_unique<WineSystem>(named, localeName, QString());
+    system->m_programFolderOfExecutable = true;
     if (named.isEmpty())
         system->m_searchHome = QDir::homePath();
     return system;
@@ -189,7 +192,7 @@ const QString &WineSystem::prefixPath() const
         m_prefix = QDir::cleanPath(prefixes.first());
         for (qsizetype i = 1; i < prefixes.size(); ++i) {
             m_furtherPrefixes.push_back(
-                std::make_unique<WineSystem>(prefixes.at(i), m_localeName, m_programFolder));
+                std::make_unique<WineSystem>(prefixes.at(i), m_localeName, programFolder()));
         }
     });
     return m_prefix;
@@ -234,6 +237,10 @@ unsigned short WineSystem::systemDefaultLangId() const
 
 QString WineSystem::programFolder() const
 {
+    std::call_once(m_programFolderFound, [this] {
+        if (m_programFolderOfExecutable)
+            m_programFolder = withSlash(executableFolder());
+    });
     return m_programFolder;
 }
 

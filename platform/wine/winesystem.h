@@ -77,7 +77,11 @@ private:
     mutable std::once_flag m_prefixFound;
     mutable QString m_prefix;
     QString m_localeName;
-    QString m_programFolder;
+    // As given, or for a system from the environment the executable's folder, looked up when first
+    // asked (only the last rule of the launch file's order needs it).
+    mutable QString m_programFolder;
+    mutable std::once_flag m_programFolderFound;
+    bool m_programFolderOfExecutable = false;
     // One registry file, read on the first question: system.reg alone is megabytes, and a run on
     // a file named to it asks the registry nothing.
     struct Hive
