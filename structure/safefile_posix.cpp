@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <csignal>
@@ -39,14 +38,9 @@ QByteArray folderOf(const QString &absolutePath)
     return encoded(QFileInfo(absolutePath).absolutePath());
 }
 
-// A name beside path that nothing held a moment ago: "exe.xml.k3Xz9a".
 QByteArray temporaryName(const QString &path)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = encoded(path) + '.';
-    for (int i = 0; i < 6; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return name;
+    return encoded(temporaryNameBeside(path));
 }
 
 bool syncFolderNamed(const QByteArray &folder, QString *reason)
