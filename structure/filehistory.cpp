@@ -21,6 +21,8 @@ const char pathFileName[] = "path.txt";
 const char listFileName[] = "versions.txt";
 const char writtenFileName[] = "written.txt";
 const char stampFormat[] = "yyyy-MM-dd_HH-mm-ss";
+// The first line of a list that a save may write over in place.
+const char listDigestMark[] = "# ";
 
 using safefile::nativePath;
 
@@ -70,6 +72,29 @@ std::optional<QByteArray> readOwnFile(const QString &path, qint64 maxSize)
     return bytes;
 }
 
+// "# XXH3-128 <digest of the names>": no version's name, so an earlier program passes over it.
+QByteArray listDigestLine(const QByteArray &names)
+{
+    return QByteArray(listDigestMark) + BytesDigest::Name + ' ' + BytesDigest::of(names).toHex();
+}
+
+// The names of a list, or nothing when it is no whole list: one that begins with the digest of
+// the names below it must match it (a list written over in place may have been cut short or mixed
+// by a power cut); one of an earlier program, without that line, was always replaced whole.
+std::optional<QByteArray> namesOfList(const QByteArray &list, bool *marked)
+{
+    *marked = list.startsWith(listDigestMark);
+    if (!*marked)
+        return list;
+    const qsizetype end = list.indexOf('\n');
+    if (end < 0)
+        return std::nullopt;
+    const QByteArray names = list.mid(end + 1);
+    if (list.left(end) != listDigestLine(names))
+        return std::nullopt;
+    return names;
+}
+
 } // namespace
 
 FileHistory::FileHistory(const QString &root, int limit)
@@ -103,20 +128,32 @@ QString FileHistory::folderFor(const QString &filePath) const
 
 QStringList FileHistory::versions(const QString &filePath) const
 {
+    bool whole = false;
+    return listedVersions(filePath, &whole);
+}
+
+QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) const
+{
+    *whole = false;
     if (!isEnabled())
         return {};
     const QString folder = folderFor(filePath);
     const QRegularExpression pattern = versionPattern(filePath);
     QStringList names;
-    if (const std::optional<QByteArray> list
-        = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024)) {
-        for (const QByteArray &line : list->split('\n')) {
+    const std::optional<QByteArray> list
+        = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024);
+    bool marked = false;
+    const std::optional<QByteArray> listed = list ? namesOfList(*list, &marked) : std::nullopt;
+    if (listed) {
+        *whole = marked;
+        for (const QByteArray &line : listed->split('\n')) {
             const QString name = QString::fromUtf8(line).trimmed();
             if (pattern.match(name).hasMatch() && !names.contains(name))
                 names << name;
         }
     } else {
-        // A folder from before the list: its versions among the first names it holds.
+        // A folder from before the list, or a list that is not whole: the versions among the
+        // first names the folder holds.
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
         for (int looked = 0; it.hasNext() && looked < ScanLimit; ++looked) {
             const QString name = QFileInfo(it.next()).fileName();
@@ -144,13 +181,17 @@ QDateTime FileHistory::versionTime(const QString &versionPath)
 }
 
 bool FileHistory::writeList(
-    const QString &filePath, const QStringList &versions, QString *reason) const
+    const QString &filePath, const QStringList &versions, bool inPlace, QString *reason) const
 {
-    QByteArray list;
+    QByteArray names;
     for (const QString &version : versions)
-        list += QFileInfo(version).fileName().toUtf8() + '\n';
-    return safefile::replaceFile(
-        QDir(folderFor(filePath)).filePath(QLatin1String(listFileName)), list, reason);
+        names += QFileInfo(version).fileName().toUtf8() + '\n';
+    const QByteArray list = listDigestLine(names) + '\n' + names;
+    const QString path = QDir(folderFor(filePath)).filePath(QLatin1String(listFileName));
+    // Only a whole list of this kind is written over: until the new one is on the disk, a reader
+    // may meet a mix of the two, which its digest tells. Any other is replaced in one step.
+    return inPlace ? safefile::rewriteOwnFile(path, list, reason)
+                   : safefile::replaceFile(path, list, reason);
 }
 
 QString FileHistory::versionName(const QString &folder, const QString &suffix, int n) const
@@ -271,7 +312,8 @@ bool FileHistory::keepVersion(
     // the limit: only listed versions, so that a save looks at no more than the limit's files.
     // A copy that cannot be removed is no longer listed; the folder only holds one more file.
     QStringList listed { copyPath };
-    for (const QString &old : versions(filePath)) {
+    bool whole = false;
+    for (const QString &old : listedVersions(filePath, &whole)) {
         if (old == copyPath)
             continue;
         const bool same
@@ -281,7 +323,12 @@ bool FileHistory::keepVersion(
         else
             listed << old;
     }
-    if (!writeList(filePath, listed, &cause)) {
+    // A list written over in place leaves the folder's entries to a sync of their own, made
+    // first: the new version's name is on the disk before the list names it.
+    const bool written = whole
+        ? safefile::syncFolder(folder, &cause) && writeList(filePath, listed, true, &cause)
+        : writeList(filePath, listed, false, &cause);
+    if (!written) {
         QString ignored;
         safefile::syncFolder(folder, &ignored);
         if (reason)
