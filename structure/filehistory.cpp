@@ -8,7 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -46,11 +45,29 @@ QString dotSuffixOf(const QString &filePath)
     return suffix.isEmpty() ? QString() : u'.' + suffix;
 }
 
-QRegularExpression versionPattern(const QString &filePath)
+// A version's name: "2024-05-01_14-02-33" (the names sort by their date and time), "_02" and so on
+// for a second version within the same second, then the launch file's suffix.
+bool isVersionName(const QString &name, const QString &dotSuffix)
 {
-    // Names sort by their date and time; a second version within the same second has "_02".
-    return QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?)")
-        + QRegularExpression::escape(dotSuffixOf(filePath)) + u'$');
+    static constexpr char stamp[] = "dddd-dd-dd_dd-dd-dd";
+    constexpr qsizetype stampSize = sizeof stamp - 1;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (name.size() < stampSize + dotSuffix.size() || !name.endsWith(dotSuffix))
+        return false;
+    for (qsizetype i = 0; i < stampSize; ++i) {
+        if (stamp[i] == 'd' ? !digit(name.at(i)) : name.at(i) != QLatin1Char(stamp[i]))
+            return false;
+    }
+    const qsizetype end = name.size() - dotSuffix.size();
+    if (end == stampSize)
+        return true;
+    if (end < stampSize + 2 || name.at(stampSize) != u'_')
+        return false;
+    for (qsizetype i = stampSize + 1; i < end; ++i) {
+        if (!digit(name.at(i)))
+            return false;
+    }
+    return true;
 }
 
 // A small file of the program's own, never read through a link; nothing when it is missing, is
@@ -138,7 +155,7 @@ QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) co
     if (!isEnabled())
         return {};
     const QString folder = folderFor(filePath);
-    const QRegularExpression pattern = versionPattern(filePath);
+    const QString dotSuffix = dotSuffixOf(filePath);
     QStringList names;
     const std::optional<QByteArray> list
         = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024);
@@ -148,7 +165,7 @@ QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) co
         *whole = marked;
         for (const QByteArray &line : listed->split('\n')) {
             const QString name = QString::fromUtf8(line).trimmed();
-            if (pattern.match(name).hasMatch() && !names.contains(name))
+            if (isVersionName(name, dotSuffix) && !names.contains(name))
                 names << name;
         }
     } else {
@@ -157,7 +174,7 @@ QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) co
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
         for (int looked = 0; it.hasNext() && looked < ScanLimit; ++looked) {
             const QString name = QFileInfo(it.next()).fileName();
-            if (pattern.match(name).hasMatch())
+            if (isVersionName(name, dotSuffix))
                 names << name;
         }
         std::sort(names.begin(), names.end(), std::greater<QString>());
