@@ -197,7 +197,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("command"),
         tr("list, add, enable, disable, remove, where, repair, history, diff or restore."),
         tr("command [NAME|N]"));
-    parsed.helpText = parser.helpText();
 
     const auto usageError = [&](const QString &error) {
         parsed.outcome = ParsedCommandLine::Outcome::UsageError;
@@ -210,6 +209,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
         parsed.outcome = ParsedCommandLine::Outcome::Help;
+        // Laid out only when asked for: it is most of the parse.
+        parsed.helpText = parser.helpText();
         return parsed;
     }
     if (parser.isSet(versionOption)) {

@@ -39,7 +39,7 @@ struct ParsedCommandLine
     enum class Outcome { Run, Help, Version, UsageError };
     Outcome outcome = Outcome::UsageError;
     Request request;
-    QString helpText;
+    QString helpText; // Help: what --help prints
     QString error; // what is wrong with the command line
 };
 

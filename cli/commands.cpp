@@ -38,7 +38,8 @@ struct Target
 {
     LaunchMode mode = LaunchMode::Exe;
     QString path; // as this system opens it
-    QString windowsPath; // as the simulator names it
+    QString
+        windowsPath; // as the simulator names it; only where the run shows it (showsWindowsPath)
     // The system whose folder holds the file (under Wine: its prefix): it maps the paths the
     // file names, as in the window.
     const platform::System *system = nullptr;
@@ -47,6 +48,15 @@ struct Target
     std::optional<startup::LaunchLocation> location;
     std::optional<startup::Simulator> requestedSimulator; // --sim
 };
+
+// Whether the run prints the Windows path of its files: it takes a look at each folder on the
+// file's way and at the prefix's drives, which a plain change does not need.
+bool showsWindowsPath(const Request &request)
+{
+    const bool perFile = request.allSimulators
+        && (request.command == Command::List || request.command == Command::History);
+    return request.json || request.command == Command::Where || perFile;
+}
 
 Target targetAt(
     const Request &request, const startup::LaunchLocation &location, const platform::System &system)
@@ -58,7 +68,8 @@ Target targetAt(
     target.location = location;
     // Under Wine the file may lie in another prefix than the first one: that one maps its paths.
     target.system = location.system ? location.system : &system;
-    target.windowsPath = target.system->windowsPath(nativePath(target.path));
+    if (showsWindowsPath(request))
+        target.windowsPath = target.system->windowsPath(nativePath(target.path));
     return target;
 }
 
@@ -106,7 +117,8 @@ Located locate(const Request &request, const platform::System &system)
         target.mode = request.mode;
         target.system = &system;
         target.path = QFileInfo(request.file).absoluteFilePath();
-        target.windowsPath = system.windowsPath(nativePath(target.path));
+        if (showsWindowsPath(request))
+            target.windowsPath = system.windowsPath(nativePath(target.path));
         located.targets.push_back(target);
         return located;
     }

@@ -5,8 +5,29 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <array>
 
 namespace safefile {
+
+QString temporaryNameBeside(const QString &path)
+{
+    // Seeded once per thread from the system's generator, so that no other program can foresee
+    // the names. They need no fresh system randomness each: every name is taken with a call that
+    // fails on one that is there. (Qt's global generator seeds itself with 2.5 KB of it on first
+    // use, which on some processors costs more than the save's own file work.)
+    thread_local QRandomGenerator generator = [] {
+        std::array<quint32, 4> seed;
+        QRandomGenerator::system()->fillRange(seed.data(), qsizetype(seed.size()));
+        return QRandomGenerator(seed.data(), qsizetype(seed.size()));
+    }();
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = path + u'.';
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[generator.bounded(int(sizeof letters - 1))]);
+    return name;
+}
 
 QString nativePath(const QString &path)
 {

@@ -178,6 +178,9 @@ bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder 
 // The folders makeRealFolder() looks at, top down: the nearest one above path that holds
 // anything (a folder, a file, a link), then each below it down to path itself.
 QStringList foldersDownTo(const QString &path);
+// A name beside path that nothing held a moment ago, such as "exe.xml.k3Xz9a", for a file made
+// under it with a call that fails on a name that is taken.
+QString temporaryNameBeside(const QString &path);
 // True when path names a link (a symbolic link, or a junction or other reparse point).
 bool isLink(const QString &path);
 // Brings the folder's entries (a rename, say) to the disk. Nothing to do on Windows.

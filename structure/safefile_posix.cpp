@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <csignal>
@@ -34,14 +33,9 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A name beside path that nothing held a moment ago: "exe.xml.k3Xz9a".
 QByteArray temporaryName(const QString &path)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = encoded(path) + '.';
-    for (int i = 0; i < 6; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return name;
+    return encoded(temporaryNameBeside(path));
 }
 
 bool syncFolderNamed(const QByteArray &folder, QString *reason)

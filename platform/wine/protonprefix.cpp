@@ -118,7 +118,12 @@ QStringList steamLibraryFolders(const QString &home)
 
 QString findProtonPrefix(const QString &home, const char *steamApp)
 {
-    for (const QString &library : steamLibraryFolders(home)) {
+    return protonPrefixIn(steamLibraryFolders(home), steamApp);
+}
+
+QString protonPrefixIn(const QStringList &libraries, const char *steamApp)
+{
+    for (const QString &library : libraries) {
         const QString prefix = library + QStringLiteral("/steamapps/compatdata/")
             + QLatin1String(steamApp) + QStringLiteral("/pfx");
         if (QFileInfo(prefix + QStringLiteral("/user.reg")).isFile())

@@ -36,6 +36,8 @@ QStringList steamLibraryFolders(const QString &home);
 // The Proton prefix of the Steam application (the 2020 edition unless named) in the first of
 // those folders where it holds a user.reg; empty when there is none.
 QString findProtonPrefix(const QString &home, const char *steamApp = SimulatorSteamApp);
+// The same in library folders found before, so that both editions are looked for in one search.
+QString protonPrefixIn(const QStringList &libraries, const char *steamApp);
 
 } // namespace platform
 

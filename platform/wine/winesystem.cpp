@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -113,13 +114,15 @@ QString resolveDots(QStringView path)
     return resolved;
 }
 
-// The names in the folder; nothing when it cannot be read.
-std::optional<std::vector<QString>> namesIn(const QString &folder)
+// The names in the folder; nothing when it cannot be read, with the system's reason in error.
+std::optional<std::vector<QString>> namesIn(const QString &folder, int *error)
 {
     std::vector<QString> names;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    if (!dir) {
+        *error = errno;
         return std::nullopt;
+    }
     while (const dirent *entry = ::readdir(dir))
         names.push_back(QFile::decodeName(entry->d_name));
     ::closedir(dir);
@@ -129,6 +132,11 @@ std::optional<std::vector<QString>> namesIn(const QString &folder)
 bool isFileAt(const QString &localPath)
 {
     return !localPath.isEmpty() && QFileInfo(localPath).isFile();
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 QString executableFolder()
@@ -146,32 +154,11 @@ WineSystem::WineSystem(
     const QString &prefix, const QString &localeName, const QString &programFolder)
     : m_prefix(prefix.isEmpty() ? prefix : QDir::cleanPath(prefix))
     , m_localeName(localeName)
-    , m_programFolder(programFolder)
-{
-    if (!m_programFolder.isEmpty() && !m_programFolder.endsWith(u'/'))
-        m_programFolder += u'/';
-    // A missing file reads as an empty registry, as in a prefix that Wine has not made yet.
-    m_currentUser.load(m_prefix + QStringLiteral("/user.reg"));
-    m_localMachine.load(m_prefix + QStringLiteral("/system.reg"));
-}
+    , m_programFolder(withSlash(programFolder))
+{ }
 
 std::unique_ptr<WineSystem> WineSystem::fromEnvironment()
 {
-    QStringList prefixes;
-    const QString named = qEnvironmentVariable("WINEPREFIX");
-    if (!named.isEmpty()) {
-        prefixes << named;
-    } else {
-        // Steam runs each edition in a prefix of its own.
-        for (const char *app : { SimulatorSteamApp, Simulator2024SteamApp }) {
-            const QString proton = findProtonPrefix(QDir::homePath(), app);
-            if (!proton.isEmpty())
-                prefixes << proton;
-        }
-    }
-    if (prefixes.isEmpty())
-        prefixes << QDir::homePath() + QStringLiteral("/.wine");
-
     // The order in which the C library picks the language of messages.
     QString localeName;
     for (const char *variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
@@ -179,17 +166,41 @@ std::unique_ptr<WineSystem> WineSystem::fromEnvironment()
         if (!localeName.isEmpty())
             break;
     }
-
-    auto system = std::make_unique<WineSystem>(prefixes.first(), localeName, executableFolder());
-    for (qsizetype i = 1; i < prefixes.size(); ++i) {
-        system->m_furtherPrefixes.push_back(
-            std::make_unique<WineSystem>(prefixes.at(i), localeName, executableFolder()));
-    }
+    const QString named = qEnvironmentVariable("WINEPREFIX");
+    auto system = std::make_unique<WineSystem>(named, localeName, QString());
+    system->m_programFolderOfExecutable = true;
+    if (named.isEmpty())
+        system->m_searchHome = QDir::homePath();
     return system;
+}
+
+const QString &WineSystem::prefixPath() const
+{
+    std::call_once(m_prefixFound, [this] {
+        if (!m_searchHome)
+            return;
+        // Steam runs each edition in a prefix of its own.
+        const QStringList libraries = steamLibraryFolders(*m_searchHome);
+        QStringList prefixes;
+        for (const char *app : { SimulatorSteamApp, Simulator2024SteamApp }) {
+            const QString proton = protonPrefixIn(libraries, app);
+            if (!proton.isEmpty())
+                prefixes << proton;
+        }
+        if (prefixes.isEmpty())
+            prefixes << *m_searchHome + QStringLiteral("/.wine");
+        m_prefix = QDir::cleanPath(prefixes.first());
+        for (qsizetype i = 1; i < prefixes.size(); ++i) {
+            m_furtherPrefixes.push_back(
+                std::make_unique<WineSystem>(prefixes.at(i), m_localeName, programFolder()));
+        }
+    });
+    return m_prefix;
 }
 
 std::vector<const System *> WineSystem::launchSystems() const
 {
+    prefixPath();
     std::vector<const System *> systems { this };
     for (const auto &further : m_furtherPrefixes)
         systems.push_back(further.get());
@@ -198,7 +209,11 @@ std::vector<const System *> WineSystem::launchSystems() const
 
 const WineRegistry &WineSystem::registry(RootKey root) const
 {
-    return root == RootKey::CurrentUser ? m_currentUser : m_localMachine;
+    Hive &hive = root == RootKey::CurrentUser ? m_currentUser : m_localMachine;
+    // A missing file reads as an empty registry, as in a prefix that Wine has not made yet.
+    std::call_once(
+        hive.read, [this, &hive] { hive.registry.load(prefixPath() + u'/' + hive.fileName); });
+    return hive.registry;
 }
 
 bool WineSystem::keyExists(RootKey root, const QStringList &path) const
@@ -222,6 +237,10 @@ unsigned short WineSystem::systemDefaultLangId() const
 
 QString WineSystem::programFolder() const
 {
+    std::call_once(m_programFolderFound, [this] {
+        if (m_programFolderOfExecutable)
+            m_programFolder = withSlash(executableFolder());
+    });
     return m_programFolder;
 }
 
@@ -230,12 +249,12 @@ QString WineSystem::programFolder() const
 // link would be: a path that does not exist until the drive is set up in Wine.
 QString WineSystem::driveFolder(QChar letter) const
 {
-    const QString link = m_prefix + QStringLiteral("/dosdevices/") + letter + u':';
+    const QString link = prefixPath() + QStringLiteral("/dosdevices/") + letter + u':';
     const QString target = QFileInfo(link).canonicalFilePath();
     if (!target.isEmpty())
         return target;
     if (letter == u'c')
-        return m_prefix + QStringLiteral("/drive_c");
+        return prefixPath() + QStringLiteral("/drive_c");
     return link;
 }
 
@@ -303,7 +322,7 @@ CaseMatch::Match WineSystem::Lookups::map(const QString &windowsPath)
         }
         const QString share = resolveDots(names.first(shareEnd));
         const QString rest = count > 2 ? resolveDots(names.sliced(shareEnd)) : QString();
-        const QString unc = m_system.m_prefix + QStringLiteral("/dosdevices/unc");
+        const QString unc = m_system.prefixPath() + QStringLiteral("/dosdevices/unc");
         return mapped(unc, (share == u"/" ? QString() : share) + rest);
     }
 
@@ -342,16 +361,19 @@ std::vector<bool> WineSystem::filesExist(
 }
 
 // The folder a drive letter stands for, as the reverse mapping knows it: the target of its
-// dosdevices link, drive_c for a C: without one; empty for a drive that is not set up.
-QString WineSystem::driveRoot(QChar letter) const
+// dosdevices link, drive_c for a C: without one; empty for a drive that is not set up. linked:
+// whether the link may be there.
+QString WineSystem::driveRoot(QChar letter, bool linked) const
 {
-    const QString target
-        = QFileInfo(m_prefix + QStringLiteral("/dosdevices/") + letter + u':').canonicalFilePath();
+    const QString target = linked
+        ? QFileInfo(prefixPath() + QStringLiteral("/dosdevices/") + letter + u':')
+              .canonicalFilePath()
+        : QString();
     if (!target.isEmpty())
         return target;
     if (letter != u'c')
         return QString();
-    const QString driveC = m_prefix + QStringLiteral("/drive_c");
+    const QString driveC = prefixPath() + QStringLiteral("/drive_c");
     const QString canonical = QFileInfo(driveC).canonicalFilePath();
     return canonical.isEmpty() ? driveC : canonical;
 }
@@ -370,18 +392,23 @@ QString WineSystem::windowsPath(const QString &localPath) const
         std::optional<FileIdentity> identity;
     };
     std::vector<Drive> drives;
-    if (!m_prefix.isEmpty()) {
+    const QString &prefix = prefixPath();
+    if (!prefix.isEmpty()) {
         // Only a letter with a link in dosdevices (and C:, which has drive_c without one) has a
         // drive: the folder is read once instead of following 26 links that are mostly not there.
-        // A folder that may be searched but not read still has its links followed.
+        // A folder that may be searched but not read still has its links followed; where there
+        // is no such folder (a prefix that Wine has not made), there are none.
+        int error = 0;
         const std::optional<std::vector<QString>> links
-            = namesIn(m_prefix + QStringLiteral("/dosdevices"));
+            = namesIn(prefix + QStringLiteral("/dosdevices"), &error);
+        const bool noLinks = !links && (error == ENOENT || error == ENOTDIR);
         for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
             const QString link = QChar(letter) + QStringLiteral(":");
-            if (letter != u'c' && links
-                && std::find(links->cbegin(), links->cend(), link) == links->cend())
+            const bool linked = !noLinks
+                && (!links || std::find(links->cbegin(), links->cend(), link) != links->cend());
+            if (letter != u'c' && !linked)
                 continue;
-            const QString root = driveRoot(QChar(letter));
+            const QString root = driveRoot(QChar(letter), linked);
             if (!root.isEmpty())
                 drives.push_back({ QChar(letter).toUpper(), root, OpenFolder(root).identity() });
         }

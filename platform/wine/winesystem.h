@@ -7,13 +7,15 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform {
 
-// The system as a Windows program under Wine sees it: the registry of a Wine prefix, read once
-// from its user.reg (HKEY_CURRENT_USER) and system.reg (HKEY_LOCAL_MACHINE), and Windows paths
-// mapped onto the prefix's drives. A missing prefix or file is an empty registry.
+// The system as a Windows program under Wine sees it: the registry of a Wine prefix, read once,
+// when first asked, from its user.reg (HKEY_CURRENT_USER) and system.reg (HKEY_LOCAL_MACHINE), and
+// Windows paths mapped onto the prefix's drives. A missing prefix or file is an empty registry.
 class WineSystem : public System
 {
 public:
@@ -57,22 +59,41 @@ public:
     bool folderExists(const QString &localPath) const override;
     std::vector<const System *> launchSystems() const override;
 
-    QString prefix() const { return m_prefix; }
+    QString prefix() const { return prefixPath(); }
 
 private:
     class Lookups;
 
+    // The prefix, found first when it is to be searched for.
+    const QString &prefixPath() const;
     const WineRegistry &registry(RootKey root) const;
     QString driveFolder(QChar letter) const;
-    QString driveRoot(QChar letter) const;
+    QString driveRoot(QChar letter, bool linked) const;
 
-    QString m_prefix;
+    // Set for a system from an environment without WINEPREFIX: the home below which Steam's
+    // libraries are searched for the prefixes when one is first needed, for a run on a file named
+    // to it may need none. The search is done once; m_prefix and m_furtherPrefixes hold its result.
+    std::optional<QString> m_searchHome;
+    mutable std::once_flag m_prefixFound;
+    mutable QString m_prefix;
     QString m_localeName;
-    QString m_programFolder;
-    WineRegistry m_currentUser;
-    WineRegistry m_localMachine;
+    // As given, or for a system from the environment the executable's folder, looked up when first
+    // asked (only the last rule of the launch file's order needs it).
+    mutable QString m_programFolder;
+    mutable std::once_flag m_programFolderFound;
+    bool m_programFolderOfExecutable = false;
+    // One registry file, read on the first question: system.reg alone is megabytes, and a run on
+    // a file named to it asks the registry nothing.
+    struct Hive
+    {
+        QString fileName; // in the prefix
+        std::once_flag read;
+        WineRegistry registry;
+    };
+    mutable Hive m_currentUser { QStringLiteral("user.reg"), {}, {} };
+    mutable Hive m_localMachine { QStringLiteral("system.reg"), {}, {} };
     // Further prefixes that may hold the launch file: another edition's Proton prefix.
-    std::vector<std::unique_ptr<WineSystem>> m_furtherPrefixes;
+    mutable std::vector<std::unique_ptr<WineSystem>> m_furtherPrefixes;
 };
 
 } // namespace platform
