@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <iterator>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -113,6 +114,67 @@ QString tr(const char *text)
     return QCoreApplication::translate("cli", text);
 }
 
+// The program's options as a parser knows them, in the order of Options.
+struct ProgramOptions
+{
+    QCommandLineOption help;
+    QCommandLineOption version;
+    std::vector<QCommandLineOption> options;
+};
+
+// Adds the program's options to parser. described: with the texts that --help shows, the only place
+// they appear; a parse alone needs only the names and which ones take a value.
+ProgramOptions addOptions(QCommandLineParser &parser, bool described)
+{
+    if (described) {
+        parser.setApplicationDescription(tr(
+            "Lists and changes the add-on entries of the simulator's launch file (exe.xml, or "
+            "dll.xml with -d) without a window.\n\n"
+            "Commands:\n"
+            "  list                 every entry: number, Name, enabled or disabled, Path, and "
+            "whether the file is there\n"
+            "  add --name NAME --path PATH [--args TEXT] [--enabled|--disabled] [--new-console] "
+            "[--manual-load] [--match-path]\n"
+            "                       adds an entry, or updates the entries of that Name\n"
+            "  enable NAME          enables the entries of that Name\n"
+            "  disable NAME         disables the entries of that Name\n"
+            "  remove NAME          removes the entries of that Name\n"
+            "  where                the launch file that would be edited, and why\n"
+            "  repair               writes what can be read of a damaged launch file, keeping the "
+            "damaged file as a copy\n"
+            "  history              the kept earlier versions of the launch file, newest first, "
+            "numbered from 1\n"
+            "  diff [N]             what differs between version N and the launch file; without "
+            "N, the version this program last saved\n"
+            "  restore N            writes version N back as it was, keeping the present file in "
+            "the history\n\n"
+            "Exit codes:\n"
+            "  0  done, also when there was nothing to change\n"
+            "  1  the command line is wrong\n"
+            "  2  the launch file is damaged, cannot be read, or holds no launch list\n"
+            "  3  the launch file could not be written or locked\n"
+            "  4  no entry with that Name\n"
+            "  5  no launch folder of the simulator asked for exists; nothing was written\n"
+            "  6  no version of that number"));
+    }
+    ProgramOptions added { parser.addHelpOption(), parser.addVersionOption(), {} };
+    added.options.reserve(std::size(Options));
+    for (const OptionRow &row : Options) {
+        QString valueName;
+        if (row.valueName)
+            valueName = described ? tr(row.valueName) : QString::fromLatin1(row.valueName);
+        added.options.emplace_back(
+            QString::fromLatin1(row.name), described ? tr(row.description) : QString(), valueName);
+        parser.addOption(added.options.back());
+    }
+    if (described) {
+        parser.addPositionalArgument(QStringLiteral("command"),
+            tr("list, add, enable, disable, remove, where, repair, history, diff or restore."),
+            tr("command [NAME|N]"));
+    }
+    return added;
+}
+
 // Why the system could not open a file of this name: its encoding is not valid text, or the name
 // or one of its parts is longer than the system allows. Empty when it is fine.
 QString pathProblem(const QString &path)
@@ -149,43 +211,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 {
     ParsedCommandLine parsed;
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        tr("Lists and changes the add-on entries of the simulator's launch file (exe.xml, or "
-           "dll.xml with -d) without a window.\n\n"
-           "Commands:\n"
-           "  list                 every entry: number, Name, enabled or disabled, Path, and "
-           "whether the file is there\n"
-           "  add --name NAME --path PATH [--args TEXT] [--enabled|--disabled] [--new-console] "
-           "[--manual-load] [--match-path]\n"
-           "                       adds an entry, or updates the entries of that Name\n"
-           "  enable NAME          enables the entries of that Name\n"
-           "  disable NAME         disables the entries of that Name\n"
-           "  remove NAME          removes the entries of that Name\n"
-           "  where                the launch file that would be edited, and why\n"
-           "  repair               writes what can be read of a damaged launch file, keeping the "
-           "damaged file as a copy\n"
-           "  history              the kept earlier versions of the launch file, newest first, "
-           "numbered from 1\n"
-           "  diff [N]             what differs between version N and the launch file; without "
-           "N, the version this program last saved\n"
-           "  restore N            writes version N back as it was, keeping the present file in "
-           "the history\n\n"
-           "Exit codes:\n"
-           "  0  done, also when there was nothing to change\n"
-           "  1  the command line is wrong\n"
-           "  2  the launch file is damaged, cannot be read, or holds no launch list\n"
-           "  3  the launch file could not be written or locked\n"
-           "  4  no entry with that Name\n"
-           "  5  no launch folder of the simulator asked for exists; nothing was written\n"
-           "  6  no version of that number"));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    std::vector<QCommandLineOption> options;
-    for (const OptionRow &row : Options) {
-        options.emplace_back(QString::fromLatin1(row.name), tr(row.description),
-            row.valueName ? tr(row.valueName) : QString());
-        parser.addOption(options.back());
-    }
+    const ProgramOptions programOptions = addOptions(parser, false);
+    const QCommandLineOption &helpOption = programOptions.help;
+    const QCommandLineOption &versionOption = programOptions.version;
+    const std::vector<QCommandLineOption> &options = programOptions.options;
     const auto option = [&](Option which) -> const QCommandLineOption & {
         size_t at = 0;
         while (Options[at].option != which)
@@ -194,9 +223,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     };
     const auto isSet = [&](Option which) { return parser.isSet(option(which)); };
     const auto value = [&](Option which) { return parser.value(option(which)); };
-    parser.addPositionalArgument(QStringLiteral("command"),
-        tr("list, add, enable, disable, remove, where, repair, history, diff or restore."),
-        tr("command [NAME|N]"));
 
     const auto usageError = [&](const QString &error) {
         parsed.outcome = ParsedCommandLine::Outcome::UsageError;
@@ -209,8 +235,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
         parsed.outcome = ParsedCommandLine::Outcome::Help;
-        // Laid out only when asked for: it is most of the parse.
-        parsed.helpText = parser.helpText();
+        // The texts only for the help, laid out only when asked for.
+        QCommandLineParser described;
+        addOptions(described, true);
+        parsed.helpText = described.helpText();
         return parsed;
     }
     if (parser.isSet(versionOption)) {
