@@ -209,6 +209,17 @@ void BM_QtConsoleStart(benchmark::State &state)
     }
 }
 
+// What any safe writer made with Qt takes for the same add: a Qt console program that reads the
+// file, writes its bytes with the entry to a new file, syncs it, puts it in place and syncs the
+// folder (bench/safeadd_qtconsole.cpp), beside xmlstarlet's add.
+void BM_QtConsoleSafeAdd(benchmark::State &state)
+{
+    timedOnCopy(state, QStringLiteral(QT_CONSOLE_SAFE_ADD), [](const QString &file) {
+        return QStringList { file, QStringLiteral("Dial Bridge"),
+            QStringLiteral("C:\\Program Files\\Dial Bridge\\bridge.exe") };
+    });
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(8)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -220,6 +231,7 @@ BENCHMARK(BM_ConsoleEnable)->Apply(sizes);
 BENCHMARK(BM_ConsoleEnableFloor)->Apply(sizes);
 BENCHMARK(BM_ConsoleList)->Apply(sizes);
 BENCHMARK(BM_QtConsoleStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtConsoleSafeAdd)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsoleListFloor)->Apply(sizes);
 
 } // namespace

@@ -107,6 +107,11 @@ for label, bench, target in [
 p, f = ms("BM_QtConsoleStart"), ms("BM_ConsoleAddFloor/8")
 rows.append(("a Qt console program that starts and ends | xmlstarlet ed -L adding one", "8",
              fmt_ms(p), fmt_ms(f), ratio(p, f), ""))
+# What any safe writer made with Qt takes for the same add: read, write the bytes with the entry to
+# a new file, sync it, put it in place, sync the folder; beside xmlstarlet's add.
+p = ms("BM_QtConsoleSafeAdd/8")
+rows.append(("a Qt console program that adds the entry as a plain safe writer | xmlstarlet ed -L "
+             "adding one", "8", fmt_ms(p), fmt_ms(f), ratio(p, f), ""))
 for n in SIZES:
     p, f = counter(f"BM_StartUp/{n}", "peak_MB"), counter(f"BM_StartUpFloor/{n}", "peak_MB")
     rows.append(("peak memory at start-up | bare QTreeWidget window",

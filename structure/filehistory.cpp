@@ -8,7 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -21,6 +20,8 @@ const char pathFileName[] = "path.txt";
 const char listFileName[] = "versions.txt";
 const char writtenFileName[] = "written.txt";
 const char stampFormat[] = "yyyy-MM-dd_HH-mm-ss";
+// The first line of a list that a save may write over in place.
+const char listDigestMark[] = "# ";
 
 using safefile::nativePath;
 
@@ -44,11 +45,29 @@ QString dotSuffixOf(const QString &filePath)
     return suffix.isEmpty() ? QString() : u'.' + suffix;
 }
 
-QRegularExpression versionPattern(const QString &filePath)
+// A version's name: "2024-05-01_14-02-33" (the names sort by their date and time), "_02" and so on
+// for a second version within the same second, then the launch file's suffix.
+bool isVersionName(const QString &name, const QString &dotSuffix)
 {
-    // Names sort by their date and time; a second version within the same second has "_02".
-    return QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?)")
-        + QRegularExpression::escape(dotSuffixOf(filePath)) + u'$');
+    static constexpr char stamp[] = "dddd-dd-dd_dd-dd-dd";
+    constexpr qsizetype stampSize = sizeof stamp - 1;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (name.size() < stampSize + dotSuffix.size() || !name.endsWith(dotSuffix))
+        return false;
+    for (qsizetype i = 0; i < stampSize; ++i) {
+        if (stamp[i] == 'd' ? !digit(name.at(i)) : name.at(i) != QLatin1Char(stamp[i]))
+            return false;
+    }
+    const qsizetype end = name.size() - dotSuffix.size();
+    if (end == stampSize)
+        return true;
+    if (end < stampSize + 2 || name.at(stampSize) != u'_')
+        return false;
+    for (qsizetype i = stampSize + 1; i < end; ++i) {
+        if (!digit(name.at(i)))
+            return false;
+    }
+    return true;
 }
 
 // A small file of the program's own, never read through a link; nothing when it is missing, is
@@ -68,6 +87,29 @@ std::optional<QByteArray> readOwnFile(const QString &path, qint64 maxSize)
         got += n;
     }
     return bytes;
+}
+
+// "# XXH3-128 <digest of the names>": no version's name, so an earlier program passes over it.
+QByteArray listDigestLine(const QByteArray &names)
+{
+    return QByteArray(listDigestMark) + BytesDigest::Name + ' ' + BytesDigest::of(names).toHex();
+}
+
+// The names of a list, or nothing when it is no whole list: one that begins with the digest of
+// the names below it must match it (a list written over in place may have been cut short or mixed
+// by a power cut); one of an earlier program, without that line, was always replaced whole.
+std::optional<QByteArray> namesOfList(const QByteArray &list, bool *marked)
+{
+    *marked = list.startsWith(listDigestMark);
+    if (!*marked)
+        return list;
+    const qsizetype end = list.indexOf('\n');
+    if (end < 0)
+        return std::nullopt;
+    const QByteArray names = list.mid(end + 1);
+    if (list.left(end) != listDigestLine(names))
+        return std::nullopt;
+    return names;
 }
 
 } // namespace
@@ -103,24 +145,36 @@ QString FileHistory::folderFor(const QString &filePath) const
 
 QStringList FileHistory::versions(const QString &filePath) const
 {
+    bool whole = false;
+    return listedVersions(filePath, &whole);
+}
+
+QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) const
+{
+    *whole = false;
     if (!isEnabled())
         return {};
     const QString folder = folderFor(filePath);
-    const QRegularExpression pattern = versionPattern(filePath);
+    const QString dotSuffix = dotSuffixOf(filePath);
     QStringList names;
-    if (const std::optional<QByteArray> list
-        = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024)) {
-        for (const QByteArray &line : list->split('\n')) {
+    const std::optional<QByteArray> list
+        = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024);
+    bool marked = false;
+    const std::optional<QByteArray> listed = list ? namesOfList(*list, &marked) : std::nullopt;
+    if (listed) {
+        *whole = marked;
+        for (const QByteArray &line : listed->split('\n')) {
             const QString name = QString::fromUtf8(line).trimmed();
-            if (pattern.match(name).hasMatch() && !names.contains(name))
+            if (isVersionName(name, dotSuffix) && !names.contains(name))
                 names << name;
         }
     } else {
-        // A folder from before the list: its versions among the first names it holds.
+        // A folder from before the list, or a list that is not whole: the versions among the
+        // first names the folder holds.
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
         for (int looked = 0; it.hasNext() && looked < ScanLimit; ++looked) {
             const QString name = QFileInfo(it.next()).fileName();
-            if (pattern.match(name).hasMatch())
+            if (isVersionName(name, dotSuffix))
                 names << name;
         }
         std::sort(names.begin(), names.end(), std::greater<QString>());
@@ -144,13 +198,17 @@ QDateTime FileHistory::versionTime(const QString &versionPath)
 }
 
 bool FileHistory::writeList(
-    const QString &filePath, const QStringList &versions, QString *reason) const
+    const QString &filePath, const QStringList &versions, bool inPlace, QString *reason) const
 {
-    QByteArray list;
+    QByteArray names;
     for (const QString &version : versions)
-        list += QFileInfo(version).fileName().toUtf8() + '\n';
-    return safefile::replaceFile(
-        QDir(folderFor(filePath)).filePath(QLatin1String(listFileName)), list, reason);
+        names += QFileInfo(version).fileName().toUtf8() + '\n';
+    const QByteArray list = listDigestLine(names) + '\n' + names;
+    const QString path = QDir(folderFor(filePath)).filePath(QLatin1String(listFileName));
+    // Only a whole list of this kind is written over: until the new one is on the disk, a reader
+    // may meet a mix of the two, which its digest tells. Any other is replaced in one step.
+    return inPlace ? safefile::rewriteOwnFile(path, list, reason)
+                   : safefile::replaceFile(path, list, reason);
 }
 
 QString FileHistory::versionName(const QString &folder, const QString &suffix, int n) const
@@ -271,7 +329,8 @@ bool FileHistory::keepVersion(
     // the limit: only listed versions, so that a save looks at no more than the limit's files.
     // A copy that cannot be removed is no longer listed; the folder only holds one more file.
     QStringList listed { copyPath };
-    for (const QString &old : versions(filePath)) {
+    bool whole = false;
+    for (const QString &old : listedVersions(filePath, &whole)) {
         if (old == copyPath)
             continue;
         const bool same
@@ -281,7 +340,12 @@ bool FileHistory::keepVersion(
         else
             listed << old;
     }
-    if (!writeList(filePath, listed, &cause)) {
+    // A list written over in place leaves the folder's entries to a sync of their own, made
+    // first: the new version's name is on the disk before the list names it.
+    const bool written = whole
+        ? safefile::syncFolder(folder, &cause) && writeList(filePath, listed, true, &cause)
+        : writeList(filePath, listed, false, &cause);
+    if (!written) {
         QString ignored;
         safefile::syncFolder(folder, &ignored);
         if (reason)

@@ -22,8 +22,11 @@ QString fileKey(const QString &filePath);
 // file, holding the newest distinct versions of its bytes, each named by the local date and time
 // it was replaced ("2024-05-01_14-02-33.xml"), and listed newest first in the folder's
 // versions.txt, so that a save looks at those few names only, however many files the folder
-// holds. Beside them, the bytes of the program's last save of the file and their digest and time,
-// for telling what another program changed since. A file with an empty root keeps no history.
+// holds. The list's first line ("# XXH3-128 <digest>") holds the digest of the names below it:
+// a save writes the list over in place, and a list that a power cut left cut short or mixed
+// counts as none, so that the versions are found among the folder's names again. Beside them, the
+// bytes of the program's last save of the file and their digest and time, for telling what another
+// program changed since. A file with an empty root keeps no history.
 class FileHistory
 {
 public:
@@ -128,7 +131,11 @@ public:
 private:
     QString versionName(const QString &folder, const QString &suffix, int n) const;
     bool makeFolder(const QString &filePath, QString *reason) const;
-    bool writeList(const QString &filePath, const QStringList &versions, QString *reason) const;
+    // The versions as versions() finds them; whole tells that a whole list of the kind a save
+    // may write over in place named them.
+    QStringList listedVersions(const QString &filePath, bool *whole) const;
+    bool writeList(
+        const QString &filePath, const QStringList &versions, bool inPlace, QString *reason) const;
     void rememberDigest(const QString &path, const QByteArray &digest);
     std::optional<QByteArray> digestOfVersion(const QString &path);
 

@@ -52,6 +52,10 @@ bool holdsWhatWasRead(const QString &path, const QByteArray &digest,
     return found.value_or(digestOf(QByteArray())) == digest;
 }
 
+// Bytes of fewer are hashed and copied into the history on the saving thread: that takes less
+// than starting and joining another one (about 60 µs here, the work about 0.25 ns a byte).
+constexpr qsizetype CopyOnThreadFrom = 256 * 1024;
+
 QString couldNotWrite(const QString &path, const QString &cause)
 {
     return QCoreApplication::translate("LaunchFile", "Could not write %1: %2")
@@ -449,10 +453,17 @@ bool LaunchFile::readWhatIsOnDisk(const QString &target, Present *present, QStri
     if (present->copyKnownDue)
         present->copy.create(target, &present->copyFailure);
     // The file this program put in place at its last save, in the state it left it: its bytes
-    // are the ones saved, and are read only where the history needs them.
+    // are the ones saved, and are read only where the history needs them. That state tells any
+    // later write where the system stamps every write (asked only now: a program that saves
+    // once never needs to know).
+    const auto inStateWritten = [&] {
+        safefile::FileIdentity written = m_written;
+        written.settled = true;
+        return present->identity.unchangedSince(written)
+            && (m_written.settled || safefile::stampsEveryWrite(QFileInfo(target).absolutePath()));
+    };
     if (!present->copyKnownDue && m_known == Known::Digest
-        && (!version.isStarted() || version.isLinked())
-        && present->identity.unchangedSince(m_written)) {
+        && (!version.isStarted() || version.isLinked()) && inStateWritten()) {
         present->digest = m_digest;
         present->size = m_size;
         // No write has begun since (each would have been stamped anew): the check after the
@@ -542,7 +553,8 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
     }
     file.setPermissionsOf(target);
     // The new bytes' digest and the history's copy of them are made on another thread while the
-    // new file goes to the disk; both are complete before the new file gets a name.
+    // new file goes to the disk, unless they take less than starting a thread; both are complete
+    // before the new file gets a name.
     FileHistory::WrittenCopy copy;
     {
         const auto work = [&] {
@@ -565,11 +577,15 @@ bool LaunchFile::putNewFileInPlace(const QString &target, const QByteArray &byte
                     thread.join();
             }
         } copying;
-        try {
-            copying.thread = std::thread(work);
-        } catch (const std::system_error &) {
-            // No thread to be had: the work is done here, before the sync.
+        if (bytes.size() < CopyOnThreadFrom) {
             work();
+        } else {
+            try {
+                copying.thread = std::thread(work);
+            } catch (const std::system_error &) {
+                // No thread to be had: the work is done here, before the sync.
+                work();
+            }
         }
         const bool synced = file.sync(&cause);
         if (copying.thread.joinable())

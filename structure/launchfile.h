@@ -133,7 +133,8 @@ private:
     Known m_known = Known::Absent;
     QByteArray m_digest;
     qint64 m_size = 0; // of the bytes m_digest is the digest of
-    // The state of the file the last save put in place, as it left it.
+    // The state of the file the last save put in place, as it left it, taken while no other
+    // program could reach it.
     safefile::FileIdentity m_written;
     bool m_unreadableAtStart = false;
     // The digest of the bytes last kept in a copy, so that a retry does not copy them again.

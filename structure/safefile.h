@@ -26,8 +26,8 @@ QString nativePath(const QString &path);
 // system may round further, so a file changed just before it was opened could be written again
 // at the same time and size. Where the system stamps every write after a look at the file with a
 // time of its own (stampsEveryWrite()), the state of a new file that no other program could reach
-// yet is settled (NewFile::identity()); not that of any file: a write in progress, or one through a
-// mapping, was stamped before the look and may change the bytes after it.
+// yet (NewFile::identity()) may be taken as settled; not that of any file: a write in progress, or
+// one through a mapping, was stamped before the look and may change the bytes after it.
 struct FileIdentity
 {
     quint64 device = 0;
@@ -97,8 +97,9 @@ public:
     // in a power cut is told by a digest.
     bool replaceUnsynced(const QString &path, QString *reason);
 
-    // The file's state as it is now (see FileIdentity), settled where the system stamps every
-    // write; never on Windows.
+    // The file's state as it is now (see FileIdentity), settled by its age alone. While the file
+    // has no name yet, no other program can be writing it: where stampsEveryWrite() holds for its
+    // folder, the state tells any later write.
     FileIdentity identity() const;
 
     // Gives up the file: nothing of it stays.

@@ -33,11 +33,6 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-QByteArray folderOf(const QString &absolutePath)
-{
-    return encoded(QFileInfo(absolutePath).absolutePath());
-}
-
 QByteArray temporaryName(const QString &path)
 {
     return encoded(temporaryNameBeside(path));
@@ -163,18 +158,15 @@ FileIdentity identityOf(const struct stat &info, const timespec &now)
     return identity;
 }
 
-// The state of a new file in folder that no other program could reach yet: no write of another
-// program is in progress, so every later one is stamped anew where the system stamps every write.
-std::optional<FileIdentity> identityOfOpen(int fd, const QByteArray &folder)
+// The state of an open file as it is now.
+std::optional<FileIdentity> identityOfOpen(int fd)
 {
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat info;
     if (fd < 0 || ::fstat(fd, &info) != 0)
         return std::nullopt;
-    FileIdentity identity = identityOf(info, now);
-    identity.settled = identity.settled || stampsEveryWrite(info.st_dev, folder);
-    return identity;
+    return identityOf(info, now);
 }
 
 // Writes all of data at the offset at, or at the file's position where at is negative.
@@ -313,7 +305,7 @@ bool NewFile::sync(QString *reason)
 
 FileIdentity NewFile::identity() const
 {
-    return identityOfOpen(d->fd, folderOf(d->path)).value_or(FileIdentity {});
+    return identityOfOpen(d->fd).value_or(FileIdentity {});
 }
 
 namespace {
@@ -643,6 +635,12 @@ bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reaso
 
 bool makeRealFolder(const QString &path, QString *reason, QString *failedFolder)
 {
+    // The folder is there already: what the walk below would find in one look.
+    struct stat present;
+    if (::lstat(encoded(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).constData(), &present)
+            == 0
+        && S_ISDIR(present.st_mode))
+        return true;
     const QStringList folders = foldersDownTo(path);
     for (int i = 0; i < folders.size(); ++i) {
         const QByteArray name = encoded(folders.at(i));

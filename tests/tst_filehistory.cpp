@@ -61,6 +61,8 @@ private slots:
     void errorsNameTheSystemsReason_data();
     void errorsNameTheSystemsReason();
     void prunesOnlyTheListed();
+    void listThatIsNotWholeCountsAsNone_data();
+    void listThatIsNotWholeCountsAsNone();
     void recordsWhatWasSaved_data();
     void recordsWhatWasSaved();
     void keptVersionsOfEveryKind();
@@ -298,6 +300,64 @@ void tst_FileHistory::prunesOnlyTheListed()
     // From now on the list is the history: a version put there by hand is not in it.
     writeBytes(QDir(folder).filePath(QStringLiteral("2030-01-01_00-00-00.xml")), "by hand");
     QCOMPARE(history.versions(launchPath), versions);
+}
+
+void tst_FileHistory::listThatIsNotWholeCountsAsNone_data()
+{
+    QTest::addColumn<QString>("tampering"); // what happens to the list after the last save
+    QTest::addColumn<bool>("trusted");
+
+    QTest::newRow("as written") << "" << true;
+    QTest::newRow("an earlier program's, without its digest") << "earlier" << true;
+    // A save writes the list over in place: after a power cut it may be any of these.
+    QTest::newRow("cut short") << "cut" << false;
+    QTest::newRow("cut after its first line") << "first line" << false;
+    QTest::newRow("the names of the list before") << "older names" << false;
+    QTest::newRow("the list before's tail after the names") << "older tail" << false;
+    QTest::newRow("zeros after the names") << "zeros" << false;
+}
+
+void tst_FileHistory::listThatIsNotWholeCountsAsNone()
+{
+    QFETCH(QString, tampering);
+    QFETCH(bool, trusted);
+
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    history.setClock(steppingClock(60));
+    const QString list
+        = QDir(history.folderFor(launchPath)).filePath(QStringLiteral("versions.txt"));
+    QByteArray listBefore;
+    for (int n = 1; n <= 4; ++n) {
+        listBefore = readBytes(list);
+        writeBytes(launchPath, "version " + QByteArray::number(n));
+        QString error;
+        QVERIFY2(keepBeforeReplacing(history, launchPath, "new", &error), qPrintable(error));
+    }
+    const QStringList kept = history.versions(launchPath);
+    QCOMPARE(kept.size(), 4);
+    // A version put there by hand is in the history only when the folder is looked at.
+    const QString byHand
+        = QDir(history.folderFor(launchPath)).filePath(QStringLiteral("2030-01-01_00-00-00.xml"));
+    writeBytes(byHand, "by hand");
+
+    const QByteArray whole = readBytes(list);
+    const qsizetype firstLine = whole.indexOf('\n') + 1;
+    QVERIFY(firstLine > 0 && firstLine < whole.size());
+    if (tampering == "earlier")
+        writeBytes(list, whole.mid(firstLine));
+    else if (tampering == "cut")
+        writeBytes(list, whole.left(whole.size() - 5));
+    else if (tampering == "first line")
+        writeBytes(list, whole.left(firstLine));
+    else if (tampering == "older names")
+        writeBytes(list, whole.left(firstLine) + listBefore.mid(listBefore.indexOf('\n') + 1));
+    else if (tampering == "older tail")
+        writeBytes(list, whole + listBefore.mid(listBefore.lastIndexOf('\n', -2) + 1));
+    else if (tampering == "zeros")
+        writeBytes(list, whole + QByteArray(100, '\0'));
+    QCOMPARE(history.versions(launchPath), trusted ? kept : QStringList { byHand } + kept);
 }
 
 void tst_FileHistory::recordsWhatWasSaved_data()
