@@ -149,7 +149,8 @@ QStringList FileHistory::versions(const QString &filePath) const
     return listedVersions(filePath, &whole);
 }
 
-QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) const
+QStringList FileHistory::listedVersions(
+    const QString &filePath, bool *whole, QList<qint64> *sizes) const
 {
     *whole = false;
     if (!isEnabled())
@@ -183,8 +184,11 @@ QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) co
     for (const QString &name : std::as_const(names)) {
         const QString path = QDir(folder).filePath(name);
         // A link among them is none of the program's versions: never read, never removed.
-        if (!safefile::isLink(path) && QFileInfo(path).isFile())
+        if (const std::optional<qint64> size = safefile::regularFileSize(path)) {
             paths << path;
+            if (sizes)
+                *sizes << *size;
+        }
         if (paths.size() == m_limit)
             break;
     }
@@ -330,11 +334,13 @@ bool FileHistory::keepVersion(
     // A copy that cannot be removed is no longer listed; the folder only holds one more file.
     QStringList listed { copyPath };
     bool whole = false;
-    for (const QString &old : listedVersions(filePath, &whole)) {
+    QList<qint64> sizes;
+    const QStringList before = listedVersions(filePath, &whole, &sizes);
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QString &old = before.at(i);
         if (old == copyPath)
             continue;
-        const bool same
-            = QFileInfo(old).size() == version->m_size && digestOfVersion(old) == digest;
+        const bool same = sizes.at(i) == version->m_size && digestOfVersion(old) == digest;
         if (same || listed.size() >= m_limit)
             QFile::remove(old);
         else

@@ -131,9 +131,10 @@ public:
 private:
     QString versionName(const QString &folder, const QString &suffix, int n) const;
     bool makeFolder(const QString &filePath, QString *reason) const;
-    // The versions as versions() finds them; whole tells that a whole list of the kind a save
-    // may write over in place named them.
-    QStringList listedVersions(const QString &filePath, bool *whole) const;
+    // The versions as versions() finds them, with their sizes; whole tells that a whole list of
+    // the kind a save may write over in place named them.
+    QStringList listedVersions(
+        const QString &filePath, bool *whole, QList<qint64> *sizes = nullptr) const;
     bool writeList(
         const QString &filePath, const QStringList &versions, bool inPlace, QString *reason) const;
     void rememberDigest(const QString &path, const QByteArray &digest);

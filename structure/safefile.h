@@ -183,6 +183,9 @@ QStringList foldersDownTo(const QString &path);
 QString temporaryNameBeside(const QString &path);
 // True when path names a link (a symbolic link, or a junction or other reparse point).
 bool isLink(const QString &path);
+// The size of the regular file at path, looked at without following a link; nothing for a link,
+// a folder or anything else, and where nothing is.
+std::optional<qint64> regularFileSize(const QString &path);
 // Brings the folder's entries (a rename, say) to the disk. Nothing to do on Windows.
 bool syncFolder(const QString &folder, QString *reason);
 

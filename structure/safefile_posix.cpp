@@ -680,6 +680,14 @@ bool isLink(const QString &path)
     return ::lstat(encoded(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+std::optional<qint64> regularFileSize(const QString &path)
+{
+    struct stat info;
+    if (::lstat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return qint64(info.st_size);
+}
+
 bool syncFolder(const QString &folder, QString *reason)
 {
     return syncFolderNamed(encoded(folder), reason);

@@ -391,6 +391,15 @@ bool isLink(const QString &path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+std::optional<qint64> regularFileSize(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)
+        || (data.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return std::nullopt;
+    return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 bool syncFolder(const QString &, QString *)
 {
     // A folder's entries reach the disk with MOVEFILE_WRITE_THROUGH and ReplaceFileW.
