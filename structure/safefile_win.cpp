@@ -335,7 +335,7 @@ bool stampsEveryWrite(const QString &)
     return false;
 }
 
-bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason, bool)
 {
     return replaceFile(path, bytes, reason);
 }
