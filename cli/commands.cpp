@@ -24,6 +24,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -328,7 +330,7 @@ private:
     enum class Read { Loaded, Missing, Empty, Failed };
     Read present() const;
 
-    Read read();
+    Read read(const std::function<void(const QByteArray &)> &alongside = {});
     int where();
     int list();
     int change();
@@ -395,11 +397,11 @@ Run::Read Run::present() const
     return Read::Loaded;
 }
 
-Run::Read Run::read()
+Run::Read Run::read(const std::function<void(const QByteArray &)> &alongside)
 {
     if (const Read state = present(); state != Read::Loaded)
         return state;
-    const LoadReport report = m_launchFile.load(m_structure);
+    const LoadReport report = m_launchFile.load(m_structure, alongside);
     if (report.outcome == LoadReport::Outcome::Loaded) {
         // An entry added there would be read by no simulator, and the file is still SimConnect's.
         if (!addonentries::holdsSimConnectSettings(m_structure))
@@ -583,11 +585,20 @@ int Run::change()
     // cannot fall between them.
     if (!lock())
         return WriteFailed;
-    const Read read = this->read();
+    // The edit looks where the elements lie while the file is read.
+    std::optional<InPlaceEdit::Scan> scan;
+    const Read read = this->read([&scan](const QByteArray &bytes) {
+        try {
+            scan.emplace(bytes);
+        } catch (const std::bad_alloc &) {
+            // Looked for again once the file is read.
+        }
+    });
     if (read == Read::Failed)
         return Unreadable;
     if (read == Read::Loaded)
-        m_edit = std::make_unique<InPlaceEdit>(m_launchFile.bytesRead(), m_structure);
+        m_edit
+            = std::make_unique<InPlaceEdit>(m_launchFile.bytesRead(), m_structure, std::move(scan));
     const QString name = shown(m_request.name);
 
     if (m_request.command == Command::Add) {

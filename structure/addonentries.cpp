@@ -3,6 +3,8 @@
 #include <QPersistentModelIndex>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace addonentries {
@@ -53,8 +55,8 @@ namespace {
 // capitals in lower case), since the key folds each character on its own. True otherwise.
 bool mayHaveKey(QStringView path, QStringView key)
 {
-    for (qsizetype at = 0; at < path.size(); ++at) {
-        if (path.at(at) == u'.' && (at == 0 || path.at(at - 1) == u'\\' || path.at(at - 1) == u'/'))
+    for (qsizetype at = path.indexOf(u'.'); at >= 0; at = path.indexOf(u'.', at + 1)) {
+        if (at == 0 || path.at(at - 1) == u'\\' || path.at(at - 1) == u'/')
             return true;
     }
     qsizetype inKey = key.size();
@@ -72,21 +74,47 @@ bool mayHaveKey(QStringView path, QStringView key)
 
 } // namespace
 
+// Calls take(row, setting) with each entry's setting of the label (its last one), in the order of
+// the entries. The settings of entries further on, and then their values, are asked of the
+// memory early.
+template <typename Take>
+void forEachSetting(const AddonStructure &structure, QStringView label, const Take &take)
+{
+    constexpr int Ahead = 8;
+    const AddonNode root = structure.root();
+    const int count = root.childCount();
+    const auto settingAt = [&](int row) {
+        if (row + Ahead < count)
+            root.child(row + Ahead).prefetchChildren();
+        const AddonNode entry = root.child(row);
+        const AddonNode setting
+            = launchformat::isEntry(entry) ? entry.childByLabel(label) : AddonNode();
+        if (setting)
+            setting.prefetchValue();
+        return setting;
+    };
+    std::array<AddonNode, Ahead> coming;
+    for (int row = 0; row < std::min(count, Ahead); ++row)
+        coming[size_t(row)] = settingAt(row);
+    for (int row = 0; row < count; ++row) {
+        AddonNode &slot = coming[size_t(row % Ahead)];
+        const AddonNode setting = slot;
+        slot = row + Ahead < count ? settingAt(row + Ahead) : AddonNode();
+        if (setting)
+            take(row, setting);
+    }
+}
+
 QModelIndexList entriesNamed(const AddonStructure &structure, const QString &name)
 {
     QModelIndexList found;
-    const AddonNode root = structure.root();
-    for (int row = 0; row < root.childCount(); ++row) {
-        const AddonNode entry = root.child(row);
-        if (!launchformat::isEntry(entry))
-            continue;
-        // The value as it stands in the tree: no copy for each entry. Letter case is compared
-        // one code unit against one, so a Name of another length is another Name.
-        const AddonNode setting = entry.childByLabel(launchformat::Name);
-        if (setting && setting.value().size() == name.size()
+    // The value as it stands in the tree: no copy for each entry. Letter case is compared one
+    // code unit against one, so a Name of another length is another Name.
+    forEachSetting(structure, launchformat::Name, [&](int row, const AddonNode &setting) {
+        if (setting.value().size() == name.size()
             && setting.value().compare(name, Qt::CaseInsensitive) == 0)
             found << structure.index(row, 0);
-    }
+    });
     return found;
 }
 
@@ -159,16 +187,10 @@ QModelIndexList entriesWithPath(const AddonStructure &structure, const QString &
     if (path.isEmpty())
         return found;
     const QString key = windowsPathKey(path);
-    const AddonNode root = structure.root();
-    for (int row = 0; row < root.childCount(); ++row) {
-        const AddonNode entry = root.child(row);
-        if (!launchformat::isEntry(entry))
-            continue;
-        const AddonNode setting = entry.childByLabel(launchformat::Path);
-        if (setting && mayHaveKey(setting.value(), key)
-            && windowsPathKey(setting.value().toString()) == key)
+    forEachSetting(structure, launchformat::Path, [&](int row, const AddonNode &setting) {
+        if (mayHaveKey(setting.value(), key) && windowsPathKey(setting.value().toString()) == key)
             found << structure.index(row, 0);
-    }
+    });
     return found;
 }
 

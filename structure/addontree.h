@@ -41,6 +41,12 @@ public:
     // The node's number in its tree, which the model keeps in its indexes.
     quint32 id() const { return m_id; }
 
+    // Ask the memory for the node's value, or the list of its children, now, to be read a little
+    // later: those of a large file lie far apart, and a walk over many of them would otherwise
+    // wait for each in turn.
+    void prefetchValue() const;
+    void prefetchChildren() const;
+
 private:
     friend class AddonTree;
     AddonNode(const AddonTree *tree, quint32 id)
@@ -194,6 +200,26 @@ inline QStringView AddonNode::label() const
 inline QStringView AddonNode::value() const
 {
     return m_tree->textAt(m_tree->slot(m_id).value);
+}
+
+// As an instruction of its own: the compiler's prefetch built-in is dropped here as dead code.
+template <typename T> inline void prefetch([[maybe_unused]] const T &at)
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(at));
+#endif
+}
+
+inline void AddonNode::prefetchValue() const
+{
+    prefetch(m_tree->m_texts[m_tree->slot(m_id).value]);
+}
+
+inline void AddonNode::prefetchChildren() const
+{
+    const quint32 children = m_tree->slot(m_id).children;
+    if (children != 0 && !(children & AddonTree::OneChild))
+        prefetch(*m_tree->m_childLists[children].data());
 }
 
 inline int AddonNode::childCount() const

@@ -780,10 +780,21 @@ bool InPlaceEditor::readsAs(
     return true;
 }
 
+InPlaceEdit::Scan::Scan(const QByteArray &bytes)
+    : m_bytes(bytes)
+    , m_ranges(scanElementRanges(bytes))
+{ }
+
 InPlaceEdit::InPlaceEdit(const QByteArray &bytes, AddonStructure &structure)
+    : InPlaceEdit(bytes, structure, std::nullopt)
+{ }
+
+InPlaceEdit::InPlaceEdit(
+    const QByteArray &bytes, AddonStructure &structure, std::optional<Scan> scan)
     : m_bytes(bytes)
     , m_structure(structure)
-    , m_ranges(scanElementRanges(bytes))
+    , m_ranges(scan && scan->m_bytes.isSharedWith(bytes) ? std::move(scan->m_ranges)
+                                                         : scanElementRanges(bytes))
     , m_rootType(structure.rootType())
     , m_rootVersion(structure.rootVersion())
 {

@@ -32,6 +32,21 @@ class InPlaceEdit
 {
 public:
     InPlaceEdit(const QByteArray &bytes, AddonStructure &structure);
+
+    // Where the elements lie in the bytes, which the edit looks for first: found apart, so that
+    // it can be found while the reader reads the same bytes.
+    class Scan
+    {
+    public:
+        explicit Scan(const QByteArray &bytes);
+
+    private:
+        friend class InPlaceEdit;
+        QByteArray m_bytes;
+        std::optional<ElementRanges> m_ranges;
+    };
+    // With the scan made of the same bytes before (one of other bytes is made again).
+    InPlaceEdit(const QByteArray &bytes, AddonStructure &structure, std::optional<Scan> scan);
     ~InPlaceEdit();
     InPlaceEdit(const InPlaceEdit &) = delete;
     InPlaceEdit &operator=(const InPlaceEdit &) = delete;

@@ -143,7 +143,64 @@ QString LaunchFile::backupPathOf(const QString &launchPath)
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
 }
 
-LoadReport LaunchFile::load(AddonStructure &structure)
+namespace {
+
+// What needs the bytes read but need not wait for the reader: on a thread of its own where the
+// file is large enough for that to pay, else at once. The thread has ended before this does;
+// wait() throws what the work threw.
+template <typename Work> class Alongside
+{
+public:
+    static constexpr qsizetype OwnThreadFrom = qsizetype(1) << 20; // bytes
+
+    Alongside(qsizetype size, Work work)
+        : m_work(std::move(work))
+    {
+        if (size >= OwnThreadFrom) {
+            try {
+                m_thread = std::thread([this] { run(); });
+                return;
+            } catch (const std::system_error &) {
+                // No thread to be had: the work is done here.
+            }
+        }
+        run();
+    }
+    Alongside(const Alongside &) = delete;
+    Alongside &operator=(const Alongside &) = delete;
+    ~Alongside()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+private:
+    void run()
+    {
+        try {
+            m_work();
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    Work m_work;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
+} // namespace
+
+LoadReport LaunchFile::load(
+    AddonStructure &structure, const std::function<void(const QByteArray &)> &alongside)
 {
     LoadReport report;
     // Until the file has been read in full and parsed, it counts as unreadable.
@@ -183,13 +240,31 @@ LoadReport LaunchFile::load(AddonStructure &structure)
             report.reason = sizeLimitReason();
             return report;
         }
-        m_known = Known::Digest;
-        m_digest = digestOf(bytes);
-        m_size = bytes.size();
-
+        // The digest, and what the caller does with the bytes, while the reader reads them.
+        QByteArray digest;
+        Alongside beside(bytes.size(), [&] {
+            digest = digestOf(bytes);
+            if (alongside)
+                alongside(bytes);
+        });
+        // Known from here on, whatever the reader makes of the bytes, as when it fails.
+        const auto known = [&] {
+            beside.wait();
+            m_known = Known::Digest;
+            m_digest = digest;
+            m_size = bytes.size();
+        };
         QString rootName;
         ReadFailure failure = ReadFailure::None;
-        if (!loadTreeFromXml(bytes, structure, &rootName, &report.reason, &failure)) {
+        bool read = false;
+        try {
+            read = loadTreeFromXml(bytes, structure, &rootName, &report.reason, &failure);
+        } catch (...) {
+            known();
+            throw;
+        }
+        known();
+        if (!read) {
             // Bytes beyond the reader's limits are not looked at any further: the recovery would
             // meet the same limits, only later.
             if (failure == ReadFailure::BeyondLimits)

@@ -64,8 +64,12 @@ public:
     // copy first). When the file cannot be read, is larger than MaxLaunchFileSize, breaks a limit
     // that no repair lifts (then nothing of it is recovered), nothing of it can be recovered, or
     // reading fails in any other way (memory running out included), the structure is left empty:
-    // the caller builds the default one and tells the user.
-    LoadReport load(AddonStructure &structure);
+    // the caller builds the default one and tells the user. alongside, when given, is handed the
+    // bytes read (whether or not they then read well) while the reader reads them, on a thread of
+    // its own for a large file; it has returned before load() does, and what it throws fails the
+    // load as a failure of the reading does.
+    LoadReport load(
+        AddonStructure &structure, const std::function<void(const QByteArray &)> &alongside = {});
 
     // Writes the structure in the launch file layout into a new file that then takes the old
     // one's place; when the launch file is a link to a regular file, that file's. Nothing is

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -309,10 +310,22 @@ QString undefinedByteReason(QStringView decoded, const QString &encoding)
 
 // The XML reader drops a NUL character that follows "]]" in character data, where it refuses
 // every other one: such a file would read as if the NUL were not there, and be saved without it.
-template <typename View, typename Unit> qsizetype hiddenNul(View text, const Unit (&pattern)[4])
+// Returns the line of the first such NUL, -1 for none. NUL characters are rare, so they are found
+// first (at the speed of a character search) and what stands before them is looked at then; in
+// text of many NULs (which cannot be read anyway) the rest is looked at unit by unit.
+template <typename View> qsizetype hiddenNul(View text)
 {
-    const qsizetype at = text.indexOf(View(pattern, 3));
-    return at < 0 ? -1 : text.first(at).count(Unit('\n')) + 1;
+    using Unit = std::remove_cv_t<typename View::value_type>;
+    const auto hidden = [&](qsizetype at) {
+        return text.at(at) == Unit(0) && text.at(at - 1) == Unit(u']')
+            && text.at(at - 2) == Unit(u']');
+    };
+    qsizetype at = text.indexOf(Unit(0), 2);
+    for (int found = 0; at >= 0 && found < 64 && !hidden(at); ++found)
+        at = text.indexOf(Unit(0), at + 1);
+    while (at >= 0 && at < text.size() && !hidden(at))
+        ++at;
+    return at < 0 || at == text.size() ? -1 : text.first(at - 2).count(Unit(u'\n')) + 1;
 }
 
 QString nulReason(qsizetype line)
@@ -327,12 +340,10 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
             *reason = why;
         return false;
     };
-    const auto withoutHiddenNul = [&fail](auto text, const auto &pattern) {
-        const qsizetype line = hiddenNul(text, pattern);
+    const auto withoutHiddenNul = [&fail](auto text) {
+        const qsizetype line = hiddenNul(text);
         return line < 0 || fail(nulReason(line));
     };
-    static constexpr char16_t TextPattern[4] = { u']', u']', 0, 0 };
-    static constexpr char BytesPattern[4] = { ']', ']', 0, 0 };
     // What the markup limits refuse is refused for good; a fault of the decoding is damage.
     const auto withinLimits = [beyondLimits](bool within) {
         *beyondLimits = !within;
@@ -345,7 +356,7 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
     if (own.outcome == DeclaredDecoding::Outcome::Decoded) {
         input->asText = true;
         input->text = std::move(own.text);
-        return withoutHiddenNul(QStringView(input->text), TextPattern)
+        return withoutHiddenNul(QStringView(input->text))
             && withinLimits(withinMarkupLimits(input->text, reason));
     }
 
@@ -364,7 +375,7 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
             return withinLimits(withinLimitsOfEitherReading(bytes, text, declared, reason));
         input->asText = true;
         input->text = std::move(text);
-        return withoutHiddenNul(QStringView(input->text), TextPattern)
+        return withoutHiddenNul(QStringView(input->text))
             && withinLimits(withinMarkupLimits(input->text, reason));
     }
 
@@ -377,7 +388,7 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
     const std::optional<QStringConverter::Encoding> named
         = QStringConverter::encodingForName(declared.toLatin1().constData());
     if (declared.isEmpty() || named == QStringConverter::Utf8)
-        return withoutHiddenNul(QByteArrayView(bytes), BytesPattern)
+        return withoutHiddenNul(QByteArrayView(bytes))
             && withinLimits(withinMarkupLimits(ascii, reason));
     QStringDecoder decoder(declared.toLatin1().constData());
     // An encoding this Qt cannot decode: the reader refuses it by name at the declaration.
@@ -393,7 +404,7 @@ bool prepare(const QByteArray &bytes, Input *input, QString *reason, bool *beyon
         + QString(decoder.decode(QByteArrayView(bytes).sliced(afterDeclaration)));
     if (decoder.hasError())
         return fail(undefinedByteReason(input->text, declared));
-    return withoutHiddenNul(QStringView(input->text), TextPattern)
+    return withoutHiddenNul(QStringView(input->text))
         && withinLimits(withinMarkupLimits(input->text, reason));
 }
 

@@ -28,6 +28,8 @@ private slots:
     void refusesWhatCannotBeMadeInPlace_data();
     void refusesWhatCannotBeMadeInPlace();
     void createdFileHasDeclarationAndDefaultList();
+    void scanMadeBeforeCountsForItsBytesOnly_data();
+    void scanMadeBeforeCountsForItsBytesOnly();
     void localCheckDecidesAsTheWholeOne_data();
     void localCheckDecidesAsTheWholeOne();
     void localCheckAgreesOnMutatedFiles_data();
@@ -260,6 +262,42 @@ void tst_InPlaceEdit::changesOnlyTheEntry()
     const QByteArray expected = ownLines ? original.left(lineStart) + original.mid(lineEnd)
                                          : original.left(start) + original.mid(end);
     QCOMPARE(*edited, expected);
+}
+
+void tst_InPlaceEdit::scanMadeBeforeCountsForItsBytesOnly_data()
+{
+    QTest::addColumn<QString>("scanned"); // the file whose bytes the scan was made of
+
+    const QString file
+        = QStringLiteral("corpus/exe-2space-mixed-child-order-fenix-simlink-fsuipc-couatl.xml");
+    QTest::newRow("the file's own bytes") << file;
+    QTest::newRow("another file") << QStringLiteral("inplace/exe-utf8-bom-comments-lf.xml");
+}
+
+// The scan the console program makes while the file is read stands in for the edit's own only
+// where it was made of the same bytes.
+void tst_InPlaceEdit::scanMadeBeforeCountsForItsBytesOnly()
+{
+    QFETCH(QString, scanned);
+
+    const QString file
+        = QStringLiteral("corpus/exe-2space-mixed-child-order-fenix-simlink-fsuipc-couatl.xml");
+    const QByteArray original = readBytes(DataDir + u'/' + file);
+    const QByteArray scannedBytes
+        = scanned == file ? original : readBytes(DataDir + u'/' + scanned);
+    const auto edited = [&](std::optional<InPlaceEdit::Scan> scan) {
+        AddonStructure structure;
+        if (!read(original, structure))
+            return QByteArray();
+        InPlaceEdit edit(original, structure, std::move(scan));
+        apply(structure, modeOf(file), Change::Remove, QStringLiteral("simlink"));
+        apply(structure, modeOf(file), Change::AddNew, QStringLiteral("Dial Bridge 2"));
+        QString error;
+        return edit.editedBytes(&error).value_or(error.toUtf8());
+    };
+    const QByteArray expected = edited(std::nullopt);
+    QVERIFY(expected.contains("<Name>Dial Bridge 2</Name>") && !expected.contains("simlink"));
+    QCOMPARE(edited(InPlaceEdit::Scan(scannedBytes)), expected);
 }
 
 // Small files in the layouts the launch files come in, each change's bytes written out.

@@ -980,6 +980,19 @@ void tst_LaunchFile::versionOnDiskBeforeSave_data()
         << damaged << withEntry << QStringLiteral("changed");
     QTest::newRow("empty at start, then filled by another program: changed copy")
         << QByteArray("") << withEntry << QStringLiteral("changed");
+    // A file of more than a mebibyte has its digest taken while it is read.
+    const QByteArray entries
+        = QByteArray("<Launch.Addon><Name>Tool</Name></Launch.Addon>\n").repeated(30000);
+    const QByteArray large
+        = "<SimBase.Document Type=\"Launch\" version=\"1,0\">" + entries + "</SimBase.Document>";
+    const QByteArray largeWithEntry = QByteArray(large).replace("</SimBase.Document>",
+        "<Launch.Addon><Name>Installed</Name></Launch.Addon></SimBase.Document>");
+    QTest::newRow("large, an installer added an entry: changed copy")
+        << large << largeWithEntry << QStringLiteral("changed");
+    QTest::newRow("large, written again with the same bytes: no copy")
+        << large << large << QString();
+    QTest::newRow("large and unreadable, left alone: unreadable copy") << "<SimBase.Document>"
+            + entries << "<SimBase.Document>" + entries << QStringLiteral("unreadable");
 }
 
 // Before Yes replaces the file, bytes the program did not write or could not read are kept

@@ -450,6 +450,19 @@ void tst_LaunchFileReader::refusesHostileMarkup_data()
         << "<!DOCTYPE SimBase.Document ["
             + QByteArray("<!ATTLIST a b CDATA #IMPLIED>").repeated(10000) + "]>" + Root + End
         << QStringLiteral("document type");
+    // A NUL after "]]" is told by its line, also behind many NULs that follow something else.
+    const QByteArray nul(1, '\0');
+    const QByteArray lateNul
+        = Root + "\n<Path>x]" + nul + "</Path>\n<Path>]]" + nul + "</Path>" + End;
+    QTest::newRow("a NUL after ]] on the third line")
+        << lateNul << QStringLiteral("line 3 holds a NUL character");
+    const QByteArray manyNuls = Root + "\n<Path>" + ("]" + nul).repeated(100) + "]]"
+        + nul.repeated(3) + "</Path>\n<Path>]]" + nul + "</Path>" + End;
+    QTest::newRow("a NUL after ]] behind a hundred other NULs")
+        << manyNuls << QStringLiteral("line 2 holds a NUL character");
+    QTest::newRow("a NUL after ]] behind a hundred other NULs, in UTF-16") << QByteArray("\xFF\xFE")
+            + QByteArray(reinterpret_cast<const char *>(QString::fromLatin1(manyNuls).utf16()),
+                2 * manyNuls.size()) << QStringLiteral("line 2 holds a NUL character");
 }
 
 void tst_LaunchFileReader::refusesHostileMarkup()

@@ -28,6 +28,8 @@ private slots:
     void entriesOfTheSameFile();
     void entriesOfTheName_data();
     void entriesOfTheName();
+    void entriesFoundAmongMany_data();
+    void entriesFoundAmongMany();
 };
 
 void tst_LaunchFormat::sameLabel_data()
@@ -382,6 +384,47 @@ void tst_LaunchFormat::entriesOfTheName()
     s.setValue(addonentries::setting(s, entry, launchformat::Name), listed);
     QCOMPARE(addonentries::entriesNamed(s, asked),
         same ? QModelIndexList { entry } : QModelIndexList {});
+}
+
+void tst_LaunchFormat::entriesFoundAmongMany_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QList<int>>("matching"); // the entries with the Name and Path asked for
+
+    QTest::newRow("one entry") << 1 << QList<int> { 0 };
+    QTest::newRow("eight, the last") << 8 << QList<int> { 7 };
+    QTest::newRow("nine, the first and the last") << 9 << QList<int> { 0, 8 };
+    QTest::newRow("forty, spread out") << 40 << QList<int> { 0, 7, 8, 9, 16, 31, 38, 39 };
+    QTest::newRow("forty, none") << 40 << QList<int> {};
+}
+
+// The entries of a Name and of a file are found in their order in lists of every length, among
+// top-level nodes that are no entries and entries without those settings.
+void tst_LaunchFormat::entriesFoundAmongMany()
+{
+    QFETCH(int, entries);
+    QFETCH(QList<int>, matching);
+
+    AddonStructure s;
+    s.buildDefaultStructure(QStringLiteral("exe.xml"));
+    const QString path = QStringLiteral("C:\\Tools\\tool.exe");
+    QModelIndexList expected;
+    for (int entry = 0; entry < entries; ++entry) {
+        if (entry % 3 == 1)
+            s.appendChild(QModelIndex(), QStringLiteral("#comment"), QStringLiteral(" between "));
+        const QModelIndex made = s.appendAddonEntry(LaunchMode::Exe);
+        const bool match = matching.contains(entry);
+        if (match)
+            expected << made;
+        if (!match && entry % 5 == 2)
+            continue; // no Name, no Path
+        s.setValue(addonentries::setting(s, made, launchformat::Name),
+            match ? QStringLiteral("Tool") : QStringLiteral("Tool %1").arg(entry));
+        s.setValue(addonentries::setting(s, made, launchformat::Path),
+            match ? path : QStringLiteral("C:\\Tools\\tool%1.exe").arg(entry));
+    }
+    QCOMPARE(addonentries::entriesNamed(s, QStringLiteral("tool")), expected);
+    QCOMPARE(addonentries::entriesWithPath(s, path), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchFormat)
