@@ -112,6 +112,18 @@ std::optional<QByteArray> namesOfList(const QByteArray &list, bool *marked)
     return names;
 }
 
+// The first line of the list that the record of the last save names (its third line, which an
+// earlier program passes over), where it names one.
+std::optional<QByteArray> listNamedByRecord(const QString &folder)
+{
+    const std::optional<QByteArray> record
+        = readOwnFile(QDir(folder).filePath(QLatin1String(writtenFileName)), 4096);
+    const QByteArray line = record ? record->split('\n').value(2) : QByteArray();
+    if (!line.startsWith(listDigestMark))
+        return std::nullopt;
+    return line;
+}
+
 } // namespace
 
 FileHistory::FileHistory(const QString &root, int limit)
@@ -149,7 +161,8 @@ QStringList FileHistory::versions(const QString &filePath) const
     return listedVersions(filePath, &whole);
 }
 
-QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) const
+QStringList FileHistory::listedVersions(
+    const QString &filePath, bool *whole, QList<qint64> *sizes) const
 {
     *whole = false;
     if (!isEnabled())
@@ -160,9 +173,17 @@ QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) co
     const std::optional<QByteArray> list
         = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024);
     bool marked = false;
-    const std::optional<QByteArray> listed = list ? namesOfList(*list, &marked) : std::nullopt;
+    std::optional<QByteArray> listed = list ? namesOfList(*list, &marked) : std::nullopt;
+    if (listed && marked) {
+        // A list written over in place is brought to the disk by the record after it, which
+        // names it: one that the record does not name is an earlier one that a power cut left.
+        const std::optional<QByteArray> named = listNamedByRecord(folder);
+        const QByteArray firstLine = list->left(list->indexOf('\n'));
+        if (named && *named != firstLine)
+            listed.reset();
+        *whole = named && *named == firstLine;
+    }
     if (listed) {
-        *whole = marked;
         for (const QByteArray &line : listed->split('\n')) {
             const QString name = QString::fromUtf8(line).trimmed();
             if (isVersionName(name, dotSuffix) && !names.contains(name))
@@ -183,8 +204,11 @@ QStringList FileHistory::listedVersions(const QString &filePath, bool *whole) co
     for (const QString &name : std::as_const(names)) {
         const QString path = QDir(folder).filePath(name);
         // A link among them is none of the program's versions: never read, never removed.
-        if (!safefile::isLink(path) && QFileInfo(path).isFile())
+        if (const std::optional<qint64> size = safefile::regularFileSize(path)) {
             paths << path;
+            if (sizes)
+                *sizes << *size;
+        }
         if (paths.size() == m_limit)
             break;
     }
@@ -205,9 +229,10 @@ bool FileHistory::writeList(
         names += QFileInfo(version).fileName().toUtf8() + '\n';
     const QByteArray list = listDigestLine(names) + '\n' + names;
     const QString path = QDir(folderFor(filePath)).filePath(QLatin1String(listFileName));
-    // Only a whole list of this kind is written over: until the new one is on the disk, a reader
-    // may meet a mix of the two, which its digest tells. Any other is replaced in one step.
-    return inPlace ? safefile::rewriteOwnFile(path, list, reason)
+    // Only a whole list of this kind that the last record names is written over, and not synced:
+    // a reader tells a mix of the two by the digest, and the earlier one by the record, which
+    // goes to the disk after it and names the new one. Any other is replaced in one step.
+    return inPlace ? safefile::rewriteOwnFile(path, list, reason, false)
                    : safefile::replaceFile(path, list, reason);
 }
 
@@ -330,18 +355,20 @@ bool FileHistory::keepVersion(
     // A copy that cannot be removed is no longer listed; the folder only holds one more file.
     QStringList listed { copyPath };
     bool whole = false;
-    for (const QString &old : listedVersions(filePath, &whole)) {
+    QList<qint64> sizes;
+    const QStringList before = listedVersions(filePath, &whole, &sizes);
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QString &old = before.at(i);
         if (old == copyPath)
             continue;
-        const bool same
-            = QFileInfo(old).size() == version->m_size && digestOfVersion(old) == digest;
+        const bool same = sizes.at(i) == version->m_size && digestOfVersion(old) == digest;
         if (same || listed.size() >= m_limit)
             QFile::remove(old);
         else
             listed << old;
     }
     // A list written over in place leaves the folder's entries to a sync of their own, made
-    // first: the new version's name is on the disk before the list names it.
+    // first: the new version's name is on the disk before any list names it.
     const bool written = whole
         ? safefile::syncFolder(folder, &cause) && writeList(filePath, listed, true, &cause)
         : writeList(filePath, listed, false, &cause);
@@ -378,9 +405,15 @@ bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes
     // compares like with like. It goes first and to the disk: from then on, the copy before
     // (another save's) no longer matches it, nor does a copy the next step leaves incomplete.
     const QDateTime now = m_clock();
-    const QByteArray record = QByteArray(BytesDigest::Name) + ' '
+    QByteArray record = QByteArray(BytesDigest::Name) + ' '
         + (digest.isEmpty() ? BytesDigest::of(bytes) : digest).toHex() + '\n'
         + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
+    // The list of versions as it is now, by its first line: the next save writes it over in
+    // place without a sync of its own, and this record, synced, tells it from an earlier one.
+    if (const std::optional<QByteArray> list
+        = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024);
+        list && list->startsWith(listDigestMark))
+        record += list->left(list->indexOf('\n')) + '\n';
     const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
     if (!safefile::rewriteOwnFile(recordPath, record, &cause))
         return failed(recordPath, cause);

@@ -22,9 +22,11 @@ QString fileKey(const QString &filePath);
 // file, holding the newest distinct versions of its bytes, each named by the local date and time
 // it was replaced ("2024-05-01_14-02-33.xml"), and listed newest first in the folder's
 // versions.txt, so that a save looks at those few names only, however many files the folder
-// holds. The list's first line ("# XXH3-128 <digest>") holds the digest of the names below it:
-// a save writes the list over in place, and a list that a power cut left cut short or mixed
-// counts as none, so that the versions are found among the folder's names again. Beside them, the
+// holds. The list's first line ("# XXH3-128 <digest>") holds the digest of the names below it,
+// and the record of the last save (below) names the list by that line: a save writes the list
+// over in place without a sync of its own, and a list that a power cut left cut short, mixed or
+// as it was before counts as none, so that the versions are found among the folder's names
+// again. Beside them, the
 // bytes of the program's last save of the file and their digest and time, for telling what another
 // program changed since. A file with an empty root keeps no history.
 class FileHistory
@@ -131,9 +133,10 @@ public:
 private:
     QString versionName(const QString &folder, const QString &suffix, int n) const;
     bool makeFolder(const QString &filePath, QString *reason) const;
-    // The versions as versions() finds them; whole tells that a whole list of the kind a save
-    // may write over in place named them.
-    QStringList listedVersions(const QString &filePath, bool *whole) const;
+    // The versions as versions() finds them, with their sizes; whole tells that a whole list of
+    // the kind a save may write over in place named them, and the last record names that list.
+    QStringList listedVersions(
+        const QString &filePath, bool *whole, QList<qint64> *sizes = nullptr) const;
     bool writeList(
         const QString &filePath, const QStringList &versions, bool inPlace, QString *reason) const;
     void rememberDigest(const QString &path, const QByteArray &digest);

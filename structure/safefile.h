@@ -147,11 +147,12 @@ private:
 // folder. False on Windows.
 bool stampsEveryWrite(const QString &folder);
 
-// Writes the bytes over the program's own small file at path in place and brings them to the
-// disk: where path holds a regular file of one name; otherwise as replaceFile() does. Only for a
-// file that a power cut may leave cut short or mixed when its reader tells such a file from a
-// whole one.
-bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason);
+// Writes the bytes over the program's own small file at path in place and, unless sync is false,
+// brings them to the disk: where path holds a regular file of one name; otherwise as
+// replaceFile() does. Only for a file that a power cut may leave cut short or mixed (or, without
+// the sync, as it was) when its reader tells such a file from a whole one (and from the last).
+bool rewriteOwnFile(
+    const QString &path, const QByteArray &bytes, QString *reason, bool sync = true);
 
 // Writes the bytes as a new file that takes the place of whatever holds the name, a link there
 // included (what it points to stays untouched), once every byte is on the disk.
@@ -183,6 +184,9 @@ QStringList foldersDownTo(const QString &path);
 QString temporaryNameBeside(const QString &path);
 // True when path names a link (a symbolic link, or a junction or other reparse point).
 bool isLink(const QString &path);
+// The size of the regular file at path, looked at without following a link; nothing for a link,
+// a folder or anything else, and where nothing is.
+std::optional<qint64> regularFileSize(const QString &path);
 // Brings the folder's entries (a rename, say) to the disk. Nothing to do on Windows.
 bool syncFolder(const QString &folder, QString *reason);
 

@@ -614,7 +614,7 @@ bool renameWithoutReplacing(
     return !syncFolder || safefile::syncFolder(QFileInfo(to).absolutePath(), reason);
 }
 
-bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason, bool sync)
 {
     const int fd = ::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
@@ -626,7 +626,7 @@ bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reaso
     // The size goes to the disk with the bytes.
     const bool written = writeAllAt(fd, bytes.constData(), bytes.size(), 0, reason);
     const bool synced
-        = written && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
+        = written && ::ftruncate(fd, off_t(bytes.size())) == 0 && (!sync || ::fdatasync(fd) == 0);
     if (written && !synced)
         *reason = systemReason(errno);
     ::close(fd);
@@ -678,6 +678,14 @@ bool isLink(const QString &path)
 {
     struct stat info;
     return ::lstat(encoded(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::optional<qint64> regularFileSize(const QString &path)
+{
+    struct stat info;
+    if (::lstat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return qint64(info.st_size);
 }
 
 bool syncFolder(const QString &folder, QString *reason)

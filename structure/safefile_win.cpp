@@ -335,7 +335,7 @@ bool stampsEveryWrite(const QString &)
     return false;
 }
 
-bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason)
+bool rewriteOwnFile(const QString &path, const QByteArray &bytes, QString *reason, bool)
 {
     return replaceFile(path, bytes, reason);
 }
@@ -389,6 +389,15 @@ bool isLink(const QString &path)
 {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::optional<qint64> regularFileSize(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)
+        || (data.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return std::nullopt;
+    return (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 bool syncFolder(const QString &, QString *)

@@ -305,21 +305,27 @@ void tst_FileHistory::prunesOnlyTheListed()
 void tst_FileHistory::listThatIsNotWholeCountsAsNone_data()
 {
     QTest::addColumn<QString>("tampering"); // what happens to the list after the last save
+    QTest::addColumn<bool>("recorded"); // whether a save's record followed the last version
     QTest::addColumn<bool>("trusted");
 
-    QTest::newRow("as written") << "" << true;
-    QTest::newRow("an earlier program's, without its digest") << "earlier" << true;
-    // A save writes the list over in place: after a power cut it may be any of these.
-    QTest::newRow("cut short") << "cut" << false;
-    QTest::newRow("cut after its first line") << "first line" << false;
-    QTest::newRow("the names of the list before") << "older names" << false;
-    QTest::newRow("the list before's tail after the names") << "older tail" << false;
-    QTest::newRow("zeros after the names") << "zeros" << false;
+    QTest::newRow("as written") << "" << false << true;
+    QTest::newRow("as written and recorded") << "" << true << true;
+    QTest::newRow("an earlier program's, without its digest") << "earlier" << false << true;
+    QTest::newRow("recorded by an earlier program") << "earlier record" << true << true;
+    // A save writes the list over in place, unsynced: after a power cut it may be any of these.
+    QTest::newRow("cut short") << "cut" << false << false;
+    QTest::newRow("cut after its first line") << "first line" << false << false;
+    QTest::newRow("the names of the list before") << "older names" << false << false;
+    QTest::newRow("the list before's tail after the names") << "older tail" << false << false;
+    QTest::newRow("zeros after the names") << "zeros" << false << false;
+    QTest::newRow("the list before, which the record does not name")
+        << "older list" << true << false;
 }
 
 void tst_FileHistory::listThatIsNotWholeCountsAsNone()
 {
     QFETCH(QString, tampering);
+    QFETCH(bool, recorded);
     QFETCH(bool, trusted);
 
     QTemporaryDir dir;
@@ -334,7 +340,11 @@ void tst_FileHistory::listThatIsNotWholeCountsAsNone()
         writeBytes(launchPath, "version " + QByteArray::number(n));
         QString error;
         QVERIFY2(keepBeforeReplacing(history, launchPath, "new", &error), qPrintable(error));
+        if (recorded)
+            QVERIFY2(history.recordWritten(launchPath, "new", &error), qPrintable(error));
     }
+    const QString record
+        = QDir(history.folderFor(launchPath)).filePath(QStringLiteral("written.txt"));
     const QStringList kept = history.versions(launchPath);
     QCOMPARE(kept.size(), 4);
     // A version put there by hand is in the history only when the folder is looked at.
@@ -357,6 +367,10 @@ void tst_FileHistory::listThatIsNotWholeCountsAsNone()
         writeBytes(list, whole + listBefore.mid(listBefore.lastIndexOf('\n', -2) + 1));
     else if (tampering == "zeros")
         writeBytes(list, whole + QByteArray(100, '\0'));
+    else if (tampering == "older list")
+        writeBytes(list, listBefore);
+    else if (tampering == "earlier record") // its digest and time only
+        writeBytes(record, readBytes(record).split('\n').mid(0, 2).join('\n') + '\n');
     QCOMPARE(history.versions(launchPath), trusted ? kept : QStringList { byHand } + kept);
 }
 
