@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -191,6 +193,47 @@ std::optional<FileEncoding> FileEncoding::of(const QByteArray &bytes, QString *r
     encoding.m_kind = Kind::Named;
     encoding.m_name = declared;
     return encoding;
+}
+
+// The pieces one after the other. A large result is put together in up to four parts at once,
+// so that its fresh memory is mapped and filled on as many cores.
+QByteArray joined(const std::vector<QByteArrayView> &pieces)
+{
+    qsizetype total = 0;
+    for (const QByteArrayView piece : pieces)
+        total += piece.size();
+    QByteArray out(total, Qt::Uninitialized);
+    char *const target = out.data();
+    constexpr qsizetype PartsFrom = qsizetype(8) << 20; // bytes
+    const int parts
+        = total < PartsFrom ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const auto copyPart = [&](int part) {
+        const qsizetype from = total * part / parts;
+        const qsizetype to = total * (part + 1) / parts;
+        qsizetype at = 0;
+        for (const QByteArrayView piece : pieces) {
+            const qsizetype start = std::max(from, at);
+            const qsizetype end = std::min(to, at + piece.size());
+            if (start < end)
+                std::memcpy(target + start, piece.data() + (start - at), size_t(end - start));
+            at += piece.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    int part = 1;
+    try {
+        helpers.reserve(size_t(parts));
+        for (; part < parts; ++part)
+            helpers.emplace_back(copyPart, part);
+    } catch (...) {
+        // No more threads to be had: the parts left are copied here.
+    }
+    for (int rest = part; rest < parts; ++rest)
+        copyPart(rest);
+    copyPart(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    return out;
 }
 
 QString cannot(const QString &why)
@@ -571,11 +614,7 @@ std::optional<QByteArray> InPlaceEditor::run(QString *reason, InPlaceEdit::Check
 
     std::stable_sort(m_edits.begin(), m_edits.end(),
         [](const Edit &one, const Edit &other) { return one.from < other.from; });
-    QByteArray edited;
-    qsizetype size = m_bytes.size();
-    for (const Edit &edit : m_edits)
-        size += edit.text.size() - (edit.to - edit.from);
-    edited.reserve(size);
+    std::vector<QByteArrayView> pieces;
     qsizetype at = 0;
     for (const Edit &edit : m_edits) {
         if (edit.from < at) {
@@ -583,11 +622,12 @@ std::optional<QByteArray> InPlaceEditor::run(QString *reason, InPlaceEdit::Check
                 QCoreApplication::translate("InPlaceEdit", "two changes touch the same bytes"));
             return std::nullopt;
         }
-        edited.append(QByteArrayView(m_bytes).sliced(at, edit.from - at));
-        edited.append(edit.text);
+        pieces.push_back(QByteArrayView(m_bytes).sliced(at, edit.from - at));
+        pieces.push_back(edit.text);
         at = edit.to;
     }
-    edited.append(QByteArrayView(m_bytes).sliced(at));
+    pieces.push_back(QByteArrayView(m_bytes).sliced(at));
+    const QByteArray edited = joined(pieces);
     if (!this->checked(edited, reason, checked))
         return std::nullopt;
     return edited;

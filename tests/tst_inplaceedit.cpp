@@ -30,6 +30,8 @@ private slots:
     void createdFileHasDeclarationAndDefaultList();
     void scanMadeBeforeCountsForItsBytesOnly_data();
     void scanMadeBeforeCountsForItsBytesOnly();
+    void largeFileEditedAsASmallOne_data();
+    void largeFileEditedAsASmallOne();
     void localCheckDecidesAsTheWholeOne_data();
     void localCheckDecidesAsTheWholeOne();
     void localCheckAgreesOnMutatedFiles_data();
@@ -298,6 +300,71 @@ void tst_InPlaceEdit::scanMadeBeforeCountsForItsBytesOnly()
     const QByteArray expected = edited(std::nullopt);
     QVERIFY(expected.contains("<Name>Dial Bridge 2</Name>") && !expected.contains("simlink"));
     QCOMPARE(edited(InPlaceEdit::Scan(scannedBytes)), expected);
+}
+
+void tst_InPlaceEdit::largeFileEditedAsASmallOne_data()
+{
+    QTest::addColumn<int>("disabled"); // the entry disabled, -1 for none
+    QTest::addColumn<int>("removed"); // the entry taken out, -1 for none
+    QTest::addColumn<bool>("added"); // whether an entry is added at the end
+
+    // Of 100 000 entries, more than 8 MiB: the edited bytes are put together in parts.
+    QTest::newRow("an entry added") << -1 << -1 << true;
+    QTest::newRow("one near the start disabled, one near the end taken out") << 3 << 99990 << false;
+    QTest::newRow("one in the middle disabled, one taken out, one added") << 50000 << 50001 << true;
+}
+
+// The bytes of a large file's change are those the same edits make of a small one's: every byte
+// the change does not touch where it was.
+void tst_InPlaceEdit::largeFileEditedAsASmallOne()
+{
+    QFETCH(int, disabled);
+    QFETCH(int, removed);
+    QFETCH(bool, added);
+
+    // The file of that many entries, as it is after disabling one and taking one out.
+    const auto launchFile = [](int entries, int disabledEntry, int removedEntry) {
+        QByteArray bytes = "<SimBase.Document Type=\"Launch\" version=\"1,0\">\n";
+        for (int i = 0; i < entries; ++i) {
+            if (i != removedEntry)
+                bytes += "  <Launch.Addon>\n    <Name>Tool " + QByteArray::number(i)
+                    + "</Name>\n    <Disabled>" + (i == disabledEntry ? "True" : "False")
+                    + "</Disabled>\n  </Launch.Addon>\n";
+        }
+        return bytes + "</SimBase.Document>\n";
+    };
+    const auto edited = [](const QByteArray &bytes, int disabledEntry, int removedEntry,
+                            bool addedEntry) {
+        AddonStructure structure;
+        if (!read(bytes, structure))
+            return QByteArray();
+        InPlaceEdit edit(bytes, structure);
+        if (disabledEntry >= 0)
+            apply(structure, LaunchMode::Exe, Change::Disable,
+                QStringLiteral("Tool %1").arg(disabledEntry));
+        if (removedEntry >= 0)
+            apply(structure, LaunchMode::Exe, Change::Remove,
+                QStringLiteral("Tool %1").arg(removedEntry));
+        if (addedEntry)
+            apply(structure, LaunchMode::Exe, Change::AddNew, QStringLiteral("Dial Bridge 2"));
+        QString error;
+        return edit.editedBytes(&error).value_or(error.toUtf8());
+    };
+    // What adding an entry writes, as the edit of a small file of the same layout has it.
+    const QByteArray small = launchFile(3, -1, -1);
+    const QByteArray smallAdded = edited(small, -1, -1, true);
+    const qsizetype before = commonPrefix(small, smallAdded);
+    const qsizetype after = small.size() - before; // the end of the file, the same in both
+    const QByteArray newEntry = smallAdded.mid(before, smallAdded.size() - small.size());
+    QVERIFY(newEntry.contains("<Name>Dial Bridge 2</Name>"));
+    QCOMPARE(smallAdded.mid(before + newEntry.size()), small.mid(before));
+
+    const QByteArray original = launchFile(100000, -1, -1);
+    QVERIFY(original.size() > (8 << 20));
+    QByteArray expected = launchFile(100000, disabled, removed);
+    if (added)
+        expected.insert(expected.size() - after, newEntry);
+    QVERIFY(edited(original, disabled, removed, added) == expected);
 }
 
 // Small files in the layouts the launch files come in, each change's bytes written out.
