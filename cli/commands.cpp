@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -364,6 +365,31 @@ private:
 
 public:
     QJsonObject json(int exitCode) const;
+    // Lets go of the file's lock, which the run no longer needs once it is done.
+    void unlock() { m_lock.reset(); }
+};
+
+// What a run read (the tree of a large file, its bytes) stays until the next run or the end of
+// the process, which lets go of it all at once (the console program ends without freeing what it
+// holds): freed piece by piece, the tree of a large file takes tens of milliseconds. Only the
+// lock is let go of at once.
+class KeptToTheEnd
+{
+public:
+    explicit KeptToTheEnd(std::unique_ptr<Run> &run)
+        : m_run(run)
+    { }
+    KeptToTheEnd(const KeptToTheEnd &) = delete;
+    KeptToTheEnd &operator=(const KeptToTheEnd &) = delete;
+    ~KeptToTheEnd()
+    {
+        m_run->unlock();
+        static std::unique_ptr<Run> last;
+        last = std::move(m_run);
+    }
+
+private:
+    std::unique_ptr<Run> &m_run;
 };
 
 int Run::exec()
@@ -1087,7 +1113,10 @@ int run(const QStringList &arguments, const RunContext &context, QTextStream &ou
         QString errors;
         QTextStream printedStream(&printed);
         QTextStream errorStream(&errors);
-        Run run(request, context, target, json ? printedStream : out, json ? errorStream : err);
+        std::unique_ptr<Run> made = std::make_unique<Run>(
+            request, context, target, json ? printedStream : out, json ? errorStream : err);
+        const KeptToTheEnd kept(made);
+        Run &run = *made;
         const int exitCode = run.exec();
         worst = std::max(worst, exitCode);
         if (historyJson) {

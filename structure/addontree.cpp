@@ -56,6 +56,7 @@ void AddonTree::swap(AddonTree &other)
     m_freeSlots.swap(other.m_freeSlots);
     m_labels.swap(other.m_labels);
     m_labelIndex.swap(other.m_labelIndex);
+    m_recentLabels.swap(other.m_recentLabels);
     m_texts.swap(other.m_texts);
     std::swap(m_unusedTexts, other.m_unusedTexts);
     m_childLists.swap(other.m_childLists);
@@ -111,13 +112,22 @@ AddonTree::NodeId AddonTree::newNode(
 
 quint32 AddonTree::labelIndex(const QString &label)
 {
+    // A reader hands the same few strings again and again: each is known by where its characters
+    // are, which stays so while the kept copy shares them.
+    quint32 &recent = m_recentLabels[(quintptr(label.constData()) >> 4) % m_recentLabels.size()];
+    if (m_labels[recent].constData() == label.constData()
+        && m_labels[recent].size() == label.size())
+        return recent;
     const auto known = m_labelIndex.constFind(label);
-    if (known != m_labelIndex.cend())
+    if (known != m_labelIndex.cend()) {
+        recent = *known;
         return *known;
+    }
     if (m_labels.size() < MaxSharedLabels) {
         const quint32 index = quint32(m_labels.size());
         m_labels.push_back(label);
         m_labelIndex.insert(label, index);
+        recent = index;
         return index;
     }
     return storeText(label) | InText;

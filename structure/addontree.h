@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -154,6 +155,7 @@ private:
     std::vector<NodeId> m_freeSlots;
     std::vector<QString> m_labels;
     QHash<QString, quint32> m_labelIndex;
+    std::array<quint32, 16> m_recentLabels {}; // indexes into m_labels, by a label's address
     // Each text is its length in two code units, then its code units; the empty one is at 0. A
     // text no node holds any more stays until they make half the buffer.
     std::vector<char16_t> m_texts;

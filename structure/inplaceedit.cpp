@@ -822,61 +822,73 @@ int InPlaceEdit::elementOf(quint32 node) const
     return node < m_elementOf.size() ? m_elementOf[node] : -1;
 }
 
-// Pairs the elements of the structure's top two levels with the elements the scan found, in
-// their order, names compared where they are ASCII.
-bool InPlaceEdit::mapStructure()
+// Whether the node's label is the name of the element, where it is of ASCII letters; others are
+// left to the check of the edited bytes.
+bool InPlaceEdit::sameName(QStringView label, const ElementRanges::Element &element) const
+{
+    const int width = m_ranges->unitWidth;
+    const qsizetype units = (element.nameEnd - element.start) / width - 1;
+    if (units != label.size())
+        return std::any_of(label.begin(), label.end(), [](QChar c) { return c.unicode() >= 0x80; });
+    const char *data = m_bytes.constData();
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t c = label.at(i).unicode();
+        const char32_t unit = width == 1
+            ? char32_t(static_cast<unsigned char>(data[element.start + 1 + i]))
+            : m_ranges->unitAt(m_bytes, element.start + (i + 1) * width);
+        if (unit != c && c < 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Pairs the element children of parent with those of its element, in their order, passing over
+// the rows from first to last (nodes just added).
+bool InPlaceEdit::mapChildren(const AddonNode &parent, int parentElement, int first, int last)
 {
     const std::vector<ElementRanges::Element> &elements = m_ranges->elements;
-    const int width = m_ranges->unitWidth;
-    // A name of ASCII letters is the same in the bytes; others are left to the check of the
-    // edited bytes.
-    const auto sameName = [&](QStringView label, const ElementRanges::Element &element) {
-        const qsizetype units = (element.nameEnd - element.start) / width - 1;
-        if (units != label.size()) {
-            return std::any_of(
-                label.begin(), label.end(), [](QChar c) { return c.unicode() >= 0x80; });
-        }
-        const char *data = m_bytes.constData();
-        for (qsizetype i = 0; i < units; ++i) {
-            const char16_t c = label.at(i).unicode();
-            const char32_t unit = width == 1
-                ? char32_t(static_cast<unsigned char>(data[element.start + 1 + i]))
-                : m_ranges->unitAt(m_bytes, element.start + (i + 1) * width);
-            if (unit != c && c < 0x80)
-                return false;
-        }
-        return true;
-    };
-    const auto map = [&](const AddonNode &node, int element) {
+    int element = elements[size_t(parentElement)].firstChild;
+    for (int row = 0; row < parent.childCount(); ++row) {
+        const AddonNode node = parent.child(row);
+        if ((row >= first && row <= last) || nodeKind(node.label()) != NodeKind::Element)
+            continue;
+        if (element < 0 || !sameName(node.label(), elements[size_t(element)]))
+            return false;
         if (node.id() >= m_elementOf.size())
             m_elementOf.resize(std::max<size_t>(node.id() + 1, m_elementOf.size() * 2), -1);
         m_elementOf[node.id()] = element;
-    };
-    // The element children of parent, paired with those of parentElement; each pair to pair.
-    const auto mapChildren = [&](const AddonNode &parent, int parentElement, const auto &pair) {
-        int element = elements[size_t(parentElement)].firstChild;
-        for (int row = 0; row < parent.childCount(); ++row) {
-            const AddonNode node = parent.child(row);
-            if (nodeKind(node.label()) != NodeKind::Element)
-                continue;
-            if (element < 0 || !sameName(node.label(), elements[size_t(element)]))
-                return false;
-            map(node, element);
-            if (!pair(node, element))
-                return false;
-            element = elements[size_t(element)].nextSibling;
-        }
-        return element < 0;
-    };
-    const auto nothing = [](const AddonNode &, int) { return true; };
-    const auto settings
-        = [&](const AddonNode &entry, int element) { return mapChildren(entry, element, nothing); };
-    if (!mapChildren(m_structure.root(), 0, settings)) {
-        fail(QCoreApplication::translate(
-            "InPlaceEdit", "the file's elements differ from the list read"));
+        element = elements[size_t(element)].nextSibling;
+    }
+    return element < 0;
+}
+
+QString InPlaceEdit::differsReason()
+{
+    return QCoreApplication::translate(
+        "InPlaceEdit", "the file's elements differ from the list read");
+}
+
+// Pairs the top-level nodes with the document element's children. The settings below one are
+// paired when a change first reaches them (mapSettings): most are never asked for.
+bool InPlaceEdit::mapStructure()
+{
+    if (!mapChildren(m_structure.root(), 0, 0, -1)) {
+        fail(differsReason());
         return false;
     }
     return true;
+}
+
+// Pairs the children of a top-level node with its element's children, once, before a change
+// below it is recorded; rows first to last were just added.
+void InPlaceEdit::mapSettings(const AddonNode &node, int first, int last)
+{
+    const int element = elementOf(node.id());
+    if (element < 0 || !m_failure.isEmpty() || m_settingsMapped.contains(node.id()))
+        return;
+    m_settingsMapped.insert(node.id());
+    if (!mapChildren(node, element, first, last))
+        fail(differsReason());
 }
 
 void InPlaceEdit::watch()
@@ -928,6 +940,8 @@ void InPlaceEdit::recordInserted(const QModelIndex &parent, int first, int last)
         fail(QCoreApplication::translate("InPlaceEdit", "a node added below an entry's settings"));
         return;
     }
+    if (!topLevel)
+        mapSettings(parentNode, first, last);
     for (int row = first; row <= last; ++row)
         m_inserted.insert(parentNode.child(row).id());
     if (!topLevel)
@@ -939,6 +953,8 @@ void InPlaceEdit::recordRemoved(const QModelIndex &parent, int first, int last)
     const AddonNode parentNode = parent.isValid() ? m_structure.nodeOf(parent) : m_structure.root();
     if (parent.isValid() && within(parentNode, m_inserted))
         return;
+    if (parent.isValid() && !parent.parent().isValid())
+        mapSettings(parentNode);
     for (int row = first; row <= last; ++row) {
         const AddonNode node = parentNode.child(row);
         if (m_inserted.remove(node.id()))
@@ -960,6 +976,8 @@ void InPlaceEdit::recordChanged(const QModelIndex &topLeft, const QModelIndex &b
     const AddonNode parentNode = parent.isValid() ? m_structure.nodeOf(parent) : m_structure.root();
     if (parent.isValid() && within(parentNode, m_inserted))
         return;
+    if (parent.isValid() && !parent.parent().isValid())
+        mapSettings(parentNode);
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const AddonNode node = parentNode.child(row);
         if (!node || m_inserted.contains(node.id()))

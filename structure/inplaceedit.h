@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AddonNode;
 class AddonStructure;
 
 // A change of a launch file made in its own bytes: the entries and settings the change touched
@@ -77,6 +78,10 @@ private:
         QByteArray text;
     };
     bool mapStructure();
+    bool mapChildren(const AddonNode &parent, int parentElement, int first, int last);
+    void mapSettings(const AddonNode &node, int first = 0, int last = -1);
+    bool sameName(QStringView label, const ElementRanges::Element &element) const;
+    static QString differsReason();
     void watch();
     void fail(const QString &reason);
     void recordInserted(const QModelIndex &parent, int first, int last);
@@ -90,6 +95,8 @@ private:
     std::optional<ElementRanges> m_ranges;
     // By node id: the element it was read from, or -1.
     std::vector<int> m_elementOf;
+    // The top-level nodes whose children are paired with elements too.
+    QSet<quint32> m_settingsMapped;
     QString m_failure;
     // What the structure reported: nodes added (each with its subtree), the elements of nodes
     // taken out, nodes whose value was set, and the entries whose settings changed.

@@ -6,7 +6,11 @@
 
 #include <QtTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 
 using platform::RootKey;
 using platform::WineSystem;
@@ -71,6 +75,8 @@ private slots:
     void fromEnvironmentPrefix_data();
     void fromEnvironmentPrefix();
     void fromEnvironmentProgramFolder();
+    void filesAreReadWhenFirstNeeded_data();
+    void filesAreReadWhenFirstNeeded();
 
 private:
     QTemporaryDir m_dir;
@@ -713,6 +719,106 @@ void tst_WineSystem::fromEnvironmentProgramFolder()
     QCOMPARE(folder, QCoreApplication::applicationDirPath() + u'/');
     QVERIFY(
         QFileInfo::exists(folder + QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+}
+
+void tst_WineSystem::filesAreReadWhenFirstNeeded_data()
+{
+    QTest::addColumn<bool>("fromSteam"); // from an environment without WINEPREFIX, Steam's prefix
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("opened"); // each time a file was opened, sorted
+
+    const QStringList none;
+    QTest::newRow("paths, language and program folder")
+        << false << QStringList { "paths", "language", "programFolder" } << none;
+    QTest::newRow("a value of the user")
+        << false << QStringList { "user" } << QStringList { "user.reg" };
+    QTest::newRow("a key of the machine")
+        << false << QStringList { "machine" } << QStringList { "system.reg" };
+    QTest::newRow("both, each twice")
+        << false << QStringList { "machine", "user", "machine", "user" }
+        << QStringList { "system.reg", "user.reg" };
+    QTest::newRow("Steam: language and program folder")
+        << true << QStringList { "language", "programFolder" } << none;
+    QTest::newRow("Steam: paths twice")
+        << true << QStringList { "paths", "paths" } << QStringList { "libraryfolders.vdf" };
+    QTest::newRow("Steam: the systems, then a value")
+        << true << QStringList { "systems", "user" }
+        << QStringList { "libraryfolders.vdf", "user.reg" };
+}
+
+void tst_WineSystem::filesAreReadWhenFirstNeeded()
+{
+    QFETCH(bool, fromSteam);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, opened);
+
+    // A home whose Steam library holds the 2020 edition's prefix, a copy of the registry fixture.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString homePath = QDir(home.path()).canonicalPath();
+    const QString steam = homePath + QStringLiteral("/.local/share/Steam");
+    const QString prefix = fromSteam ? steam + QStringLiteral("/steamapps/compatdata/1250410/pfx")
+                                     : homePath + QStringLiteral("/prefix");
+    makeFolder(prefix + QStringLiteral("/drive_c/users/x"));
+    makeFolder(steam + QStringLiteral("/steamapps"));
+    copyFile(m_registryPrefix + QStringLiteral("/user.reg"), prefix + QStringLiteral("/user.reg"));
+    copyFile(
+        m_registryPrefix + QStringLiteral("/system.reg"), prefix + QStringLiteral("/system.reg"));
+    writeBytes(steam + QStringLiteral("/steamapps/libraryfolders.vdf"),
+        "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.toUtf8()
+            + "\"\n\t}\n}\n");
+
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watcher >= 0);
+    std::map<int, QString> watched;
+    for (const QString &file :
+        { prefix + QStringLiteral("/user.reg"), prefix + QStringLiteral("/system.reg"),
+            steam + QStringLiteral("/steamapps/libraryfolders.vdf") }) {
+        const int watch = inotify_add_watch(watcher, QFile::encodeName(file).constData(), IN_OPEN);
+        QVERIFY(watch >= 0);
+        watched[watch] = QFileInfo(file).fileName();
+    }
+
+    const EnvironmentGuard guard { "WINEPREFIX", "HOME" };
+    EnvironmentGuard::set("WINEPREFIX", fromSteam ? QByteArray("<unset>") : prefix.toLocal8Bit());
+    qputenv("HOME", homePath.toLocal8Bit());
+    const auto system = WineSystem::fromEnvironment();
+    for (const QString &question : asked) {
+        if (question == u"paths") {
+            QCOMPARE(system->windowsPath(system->localPath(QStringLiteral("C:\\users\\x"))),
+                QStringLiteral("C:\\users\\x"));
+            QCOMPARE(system->filesExist({ QStringLiteral("C:\\users\\x") }, nullptr),
+                std::vector<bool> { false });
+        } else if (question == u"language") {
+            system->systemDefaultLangId();
+        } else if (question == u"programFolder") {
+            QVERIFY(!system->programFolder().isEmpty());
+        } else if (question == u"user") {
+            QVERIFY(system->readString(RootKey::CurrentUser,
+                { "Software", "Microsoft", "Windows", "CurrentVersion", "Explorer",
+                    "Shell Folders" },
+                "Local AppData"));
+        } else if (question == u"machine") {
+            system->keyExists(RootKey::LocalMachine, { "Software" });
+        } else if (question == u"systems") {
+            QCOMPARE(system->launchSystems().size(), std::size_t(1));
+        }
+    }
+
+    QStringList seen;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->mask & IN_OPEN)
+                seen << watched[event->wd];
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watcher);
+    seen.sort();
+    QCOMPARE(seen, opened);
+    QCOMPARE(system->prefix(), prefix);
 }
 
 QTEST_GUILESS_MAIN(tst_WineSystem)
