@@ -410,10 +410,12 @@ bool FileHistory::recordWritten(const QString &filePath, const QByteArray &bytes
         + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toLatin1() + '\n';
     // The list of versions as it is now, by its first line: the next save writes it over in
     // place without a sync of its own, and this record, synced, tells it from an earlier one.
-    if (const std::optional<QByteArray> list
+    // A list without such a line (none, an earlier program's, one cut short in it) is not named.
+    const std::optional<QByteArray> list
         = readOwnFile(QDir(folder).filePath(QLatin1String(listFileName)), 64 * 1024);
-        list && list->startsWith(listDigestMark))
-        record += list->left(list->indexOf('\n')) + '\n';
+    const qsizetype listLineEnd = list ? list->indexOf('\n') : -1;
+    if (list && list->startsWith(listDigestMark) && listLineEnd > 0 && listLineEnd <= 128)
+        record += list->left(listLineEnd) + '\n';
     const QString recordPath = QDir(folder).filePath(QLatin1String(writtenFileName));
     if (!safefile::rewriteOwnFile(recordPath, record, &cause))
         return failed(recordPath, cause);

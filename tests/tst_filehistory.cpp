@@ -63,6 +63,8 @@ private slots:
     void prunesOnlyTheListed();
     void listThatIsNotWholeCountsAsNone_data();
     void listThatIsNotWholeCountsAsNone();
+    void recordNamesTheListByItsFirstLine_data();
+    void recordNamesTheListByItsFirstLine();
     void recordsWhatWasSaved_data();
     void recordsWhatWasSaved();
     void keptVersionsOfEveryKind();
@@ -372,6 +374,45 @@ void tst_FileHistory::listThatIsNotWholeCountsAsNone()
     else if (tampering == "earlier record") // its digest and time only
         writeBytes(record, readBytes(record).split('\n').mid(0, 2).join('\n') + '\n');
     QCOMPARE(history.versions(launchPath), trusted ? kept : QStringList { byHand } + kept);
+}
+
+void tst_FileHistory::recordNamesTheListByItsFirstLine_data()
+{
+    QTest::addColumn<QByteArray>("list"); // versions.txt as the record finds it
+    QTest::addColumn<QByteArray>("named"); // the record's third line
+
+    QTest::newRow("a list with its digest line")
+        << QByteArray("# XXH3-128 00ff\n2024-05-01_14-02-33.xml\n")
+        << QByteArray("# XXH3-128 00ff");
+    QTest::newRow("an earlier program's list")
+        << QByteArray("2024-05-01_14-02-33.xml\n") << QByteArray();
+    QTest::newRow("a list cut short in its first line")
+        << QByteArray("# XXH3-128 00") << QByteArray();
+    QTest::newRow("a first line longer than any digest line")
+        << QByteArray("# ") + QByteArray(5000, 'x') + "\n2024-05-01_14-02-33.xml\n"
+        << QByteArray();
+    QTest::newRow("no list") << QByteArray() << QByteArray();
+}
+
+void tst_FileHistory::recordNamesTheListByItsFirstLine()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, named);
+
+    QTemporaryDir dir;
+    const QString launchPath = dir.filePath(QStringLiteral("exe.xml"));
+    FileHistory history(dir.filePath(QStringLiteral("history")));
+    history.setClock(steppingClock(0));
+    const QString folder = history.folderFor(launchPath);
+    QVERIFY(QDir().mkpath(folder));
+    if (!list.isNull())
+        writeBytes(QDir(folder).filePath(QStringLiteral("versions.txt")), list);
+    QString error;
+    QVERIFY2(history.recordWritten(launchPath, "saved", &error), qPrintable(error));
+    QCOMPARE(readBytes(QDir(folder).filePath(QStringLiteral("written.txt"))).split('\n').value(2),
+        named);
+    // The record reads back whatever the list held.
+    QVERIFY(history.lastWritten(launchPath));
 }
 
 void tst_FileHistory::recordsWhatWasSaved_data()
