@@ -888,10 +888,19 @@ bool InPlaceEdit::mapChildren(const AddonNode &parent, int parentElement, int fi
 {
     const std::vector<ElementRanges::Element> &elements = m_ranges->elements;
     int element = elements[size_t(parentElement)].firstChild;
+    // The names of the elements some siblings on are asked of the memory early: those of a large
+    // file lie far apart.
+    int ahead = element;
+    for (int step = 0; step < 8 && ahead >= 0; ++step)
+        ahead = elements[size_t(ahead)].nextSibling;
     for (int row = 0; row < parent.childCount(); ++row) {
         const AddonNode node = parent.child(row);
         if ((row >= first && row <= last) || nodeKind(node.label()) != NodeKind::Element)
             continue;
+        if (ahead >= 0) {
+            prefetch(m_bytes.constData()[elements[size_t(ahead)].start]);
+            ahead = elements[size_t(ahead)].nextSibling;
+        }
         if (element < 0 || !sameName(node.label(), elements[size_t(element)]))
             return false;
         if (node.id() >= m_elementOf.size())
